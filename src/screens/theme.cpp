@@ -1,0 +1,80 @@
+#include "screens/theme.h"
+
+#include "platform/theme_probe.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+
+namespace Theme {
+
+QPalette lightPalette()
+{
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(0xfe, 0xf7, 0xff));
+    p.setColor(QPalette::WindowText, QColor(0x1d, 0x1b, 0x20));
+    p.setColor(QPalette::Base, Qt::white);
+    p.setColor(QPalette::AlternateBase, QColor(0xf3, 0xed, 0xf7));
+    p.setColor(QPalette::Text, QColor(0x1d, 0x1b, 0x20));
+    p.setColor(QPalette::PlaceholderText, QColor(0x79, 0x74, 0x7e));
+    p.setColor(QPalette::Button, QColor(0xf3, 0xed, 0xf7));
+    p.setColor(QPalette::ButtonText, QColor(0x65, 0x55, 0x8f));
+    p.setColor(QPalette::Highlight, QColor(0x67, 0x50, 0xa4));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::ToolTipBase, QColor(0x32, 0x2f, 0x35));
+    p.setColor(QPalette::ToolTipText, Qt::white);
+    p.setColor(QPalette::Link, QColor(0x67, 0x50, 0xa4));
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x9e, 0x9a, 0xa3));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x9e, 0x9a, 0xa3));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x9e, 0x9a, 0xa3));
+    return p;
+}
+
+QPalette darkPalette()
+{
+    // Buttons and icons draw their foreground in white on the dark theme.
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(0x14, 0x12, 0x18));
+    p.setColor(QPalette::WindowText, QColor(0xe6, 0xe0, 0xe9));
+    p.setColor(QPalette::Base, QColor(0x1d, 0x1b, 0x20));
+    p.setColor(QPalette::AlternateBase, QColor(0x2b, 0x29, 0x30));
+    p.setColor(QPalette::Text, QColor(0xe6, 0xe0, 0xe9));
+    p.setColor(QPalette::PlaceholderText, QColor(0x93, 0x8f, 0x99));
+    p.setColor(QPalette::Button, QColor(0x2b, 0x29, 0x30));
+    p.setColor(QPalette::ButtonText, Qt::white);
+    p.setColor(QPalette::Highlight, QColor(0xd0, 0xbc, 0xff));
+    p.setColor(QPalette::HighlightedText, QColor(0x38, 0x1e, 0x72));
+    p.setColor(QPalette::ToolTipBase, QColor(0xe6, 0xe0, 0xe9));
+    p.setColor(QPalette::ToolTipText, QColor(0x32, 0x2f, 0x35));
+    p.setColor(QPalette::Link, QColor(0xd0, 0xbc, 0xff));
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x6f, 0x6b, 0x75));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x6f, 0x6b, 0x75));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x6f, 0x6b, 0x75));
+    return p;
+}
+
+bool systemPrefersDark() { return ThemeProbe::systemPrefersDark(); }
+
+bool isDark(ThemeMode mode)
+{
+    switch (mode) {
+    case ThemeMode::dark: return true;
+    case ThemeMode::light: return false;
+    case ThemeMode::system: break;
+    }
+    return systemPrefersDark();
+}
+
+void apply(ThemeMode mode)
+{
+    static const bool styleSet = [] {
+        if (auto *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+            QApplication::setStyle(fusion);
+        return true;
+    }();
+    (void)styleSet;
+    const bool dark = isDark(mode);
+    QApplication::setPalette(dark ? darkPalette() : lightPalette());
+    qApp->setProperty("tarvicoDarkTheme", dark);
+}
+
+} // namespace Theme

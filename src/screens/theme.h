@@ -1,0 +1,18 @@
+#pragma once
+
+#include "providers/app_controller.h"
+
+#include <QPalette>
+
+// The light and the dark theme of the whole application.
+namespace Theme {
+
+QPalette lightPalette();
+QPalette darkPalette();
+// Whether the operating system asks for dark applications (false where it cannot tell).
+bool systemPrefersDark();
+bool isDark(ThemeMode mode);
+// Applies the theme of the mode to the whole application at once.
+void apply(ThemeMode mode);
+
+} // namespace Theme

@@ -1,0 +1,32 @@
+#include "services/application.h"
+
+#include "services/error_guard.h"
+
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+Application::Application(int &argc, char **argv) : QApplication(argc, argv) { configure(); }
+
+bool Application::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        ErrorGuard::reportUncaught(std::current_exception());
+    }
+    return false;
+}
+
+void Application::configure()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Tarvico"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tarvico"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TARVICO_VERSION));
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+
+    static QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTranslator);
+}

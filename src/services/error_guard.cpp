@@ -1,0 +1,108 @@
+#include "services/error_guard.h"
+
+#include "services/app_error.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <chrono>
+
+QString errorText(const std::exception &e)
+{
+    if (const auto *app = dynamic_cast<const AppError *>(&e))
+        return app->textForm();
+    return QString::fromUtf8(e.what());
+}
+
+namespace ErrorGuard {
+
+QString logFilePath()
+{
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return dir + QStringLiteral("/app_log.txt");
+}
+
+QString timeStamp(const QDateTime &localTime, int microseconds)
+{
+    QString stamp = localTime.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    if (microseconds != 0)
+        stamp += QStringLiteral("%1").arg(microseconds, 3, 10, QLatin1Char('0'));
+    return stamp;
+}
+
+QString formatEntry(const QDateTime &localTime, int microseconds, const QString &text)
+{
+    return QStringLiteral("[") + timeStamp(localTime, microseconds) + QStringLiteral("] ") + text
+        + QStringLiteral("\n\n");
+}
+
+void _logToFile(const QString &text)
+{
+    try {
+        using namespace std::chrono;
+        const auto now = system_clock::now();
+        const auto micros = duration_cast<microseconds>(now.time_since_epoch()).count();
+        const QDateTime local = QDateTime::fromMSecsSinceEpoch(micros / 1000);
+        const QString entry = formatEntry(local, int(micros % 1000), text);
+
+        const QString path = logFilePath();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+            throw AppError(file.errorString());
+        // One write per entry, so entries written at the same time never mix.
+        const QByteArray bytes = entry.toUtf8();
+        if (file.write(bytes) != bytes.size())
+            throw AppError(file.errorString());
+    } catch (const std::exception &e) {
+        qDebug().noquote() << QStringLiteral("Erro ao salvar log: ") + errorText(e);
+    }
+}
+
+void reportUncaught(const QString &error, const QString &stackTrace)
+{
+    _logToFile(QStringLiteral("Uncaught Error: ") + error + QStringLiteral("\n") + stackTrace);
+}
+
+void reportUncaught(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        reportUncaught(errorText(e));
+    } catch (...) {
+        reportUncaught(QStringLiteral("unknown exception"));
+    }
+}
+
+namespace {
+QtMessageHandler previousHandler = nullptr;
+
+void toolkitHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (previousHandler)
+        previousHandler(type, context, message);
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        _logToFile(QStringLiteral("Qt Error: ") + message + QStringLiteral("\nnull"));
+}
+} // namespace
+
+void installToolkitHook()
+{
+    previousHandler = qInstallMessageHandler(toolkitHandler);
+}
+
+} // namespace ErrorGuard
+
+void launch(QCoro::Task<> task)
+{
+    [](QCoro::Task<> t) -> QCoro::Task<> {
+        try {
+            co_await std::move(t);
+        } catch (...) {
+            ErrorGuard::reportUncaught(std::current_exception());
+        }
+    }(std::move(task));
+}

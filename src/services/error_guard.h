@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QString>
+#include <exception>
+
+// The application-wide error guard and the log file "app_log.txt".
+namespace ErrorGuard {
+
+// Appends one entry: "[" + time stamp + "] " + text + "\n\n". Never throws; a failure
+// is written to the debug console as "Erro ao salvar log: " and the entry is lost.
+void _logToFile(const QString &text);
+
+// The entry for a given moment; microseconds are written only when they are not zero.
+QString formatEntry(const QDateTime &localTime, int microseconds, const QString &text);
+QString timeStamp(const QDateTime &localTime, int microseconds);
+
+// Path of the log file: the per-user application support directory + "/app_log.txt".
+QString logFilePath();
+
+// An error nobody caught: logged with the prefix "Uncaught Error: ".
+void reportUncaught(const QString &error, const QString &stackTrace = QStringLiteral("null"));
+void reportUncaught(std::exception_ptr error);
+
+// Replaces Qt's message handler: critical and fatal messages are shown on the console as
+// before and logged with the toolkit prefix "Qt Error: ".
+void installToolkitHook();
+
+} // namespace ErrorGuard
+
+// Runs a task that nobody awaits; whatever it throws reaches the error guard.
+void launch(QCoro::Task<> task);

@@ -1,0 +1,264 @@
+#include "services/http_services.h"
+
+#include "models/json_read.h"
+#include "providers/app_controller.h"
+#include "services/app_error.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QDebug>
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringDecoder>
+#include <QUrl>
+#include <memory>
+
+namespace {
+
+QString &configuredBaseUrl()
+{
+    static QString url = QStringLiteral(TARVICO_API_URL);
+    return url;
+}
+
+struct Response
+{
+    std::optional<int> status;
+    QByteArray body;
+    QByteArray contentType;
+    QString transportError;
+};
+
+QCoro::Task<Response> exchange(QNetworkRequest request, QByteArray verb, std::optional<QByteArray> body)
+{
+    request.setTransferTimeout(HttpService::transferTimeoutMs);
+    auto &nam = HttpService::network();
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
+        body ? nam.sendCustomRequest(request, verb, *body) : nam.sendCustomRequest(request, verb),
+        [](QNetworkReply *r) { r->deleteLater(); });
+    co_await qCoro(reply.get()).waitForFinished(std::chrono::milliseconds(-1));
+
+    Response r;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid()) {
+        r.status = status.toInt();
+        r.body = reply->readAll();
+        r.contentType = reply->rawHeader("Content-Type");
+    } else {
+        r.transportError = reply->errorString();
+    }
+    co_return r;
+}
+
+QString msgText(const nlohmann::json &envelope)
+{
+    const auto it = envelope.find("msg");
+    if (it == envelope.end() || it->is_null())
+        return QStringLiteral("null");
+    if (it->is_string())
+        return QString::fromStdString(it->get<std::string>());
+    return QString::fromStdString(it->dump());
+}
+
+bool codeIsZero(const nlohmann::json &envelope)
+{
+    const auto it = envelope.find("code");
+    return it != envelope.end() && it->is_number() && it->get<double>() == 0.0;
+}
+
+nlohmann::json envelopeOf(const Response &r)
+{
+    auto json = JsonRead::parse(HttpService::decodeBody(r.body, r.contentType));
+    if (!json.is_object())
+        throw AppError(QStringLiteral("Resposta da API não é um objeto JSON"));
+    return json;
+}
+
+// Keys whose values must never reach the debug console.
+bool carriesSecret(const nlohmann::ordered_json &body)
+{
+    static const char *secrets[] = {"senha", "senhaAntiga", "novaSenha"};
+    if (!body.is_object())
+        return false;
+    for (const char *key : secrets)
+        if (body.contains(key))
+            return true;
+    return false;
+}
+
+QUrl addressOf(const QString &host, const QString &path)
+{
+    // Tolerant parsing percent-encodes what cannot stand in a URI (blanks, accents) and
+    // leaves the reserved characters of a query with their meaning.
+    return QUrl(host + QLatin1Char('/') + path, QUrl::TolerantMode);
+}
+
+QCoro::Task<QString> requestToken(QString host, QString clientKey)
+{
+    const QString path = QStringLiteral("AuthApi/AuthApi?clientKey=")
+        + QString::fromLatin1(QUrl::toPercentEncoding(clientKey));
+    // The token request goes without any header of the client's own.
+    QNetworkRequest request(addressOf(host, path));
+    const Response r = co_await exchange(request, "GET", std::nullopt);
+    if (!r.status)
+        throw AppError(r.transportError);
+    if (*r.status != 200)
+        throw AppError(QStringLiteral("Erro ao obter token %1: %2")
+                           .arg(*r.status)
+                           .arg(HttpService::decodeBody(r.body, r.contentType)));
+    const auto envelope = envelopeOf(r);
+    if (!codeIsZero(envelope))
+        throw AppError(QStringLiteral("Erro ao obter token: ") + msgText(envelope));
+    const auto content = envelope.find("content");
+    if (content == envelope.end() || !content->is_string())
+        throw AppError(QStringLiteral("Erro ao obter token: token ausente na resposta"));
+    co_return QString::fromStdString(content->get<std::string>());
+}
+
+struct Verb
+{
+    const char *method;
+    const char *prefix;
+    bool trailingBlank;
+    bool logsBody; // "Data envio: " on the debug console
+};
+
+constexpr Verb GET{"GET", "Erro GET ", false, false};
+constexpr Verb POST{"POST", "Erro POST ", true, false};
+constexpr Verb PUT{"PUT", "Erro PUT ", true, true};
+constexpr Verb DELETE{"DELETE", "Erro DELETE ", true, true};
+
+QCoro::Task<nlohmann::json> call(Verb verb, QString host, std::optional<QString> clientKey, QString path,
+                                 std::optional<nlohmann::ordered_json> body)
+{
+    if (body && verb.logsBody && !carriesSecret(*body))
+        qDebug().noquote() << QStringLiteral("Data envio: ") + QString::fromStdString(body->dump());
+
+    QNetworkRequest request(addressOf(host, path));
+    QByteArray authorization;
+    if (clientKey) {
+        const QString token = co_await requestToken(host, *clientKey);
+        authorization = "Bearer " + token.toUtf8();
+    }
+    request.setRawHeader("Content-Type", "application/json");
+    request.setRawHeader("Authorization", authorization.isNull() ? QByteArray("") : authorization);
+
+    std::optional<QByteArray> bytes;
+    if (body)
+        bytes = QByteArray::fromStdString(body->dump());
+    const Response r = co_await exchange(request, verb.method, bytes);
+    if (!r.status)
+        throw AppError(r.transportError);
+    if (*r.status != 200) {
+        QString message = QString::fromLatin1(verb.prefix) + QString::number(*r.status) + QStringLiteral(": ")
+            + HttpService::decodeBody(r.body, r.contentType);
+        if (verb.trailingBlank)
+            message += QLatin1Char(' ');
+        throw AppError(message);
+    }
+    const auto envelope = envelopeOf(r);
+    if (!codeIsZero(envelope))
+        throw AppError(QString::fromLatin1(verb.prefix) + msgText(envelope));
+    const auto content = envelope.find("content");
+    co_return content == envelope.end() ? nlohmann::json() : *content;
+}
+
+} // namespace
+
+HttpService::HttpService() : _host(baseUrl())
+{
+    if (const auto &f = AppController::instance().funcionario)
+        _clientKey = f->clientKey;
+}
+
+QString HttpService::baseUrl() { return configuredBaseUrl(); }
+
+bool HttpService::isAcceptableBaseUrl(const QString &url)
+{
+    const QUrl u(url, QUrl::StrictMode);
+    if (!u.isValid() || u.host().isEmpty() || !(u.path().isEmpty() || u.path() == QLatin1String("/")))
+        return false;
+    if (u.scheme() == QLatin1String("https"))
+        return true;
+    if (u.scheme() != QLatin1String("http"))
+        return false;
+    if (u.host() == QLatin1String("localhost"))
+        return true;
+    const QHostAddress address(u.host());
+    return !address.isNull() && address.isLoopback();
+}
+
+bool HttpService::setBaseUrl(const QString &url)
+{
+    if (!isAcceptableBaseUrl(url))
+        return false;
+    QString clean = url;
+    while (clean.endsWith(QLatin1Char('/')))
+        clean.chop(1);
+    configuredBaseUrl() = clean;
+    return true;
+}
+
+QNetworkAccessManager &HttpService::network()
+{
+    static QNetworkAccessManager *nam = [] {
+        auto *m = new QNetworkAccessManager();
+        // Never follow the server anywhere the build did not name.
+        m->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+        return m;
+    }();
+    return *nam;
+}
+
+QString HttpService::decodeBody(const QByteArray &body, const QByteArray &contentType)
+{
+    QByteArray mime;
+    QByteArray charset;
+    const auto parts = contentType.split(';');
+    if (!parts.isEmpty())
+        mime = parts.first().trimmed().toLower();
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QByteArray param = parts.at(i).trimmed();
+        if (param.toLower().startsWith("charset=")) {
+            charset = param.mid(8).trimmed();
+            if (charset.size() >= 2 && charset.startsWith('"') && charset.endsWith('"'))
+                charset = charset.mid(1, charset.size() - 2);
+        }
+    }
+    if (charset.isEmpty())
+        charset = (mime == "application/json") ? QByteArray("UTF-8") : QByteArray("ISO-8859-1");
+
+    QStringDecoder decoder(charset.constData(), QStringDecoder::Flag::Stateless);
+    if (!decoder.isValid())
+        decoder = QStringDecoder(QStringDecoder::Latin1);
+    QString text = decoder(body);
+    if (decoder.hasError())
+        throw AppError(QStringLiteral("Resposta com bytes inválidos para %1").arg(QString::fromLatin1(charset)));
+    return text;
+}
+
+QCoro::Task<QString> HttpService::getToken() const
+{
+    return requestToken(_host, _clientKey.value_or(QString()));
+}
+
+QCoro::Task<nlohmann::json> HttpService::get(QString path) const
+{
+    return call(GET, _host, _clientKey, std::move(path), std::nullopt);
+}
+
+QCoro::Task<nlohmann::json> HttpService::post(QString path, Body body) const
+{
+    return call(POST, _host, _clientKey, std::move(path), std::move(body));
+}
+
+QCoro::Task<nlohmann::json> HttpService::put(QString path, Body body) const
+{
+    return call(PUT, _host, _clientKey, std::move(path), std::move(body));
+}
+
+QCoro::Task<nlohmann::json> HttpService::delete_(QString path, Body body) const
+{
+    return call(DELETE, _host, _clientKey, std::move(path), std::move(body));
+}

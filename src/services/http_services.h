@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+class QNetworkAccessManager;
+
+// The one way to the web API. Made anew for each request: it carries the client key of the
+// employee logged in when the request starts. Every call yields the "content" of the
+// response envelope or throws AppError with the fixed failure texts.
+class HttpService
+{
+public:
+    using Json = nlohmann::json;
+    using Body = nlohmann::ordered_json;
+
+    HttpService();
+
+    QCoro::Task<QString> getToken() const;
+    QCoro::Task<Json> get(QString path) const;
+    QCoro::Task<Json> post(QString path, Body body) const;
+    QCoro::Task<Json> put(QString path, Body body) const;
+    // DELETE with the object as its body ("delete" is a C++ keyword).
+    QCoro::Task<Json> delete_(QString path, Body body) const;
+
+    // scheme://host[:port] of the API: the build setting, or what a test or the demo set.
+    static QString baseUrl();
+    // Accepts https:// for any host and http:// only for loopback; returns false otherwise.
+    static bool setBaseUrl(const QString &url);
+    static bool isAcceptableBaseUrl(const QString &url);
+
+    // A request that sends or receives nothing for this long fails as a transport failure.
+    static constexpr int transferTimeoutMs = 60000;
+
+    static QNetworkAccessManager &network();
+
+    // Decodes a response body by the charset of its Content-Type (UTF-8 for JSON without
+    // one, ISO-8859-1 otherwise and for unknown charsets); throws on invalid bytes.
+    static QString decodeBody(const QByteArray &body, const QByteArray &contentType);
+
+private:
+    QString _host;
+    std::optional<QString> _clientKey;
+};

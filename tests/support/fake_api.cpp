@@ -1,0 +1,167 @@
+#include "fake_api.h"
+
+#include "services/http_services.h"
+
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QTcpSocket>
+#include <QTimer>
+#include <memory>
+
+FakeApi::Reply FakeApi::Reply::ok(const nlohmann::json &content)
+{
+    nlohmann::ordered_json e;
+    e["code"] = 0;
+    e["content"] = content;
+    e["msg"] = "ok";
+    Reply r;
+    r.body = QByteArray::fromStdString(e.dump());
+    return r;
+}
+
+FakeApi::Reply FakeApi::Reply::fail(const QString &msg, int code)
+{
+    nlohmann::ordered_json e;
+    e["code"] = code;
+    e["content"] = nullptr;
+    e["msg"] = msg.toStdString();
+    Reply r;
+    r.body = QByteArray::fromStdString(e.dump());
+    return r;
+}
+
+FakeApi::Reply FakeApi::Reply::envelope(const nlohmann::json &envelope)
+{
+    Reply r;
+    r.body = QByteArray::fromStdString(envelope.dump());
+    return r;
+}
+
+FakeApi::Reply FakeApi::Reply::raw(int status, QByteArray body, QByteArray contentType)
+{
+    Reply r;
+    r.status = status;
+    r.body = std::move(body);
+    r.contentType = std::move(contentType);
+    return r;
+}
+
+QByteArray FakeApi::Request::header(const QByteArray &name) const
+{
+    for (const auto &h : headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return h.second;
+    return {};
+}
+
+bool FakeApi::Request::hasHeader(const QByteArray &name) const
+{
+    for (const auto &h : headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+nlohmann::json FakeApi::Request::json() const { return nlohmann::json::parse(body.toStdString()); }
+nlohmann::ordered_json FakeApi::Request::orderedJson() const { return nlohmann::ordered_json::parse(body.toStdString()); }
+
+FakeApi::FakeApi(QObject *parent) : QAbstractHttpServer(parent) {}
+
+bool FakeApi::start(quint16 port, bool pointClient)
+{
+    _port = listen(QHostAddress::LocalHost, port);
+    if (_port == 0)
+        return false;
+    if (pointClient)
+        HttpService::setBaseUrl(baseUrl());
+    return true;
+}
+
+QString FakeApi::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(_port); }
+
+void FakeApi::on(const QByteArray &method, const QString &path, Reply reply)
+{
+    on(method, path, [reply](const Request &) { return reply; });
+}
+
+void FakeApi::on(const QByteArray &method, const QString &path, Handler handler)
+{
+    _routes.insert(method + ' ' + path.toUtf8(), std::move(handler));
+}
+
+QList<FakeApi::Request> FakeApi::requestsTo(const QString &path) const
+{
+    QList<Request> out;
+    for (const auto &r : requests)
+        if (r.path == path)
+            out.append(r);
+    return out;
+}
+
+QList<FakeApi::Request> FakeApi::apiRequests() const
+{
+    QList<Request> out;
+    for (const auto &r : requests)
+        if (r.path != QLatin1String("AuthApi/AuthApi"))
+            out.append(r);
+    return out;
+}
+
+FakeApi::Reply FakeApi::answer(const Request &request)
+{
+    if (request.method == "GET" && request.path == QLatin1String("AuthApi/AuthApi")) {
+        if (_tokenReply)
+            return *_tokenReply;
+        return Reply::ok(_token.toStdString());
+    }
+    const QByteArray withQuery = request.method + ' ' + request.target.mid(1);
+    if (auto it = _routes.constFind(withQuery); it != _routes.constEnd())
+        return (*it)(request);
+    if (auto it = _routes.constFind(request.method + ' ' + request.path.toUtf8()); it != _routes.constEnd())
+        return (*it)(request);
+    if (_fallback)
+        return _fallback(request);
+    return Reply::raw(404, "not found: " + request.target);
+}
+
+bool FakeApi::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    Request r;
+    switch (request.method()) {
+    case QHttpServerRequest::Method::Get: r.method = "GET"; break;
+    case QHttpServerRequest::Method::Post: r.method = "POST"; break;
+    case QHttpServerRequest::Method::Put: r.method = "PUT"; break;
+    case QHttpServerRequest::Method::Delete: r.method = "DELETE"; break;
+    case QHttpServerRequest::Method::Patch: r.method = "PATCH"; break;
+    case QHttpServerRequest::Method::Head: r.method = "HEAD"; break;
+    case QHttpServerRequest::Method::Options: r.method = "OPTIONS"; break;
+    default: r.method = "OTHER"; break;
+    }
+    const QUrl url = request.url();
+    QString path = url.path(QUrl::FullyDecoded);
+    if (path.startsWith(QLatin1Char('/')))
+        path.remove(0, 1);
+    r.path = path;
+    r.query = url.query(QUrl::FullyEncoded).toUtf8();
+    r.target = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+    r.headers = request.headers();
+    r.body = request.body();
+    requests.append(r);
+    Q_EMIT requestReceived(r);
+
+    const Reply reply = answer(r);
+    auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
+    auto send = [responder, reply] {
+        responder->write(reply.body, reply.contentType, QHttpServerResponder::StatusCode(reply.status));
+    };
+    if (reply.delayMs > 0)
+        QTimer::singleShot(reply.delayMs, socket, send);
+    else
+        send();
+    return true;
+}
+
+void FakeApi::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QAbstractHttpServer>
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <nlohmann/json.hpp>
+#include <functional>
+#include <optional>
+
+// An in-process web API on 127.0.0.1. It answers the token route by itself, serves what a
+// test scripts per route (method + path, case-sensitive) and records every request.
+class FakeApi : public QAbstractHttpServer
+{
+    Q_OBJECT
+public:
+    struct Reply
+    {
+        int status = 200;
+        QByteArray contentType = "application/json; charset=utf-8";
+        QByteArray body;
+        int delayMs = 0;
+
+        // {"code":0,"content":content,"msg":"ok"}
+        static Reply ok(const nlohmann::json &content);
+        // {"code":code,"content":null,"msg":msg}
+        static Reply fail(const QString &msg, int code = 1);
+        static Reply envelope(const nlohmann::json &envelope);
+        static Reply raw(int status, QByteArray body, QByteArray contentType = "text/plain");
+        Reply &after(int ms)
+        {
+            delayMs = ms;
+            return *this;
+        }
+    };
+
+    struct Request
+    {
+        QByteArray method;
+        QString path;        // without the query, percent-decoded
+        QByteArray target;   // path and query as they came on the wire
+        QByteArray query;    // encoded query, without "?"
+        QList<QPair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+
+        QByteArray header(const QByteArray &name) const; // first value, case-insensitive
+        bool hasHeader(const QByteArray &name) const;
+        nlohmann::json json() const;                      // body parsed (ordered keys kept)
+        nlohmann::ordered_json orderedJson() const;
+    };
+
+    using Handler = std::function<Reply(const Request &)>;
+
+    explicit FakeApi(QObject *parent = nullptr);
+
+    // Listens on 127.0.0.1 (port 0 picks a free one) and points HttpService at it.
+    bool start(quint16 port = 0, bool pointClient = true);
+    quint16 port() const { return _port; }
+    QString baseUrl() const;
+
+    // Scripts a route. The path is matched exactly, without the query; a path given with
+    // "?" matches the whole target instead.
+    void on(const QByteArray &method, const QString &path, Reply reply);
+    void on(const QByteArray &method, const QString &path, Handler handler);
+    // Replies to everything not scripted (default: 404 "not found").
+    void setFallback(Handler handler) { _fallback = std::move(handler); }
+
+    // The token route: "AuthApi/AuthApi?clientKey=..." answers this token (default "tok-1").
+    void setToken(const QString &token) { _token = token; }
+    void setTokenReply(std::optional<Reply> reply) { _tokenReply = std::move(reply); }
+
+    QList<Request> requests;                       // every request, in order of arrival
+    QList<Request> requestsTo(const QString &path) const;
+    // Requests other than token requests.
+    QList<Request> apiRequests() const;
+    void clear() { requests.clear(); }
+
+Q_SIGNALS:
+    void requestReceived(const FakeApi::Request &request);
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    Reply answer(const Request &request);
+
+    quint16 _port = 0;
+    QHash<QByteArray, Handler> _routes; // key: method + " " + path
+    Handler _fallback;
+    QString _token = QStringLiteral("tok-1");
+    std::optional<Reply> _tokenReply;
+};

@@ -1,0 +1,126 @@
+#include "test_support.h"
+
+#include "platform/secure_store.h"
+#include "providers/app_controller.h"
+#include "services/application.h"
+#include "services/local_storage_services.h"
+
+#include <QDir>
+#include <QMutex>
+#include <QStandardPaths>
+
+namespace TestSupport {
+
+void configureApplication()
+{
+    Application::configure();
+    resetState();
+}
+
+Stores resetState()
+{
+    Stores s{std::make_shared<MemoryStore>(), std::make_shared<MemoryStore>()};
+    LocalStorageService::setStores(s.settings, s.secrets);
+    AppController::instance().resetForTesting();
+    return s;
+}
+
+nlohmann::json loginReply()
+{
+    return nlohmann::json::parse(R"({
+        "idFuncionario": 7, "nomeFuncionario": "Ana Demo", "login": "ana@demo.com.br", "ativado": "S",
+        "idOrganizacao": 3, "nomeOrganizacao": "Demo Comércio", "idEmpresaDefault": 11, "status": "A",
+        "administrador": 1, "clientKey": "ck-demo", "cxOperador": 101, "idOperador": 5,
+        "organizacao": {"idOrganizacao": 3, "nomeOrganizacao": "Demo Comércio",
+            "padraoImpostoValorAliquotaIcms": 18.0, "padraoImpostoCst": 0, "padraoAliquotaPis": 1.65,
+            "padraoCfopestadual": "5102", "tarvicoNotificacaoTexto": "Bem-vindo"},
+        "empresas": [
+            {"idEmpresa": 11, "idOrganizacao": 3, "empresaFantasia": "Loja Centro", "empresaRazaoSocial": "Demo Comércio Ltda",
+             "empresaCNPJ": "11222333000181", "empresaEndUF": "SP", "idTabelaPrecoPdv": 1, "perfilOs": "PADRAO", "obrigaCnae": false},
+            {"idEmpresa": 12, "idOrganizacao": 3, "empresaFantasia": "Loja Norte", "empresaEndUF": "MG", "idTabelaPrecoPdv": 2}
+        ]})");
+}
+
+void setLoggedIn() { AppController::instance().setFuncionario(Funcionario::fromJson(loginReply())); }
+
+QDialog *openDialog() { return qobject_cast<QDialog *>(QApplication::activeModalWidget()); }
+
+QAbstractButton *findButton(QWidget *root, const QString &text)
+{
+    if (!root)
+        return nullptr;
+    for (auto *b : root->findChildren<QAbstractButton *>())
+        if (b->text() == text && b->isVisible())
+            return b;
+    for (auto *b : root->findChildren<QAbstractButton *>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+bool clickButton(QWidget *root, const QString &text)
+{
+    auto *b = findButton(root, text);
+    if (!b)
+        return false;
+    QTest::mouseClick(b, Qt::LeftButton);
+    return true;
+}
+
+QString grab(QWidget *widget, const QString &name)
+{
+    const QString dir = QStringLiteral(TARVICO_SCREENSHOT_DIR);
+    QDir().mkpath(dir);
+    const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
+    widget->grab().save(path);
+    return path;
+}
+
+namespace {
+QMutex captureMutex;
+QStringList captured;
+int captureDepth = 0;
+QtMessageHandler previous = nullptr;
+
+void captureHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    {
+        QMutexLocker lock(&captureMutex);
+        captured.append(message);
+    }
+    if (previous)
+        previous(type, context, message);
+}
+} // namespace
+
+MessageCapture::MessageCapture()
+{
+    QMutexLocker lock(&captureMutex);
+    if (captureDepth++ == 0) {
+        captured.clear();
+        previous = qInstallMessageHandler(captureHandler);
+    }
+}
+
+MessageCapture::~MessageCapture()
+{
+    QMutexLocker lock(&captureMutex);
+    if (--captureDepth == 0)
+        qInstallMessageHandler(previous);
+}
+
+QStringList MessageCapture::lines() const
+{
+    QMutexLocker lock(&captureMutex);
+    return captured;
+}
+
+bool MessageCapture::contains(const QString &text) const
+{
+    for (const auto &l : lines())
+        if (l.contains(text))
+            return true;
+    return false;
+}
+
+} // namespace TestSupport

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "fake_api.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QString>
+#include <QTest>
+#include <memory>
+
+class MemoryStore;
+
+namespace TestSupport {
+
+// Fresh application state for one test case: memory stores for settings and protected
+// storage, AppController back to its first values.
+struct Stores
+{
+    std::shared_ptr<MemoryStore> settings;
+    std::shared_ptr<MemoryStore> secrets;
+};
+Stores resetState();
+
+// A login reply that Funcionario::fromJson accepts, as the demo API serves it.
+nlohmann::json loginReply();
+// Logs the demo employee in without a request (for tests that need someone logged in).
+void setLoggedIn();
+
+// The modal dialog open now, if any.
+QDialog *openDialog();
+// The button with this text inside a widget (buttons of dialogs included), or null.
+QAbstractButton *findButton(QWidget *root, const QString &text);
+// Clicks the button with this text; fails the test when it is missing.
+bool clickButton(QWidget *root, const QString &text);
+// Saves a picture of the widget under the build's screenshots directory; returns the path.
+QString grab(QWidget *widget, const QString &name);
+
+// Debug-console lines captured while an object of this type lives.
+class MessageCapture
+{
+public:
+    MessageCapture();
+    ~MessageCapture();
+    QStringList lines() const;
+    bool contains(const QString &text) const;
+};
+
+} // namespace TestSupport
+
+// Test main: an application configured like the product (names, locale), then the test.
+#define TARVICO_TEST_MAIN(TestObject)                                                                              \
+    int main(int argc, char **argv)                                                                                  \
+    {                                                                                                                \
+        QApplication app(argc, argv);                                                                                \
+        TestSupport::configureApplication();                                                                         \
+        TestObject tc;                                                                                               \
+        return QTest::qExec(&tc, argc, argv);                                                                        \
+    }
+
+namespace TestSupport {
+void configureApplication();
+}

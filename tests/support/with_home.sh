@@ -1,0 +1,10 @@
+#!/bin/sh
+# Runs a test with a fresh, empty HOME of its own: settings and files start blank.
+set -e
+home="$1"; shift
+rm -rf "$home"
+mkdir -p "$home"
+export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache"
+export XDG_RUNTIME_DIR="$home/.run"
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+exec "$@"

@@ -1,0 +1,73 @@
+// The demo web API: the tests' fake server serving fixture files on 127.0.0.1.
+//
+// A file fixtures/<path>.<METHOD>.json holds the "content" that <METHOD> <path> answers
+// (the query is ignored). The login checks the demo employee's credentials itself.
+#include "fake_api.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+
+namespace {
+
+QString fixturesDir;
+
+std::optional<nlohmann::json> fixture(const QString &path, const QByteArray &method)
+{
+    if (path.contains(QLatin1String("..")))
+        return std::nullopt;
+    QFile file(fixturesDir + QLatin1Char('/') + path + QLatin1Char('.') + QString::fromLatin1(method) + QStringLiteral(".json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    try {
+        return nlohmann::json::parse(file.readAll().toStdString());
+    } catch (const std::exception &e) {
+        qWarning("fixture %s: %s", qPrintable(file.fileName()), e.what());
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("TCP port on 127.0.0.1"), QStringLiteral("port"),
+                                  QStringLiteral("8765"));
+    QCommandLineOption fixturesOption(QStringLiteral("fixtures"), QStringLiteral("fixture directory"),
+                                      QStringLiteral("dir"), QStringLiteral(TARVICO_DEMO_FIXTURES));
+    parser.addOption(portOption);
+    parser.addOption(fixturesOption);
+    parser.process(app);
+    fixturesDir = parser.value(fixturesOption);
+
+    FakeApi api;
+    api.setToken(QStringLiteral("demo-token"));
+    api.on("POST", QStringLiteral("AuthApi/LoginFuncionario"), [](const FakeApi::Request &r) {
+        const auto demo = fixture(QStringLiteral("demo_login"), "CREDENTIALS");
+        const auto body = r.json();
+        if (demo && body.value("login", "") == demo->value("login", "") && body.value("senha", "") == demo->value("senha", ""))
+            if (const auto content = fixture(QStringLiteral("AuthApi/LoginFuncionario"), "POST"))
+                return FakeApi::Reply::ok(*content);
+        return FakeApi::Reply::fail(QStringLiteral("Login ou senha inválidos"));
+    });
+    api.setFallback([](const FakeApi::Request &r) {
+        if (const auto content = fixture(r.path, r.method))
+            return FakeApi::Reply::ok(*content);
+        return FakeApi::Reply::fail(QStringLiteral("Rota não disponível na API de demonstração: ") + r.path);
+    });
+    QObject::connect(&api, &FakeApi::requestReceived, [](const FakeApi::Request &r) {
+        QTextStream(stdout) << r.method << ' ' << r.target << Qt::endl;
+    });
+
+    if (!api.start(quint16(parser.value(portOption).toUInt()), false)) {
+        qCritical("demo_api: cannot listen on 127.0.0.1:%s", qPrintable(parser.value(portOption)));
+        return 1;
+    }
+    QTextStream(stdout) << "demo_api on " << api.baseUrl() << " serving " << fixturesDir << Qt::endl;
+    return app.exec();
+}
