@@ -1,0 +1,57 @@
+#pragma once
+
+// The shared dialogs through which every screen reports errors, successes, questions and
+// waiting. Each opens a modal dialog over the calling screen with open() (never exec());
+// a button that has a callback first closes its own dialog, then runs the callback.
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QDialog;
+class QWidget;
+
+using Callback = std::function<void()>;
+
+// "Cancelar"/"Confirmar" (or "Não"/"Sim" with simOuNao). Finishes when the dialog has closed.
+QCoro::Task<> showConfirmModal(QWidget *context, QString message, Callback onConfirm, bool simOuNao = false,
+                               Callback onDimiss = {});
+
+// "Erro" with "OK". Finishes when the dialog has closed; a click outside skips onClose.
+QCoro::Task<> showErrorModal(QWidget *context, QString message, Callback onClose = [] {});
+
+// "Sucesso" with "Fechar". Returns at once, while the dialog is still open.
+void showSuccessModal(QWidget *context, QString message, Callback onClose = [] {});
+
+// The waiting dialog, closed by its caller through this handle: close() closes this very
+// dialog (never whatever else is on top). A handle that is dropped closes its dialog too.
+class LoadingModal
+{
+public:
+    explicit LoadingModal(QDialog *dialog = nullptr);
+    LoadingModal(LoadingModal &&other) noexcept;
+    LoadingModal &operator=(LoadingModal &&other) noexcept;
+    LoadingModal(const LoadingModal &) = delete;
+    LoadingModal &operator=(const LoadingModal &) = delete;
+    ~LoadingModal();
+
+    void close();
+    bool isOpen() const;
+
+private:
+    QPointer<QDialog> _dialog;
+};
+
+LoadingModal showLoadingModal(QWidget *context);
+
+// One line of text with "Fechar"/"OK"; the trimmed text, or none for "Fechar".
+QCoro::Task<std::optional<QString>> showInputModal(QWidget *context, QString title, int minLength = 0);
+
+// Up to four lines with "Cancelar"/"Confirmar"; the text exactly as typed, or none.
+QCoro::Task<std::optional<QString>> showCancelarNFCeMotivo(QWidget *context, QString title);
+
+// A picture sent as base64; text that is not base64 shows "Erro ao carregar a imagem" in a
+// message bar for 4 seconds instead of a dialog.
+QCoro::Task<> showImageModalBase64(QWidget *context, QString base64Image);
