@@ -18,8 +18,15 @@ bool Application::notify(QObject *receiver, QEvent *event)
     return false;
 }
 
+static void initResources()
+{
+    // The images live in the static core library: register them explicitly.
+    Q_INIT_RESOURCE(resources);
+}
+
 void Application::configure()
 {
+    initResources();
     QCoreApplication::setOrganizationName(QStringLiteral("Tarvico"));
     QCoreApplication::setApplicationName(QStringLiteral("Tarvico"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TARVICO_VERSION));

@@ -5,6 +5,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QEventLoop>
+#include <QCoro/QCoroTask>
+#include <exception>
+#include <optional>
 #include <QString>
 #include <QTest>
 #include <memory>
@@ -12,6 +16,38 @@
 class MemoryStore;
 
 namespace TestSupport {
+
+// Runs a task to its end in a nested event loop and gives its result, or rethrows what it
+// threw. (QCoro::waitFor never returns when the task throws.)
+template<class T>
+T await(QCoro::Task<T> task)
+{
+    QEventLoop loop;
+    bool done = false;
+    std::exception_ptr error;
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
+    auto runner = [&]() -> QCoro::Task<> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(task);
+                result = true;
+            } else {
+                result = co_await std::move(task);
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+        loop.quit();
+    };
+    auto running = runner();
+    if (!done)
+        loop.exec();
+    if (error)
+        std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*result);
+}
 
 // Fresh application state for one test case: memory stores for settings and protected
 // storage, AppController back to its first values.

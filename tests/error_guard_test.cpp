@@ -1,0 +1,106 @@
+#include "services/app_error.h"
+#include "services/error_guard.h"
+#include "test_support.h"
+
+#include <QCoro/QCoroTimer>
+#include <QFile>
+#include <QTimer>
+#include <QStandardPaths>
+
+class ErrorGuardTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { QFile::remove(ErrorGuard::logFilePath()); }
+    void entryFormat_data();
+    void entryFormat();
+    void logFileAppends();
+    void uncaughtInDetachedTask();
+    void exceptionFromSlotReachesGuard();
+    void toolkitErrorWithoutTrace();
+    void unwritableDirectory();
+
+private:
+    static QString readLog()
+    {
+        QFile f(ErrorGuard::logFilePath());
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll());
+    }
+};
+
+void ErrorGuardTest::entryFormat_data()
+{
+    QTest::addColumn<int>("micros");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("milliseconds only") << 0 << "[2026-12-16T09:05:03.042] Uncaught Error: x\nnull\n\n";
+    QTest::newRow("with microseconds") << 7 << "[2026-12-16T09:05:03.042007] Uncaught Error: x\nnull\n\n";
+}
+
+void ErrorGuardTest::entryFormat()
+{
+    QFETCH(int, micros);
+    QFETCH(QString, expected);
+    const QDateTime t(QDate(2026, 12, 16), QTime(9, 5, 3, 42));
+    QCOMPARE(ErrorGuard::formatEntry(t, micros, "Uncaught Error: x\nnull"), expected);
+}
+
+void ErrorGuardTest::logFileAppends()
+{
+    QVERIFY(ErrorGuard::logFilePath().endsWith("/app_log.txt"));
+    ErrorGuard::reportUncaught("primeiro");
+    ErrorGuard::reportUncaught("segundo", "trace");
+    const QString log = readLog();
+    static const QRegularExpression entry(
+        R"(^\[\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(\d{3})?\] Uncaught Error: primeiro\nnull\n\n)"
+        R"(\[\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(\d{3})?\] Uncaught Error: segundo\ntrace\n\n$)");
+    QVERIFY2(entry.match(log).hasMatch(), qPrintable(log));
+}
+
+void ErrorGuardTest::uncaughtInDetachedTask()
+{
+    launch([]() -> QCoro::Task<> {
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(1);
+        co_await timer;
+        throw AppError("falhou depois");
+    }());
+    QTRY_VERIFY(readLog().contains("] Uncaught Error: Exception: falhou depois\nnull\n\n"));
+}
+
+void ErrorGuardTest::exceptionFromSlotReachesGuard()
+{
+    // The product's Application::notify catches; here the guard is called the same way.
+    try {
+        throw std::runtime_error("slot");
+    } catch (...) {
+        ErrorGuard::reportUncaught(std::current_exception());
+    }
+    QVERIFY(readLog().contains("Uncaught Error: slot\nnull"));
+}
+
+void ErrorGuardTest::toolkitErrorWithoutTrace()
+{
+    ErrorGuard::installToolkitHook();
+    qCritical("algo quebrou");
+    QVERIFY2(readLog().contains("] Qt Error: algo quebrou\nnull\n\n"), qPrintable(readLog()));
+}
+
+void ErrorGuardTest::unwritableDirectory()
+{
+    // The log path is taken by a directory: the write fails and is reported on the console.
+    QDir().mkpath(ErrorGuard::logFilePath());
+    TestSupport::MessageCapture capture;
+    ErrorGuard::reportUncaught("perdido");
+    ErrorGuard::reportUncaught("perdido de novo");
+    int lines = 0;
+    for (const auto &l : capture.lines())
+        lines += l.startsWith("Erro ao salvar log: ") ? 1 : 0;
+    QCOMPARE(lines, 2);
+    QDir(ErrorGuard::logFilePath()).removeRecursively();
+}
+
+TARVICO_TEST_MAIN(ErrorGuardTest)
+#include "error_guard_test.moc"
