@@ -123,7 +123,11 @@ ModalDialog::ModalDialog(QWidget *context, bool dismissable, const QString &titl
     coverParent();
 }
 
-bool ModalDialog::darkTheme() { return qApp->property("tarvicoDarkTheme").toBool(); }
+bool ModalDialog::darkTheme()
+{
+    // Read from the palette itself: it is already the new one while widgets hear of a change.
+    return QApplication::palette().color(QPalette::Window).lightness() < 128;
+}
 
 QPushButton *ModalDialog::addAction(const QString &text, std::function<void()> onClick)
 {
