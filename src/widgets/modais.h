@@ -39,6 +39,8 @@ public:
 
     void close();
     bool isOpen() const;
+    // The waiting dialog itself (null once closed).
+    QDialog *dialog() const;
 
 private:
     QPointer<QDialog> _dialog;

@@ -1,0 +1,221 @@
+#include "widgets/modal_dialog.h"
+
+#include <QApplication>
+#include <QCoro/QCoroSignal>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+
+// The card itself: a rounded surface; transparent for the waiting dialog.
+class Card : public QFrame
+{
+public:
+    Card(QWidget *parent, bool transparent, int radius) : QFrame(parent), _transparent(transparent), _radius(radius)
+    {
+        setObjectName(QStringLiteral("modalCard"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (_transparent)
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), _radius, _radius);
+        p.fillPath(path, ModalDialog::darkTheme() ? QColor(0x2b, 0x29, 0x30) : QColor(0xf7, 0xf2, 0xfa));
+    }
+
+private:
+    bool _transparent;
+    int _radius;
+};
+
+// Hands the end of a dialog to one awaiting coroutine exactly once: when it finishes, or
+// when it is destroyed while still open.
+class CloseWatcher : public QObject
+{
+    Q_OBJECT
+public:
+    explicit CloseWatcher(QDialog *dialog)
+    {
+        connect(dialog, &QDialog::finished, this, &CloseWatcher::end);
+        connect(dialog, &QObject::destroyed, this, [this] { end(ModalDialog::Dismissed); });
+    }
+    void end(int code)
+    {
+        if (_ended)
+            return;
+        _ended = true;
+        Q_EMIT closed(code);
+    }
+
+Q_SIGNALS:
+    void closed(int code);
+
+private:
+    bool _ended = false;
+};
+
+} // namespace
+
+ModalDialog::ModalDialog(QWidget *context, bool dismissable, const QString &title, Look look, int cornerRadius)
+    : QDialog(context ? context->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint), _dismissable(dismissable),
+      _covered(context ? context->window() : nullptr)
+{
+    setObjectName(QStringLiteral("modalDialog"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowTitle(title.isEmpty() ? QStringLiteral("TARVICO") : title);
+    if (!title.isEmpty())
+        setAccessibleName(title);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 24, 24, 24);
+    outer->addStretch();
+    auto *row = new QHBoxLayout();
+    row->addStretch();
+    _card = new Card(this, look == Look::transparent, cornerRadius);
+    row->addWidget(_card);
+    row->addStretch();
+    outer->addLayout(row);
+    outer->addStretch();
+
+    auto *cardLayout = new QVBoxLayout(_card);
+    if (look == Look::card) {
+        _card->setMinimumWidth(320);
+        _card->setMaximumWidth(560);
+        cardLayout->setContentsMargins(24, 24, 24, 20);
+    } else {
+        cardLayout->setContentsMargins(0, 0, 0, 0);
+    }
+    cardLayout->setSpacing(16);
+
+    _title = new QLabel(title, _card);
+    _title->setObjectName(QStringLiteral("modalTitle"));
+    _title->setWordWrap(true);
+    _title->setTextFormat(Qt::PlainText);
+    QFont titleFont = _title->font();
+    titleFont.setPixelSize(22);
+    _title->setFont(titleFont);
+    _title->setVisible(!title.isEmpty());
+    cardLayout->addWidget(_title);
+
+    _content = new QVBoxLayout();
+    _content->setSpacing(12);
+    cardLayout->addLayout(_content);
+
+    _actions = new QHBoxLayout();
+    _actions->setSpacing(8);
+    _actions->addStretch();
+    cardLayout->addLayout(_actions);
+
+    if (_covered)
+        _covered->installEventFilter(this);
+    coverParent();
+}
+
+bool ModalDialog::darkTheme()
+{
+    // Read from the palette itself: it is already the new one while widgets hear of a change.
+    return QApplication::palette().color(QPalette::Window).lightness() < 128;
+}
+
+QPushButton *ModalDialog::addAction(const QString &text, std::function<void()> onClick)
+{
+    auto *button = new QPushButton(text, _card);
+    button->setObjectName(QStringLiteral("modalAction"));
+    button->setAutoDefault(false);
+    button->setCursor(Qt::PointingHandCursor);
+    const QString primary = darkTheme() ? QStringLiteral("#D0BCFF") : QStringLiteral("#6750A4");
+    const QString hover = darkTheme() ? QStringLiteral("rgba(208,188,255,0.12)") : QStringLiteral("rgba(103,80,164,0.10)");
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; border-radius: 18px;"
+                                         " padding: 9px 14px; font-size: 14px; font-weight: 600; }"
+                                         " QPushButton:hover, QPushButton:focus { background: %2; }")
+                              .arg(primary, hover));
+    connect(button, &QPushButton::clicked, this, [onClick = std::move(onClick)] {
+        if (onClick)
+            onClick();
+    });
+    _actions->addWidget(button);
+    return button;
+}
+
+void ModalDialog::finish(int code, const std::function<void()> &callback)
+{
+    const auto run = callback; // the dialog may go away with the callback's effects
+    done(code);
+    if (run)
+        run();
+}
+
+void ModalDialog::reject()
+{
+    if (_dismissable)
+        done(Dismissed);
+}
+
+QCoro::Task<int> ModalDialog::openAndWait(ModalDialog *dialog)
+{
+    QPointer<ModalDialog> guard(dialog);
+    CloseWatcher watcher(dialog);
+    dialog->open();
+    const auto result = co_await qCoro(&watcher, &CloseWatcher::closed);
+    if (guard)
+        guard->deleteLater();
+    co_return result;
+}
+
+void ModalDialog::coverParent()
+{
+    if (_covered) {
+        setGeometry(_covered->geometry());
+    } else if (auto *screen = QGuiApplication::primaryScreen()) {
+        setGeometry(screen->availableGeometry());
+    }
+}
+
+void ModalDialog::showEvent(QShowEvent *event)
+{
+    coverParent();
+    QDialog::showEvent(event);
+}
+
+bool ModalDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _covered && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        coverParent();
+    return QDialog::eventFilter(watched, event);
+}
+
+void ModalDialog::paintEvent(QPaintEvent *)
+{
+    // The dimmed screen behind the card.
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 138));
+}
+
+void ModalDialog::mousePressEvent(QMouseEvent *event)
+{
+    _pressedOutside = !_card->geometry().contains(event->position().toPoint());
+    QDialog::mousePressEvent(event);
+}
+
+void ModalDialog::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool outside = !_card->geometry().contains(event->position().toPoint());
+    if (_pressedOutside && outside && _dismissable && event->button() == Qt::LeftButton)
+        done(Dismissed);
+    _pressedOutside = false;
+    QDialog::mouseReleaseEvent(event);
+}
+
+#include "modal_dialog.moc"

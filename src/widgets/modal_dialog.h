@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QDialog>
+#include <QPointer>
+#include <functional>
+
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+// The look and behaviour of every dialog of the application: a window-modal dialog that
+// dims the calling screen's window and shows a card in its middle. A dismissable dialog
+// closes on a click on the dimmed area or on Esc, without running any callback; the others
+// ignore both. Buttons added with addAction sit at the card's bottom right, in order.
+class ModalDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    // The result of a dialog closed by a click outside, by Esc or because it was destroyed.
+    static constexpr int Dismissed = QDialog::Rejected;
+
+    enum class Look { card, transparent };
+
+    ModalDialog(QWidget *context, bool dismissable, const QString &title = QString(), Look look = Look::card,
+                int cornerRadius = 28);
+
+    bool dismissable() const { return _dismissable; }
+    QWidget *card() const { return _card; }
+    QLabel *titleLabel() const { return _title; }
+    // Where the dialog's content goes, between the title and the buttons.
+    QVBoxLayout *contentLayout() const { return _content; }
+    // A text button of the action row; the first added is the leftmost.
+    QPushButton *addAction(const QString &text, std::function<void()> onClick);
+
+    // Closes this dialog with the code and then, in the same step, runs the callback.
+    void finish(int code, const std::function<void()> &callback = {});
+
+    // Esc: closes a dismissable dialog; the others stay.
+    void reject() override;
+
+    // Opens the dialog (open(), never exec()) and finishes when it has closed, with its
+    // result code (Dismissed when it was destroyed while open). Deletes the dialog after.
+    static QCoro::Task<int> openAndWait(ModalDialog *dialog);
+
+    // The colours of the theme in use now.
+    static bool darkTheme();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void coverParent();
+
+    bool _dismissable;
+    bool _pressedOutside = false;
+    QPointer<QWidget> _covered;
+    QWidget *_card = nullptr;
+    QLabel *_title = nullptr;
+    QVBoxLayout *_content = nullptr;
+    QHBoxLayout *_actions = nullptr;
+};

@@ -1,0 +1,398 @@
+#include "test_support.h"
+#include "widgets/message_bar.h"
+#include "widgets/modais.h"
+
+#include <QBuffer>
+#include <QCoro/QCoroTask>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+using namespace TestSupport;
+
+namespace {
+
+QStringList actionTexts(QDialog *dialog)
+{
+    QStringList texts;
+    for (auto *b : dialog->findChildren<QPushButton *>(QStringLiteral("modalAction")))
+        texts << b->text();
+    return texts;
+}
+
+QString titleOf(QDialog *dialog)
+{
+    auto *t = dialog->findChild<QLabel *>(QStringLiteral("modalTitle"));
+    return t && !t->isHidden() ? t->text() : QString();
+}
+
+QString messageOf(QDialog *dialog)
+{
+    auto *m = dialog->findChild<QLabel *>(QStringLiteral("modalMessage"));
+    return m ? m->text() : QString();
+}
+
+// A click on the dimmed area, away from the card.
+void clickOutside(QDialog *dialog) { QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(4, 4)); }
+
+QString pngBase64()
+{
+    QImage image(40, 30, QImage::Format_ARGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+} // namespace
+
+class ModaisTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void confirmButtons_data();
+    void confirmButtons();
+    void confirmIgnoresOutsideAndEsc();
+    void errorClosesThenCallsBack();
+    void errorOutsideOrEscSkipsCallback_data();
+    void errorOutsideOrEscSkipsCallback();
+    void successReturnsAtOnce();
+    void inputMinLengthTrims();
+    void inputDefaultsAndFechar();
+    void motivoKeepsBlanks();
+    void motivoOutsideGivesNone();
+    void imageBadBase64ShowsMessageBar();
+    void imageOpensAndIsNotDismissable();
+    void loadingClosesItsOwnDialog();
+    void lookAtDialogs();
+
+private:
+    QWidget *_host = nullptr;
+};
+
+void ModaisTest::initTestCase()
+{
+    _host = new QWidget();
+    _host->setObjectName(QStringLiteral("host"));
+    _host->resize(900, 640);
+    _host->show();
+    QVERIFY(QTest::qWaitForWindowExposed(_host));
+}
+
+void ModaisTest::init() { QTRY_VERIFY(openDialog() == nullptr); }
+
+void ModaisTest::cleanup()
+{
+    while (auto *d = openDialog())
+        d->done(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void ModaisTest::confirmButtons_data()
+{
+    QTest::addColumn<bool>("simOuNao");
+    QTest::addColumn<QString>("cancel");
+    QTest::addColumn<QString>("confirm");
+    QTest::addColumn<bool>("pressConfirm");
+    QTest::addColumn<bool>("withDismiss");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("confirmar") << false << "Cancelar" << "Confirmar" << true << true << "closed,confirm,finished";
+    QTest::newRow("cancelar") << false << "Cancelar" << "Confirmar" << false << true << "closed,dismiss,finished";
+    QTest::newRow("sim") << true << QStringLiteral("Não") << "Sim" << true << false << "closed,confirm,finished";
+    QTest::newRow("nao sem onDimiss") << true << QStringLiteral("Não") << "Sim" << false << false << "finished";
+}
+
+void ModaisTest::confirmButtons()
+{
+    QFETCH(bool, simOuNao);
+    QFETCH(QString, cancel);
+    QFETCH(QString, confirm);
+    QFETCH(bool, pressConfirm);
+    QFETCH(bool, withDismiss);
+    QFETCH(QString, expected);
+
+    QStringList events;
+    QPointer<QDialog> dialog;
+    const auto mark = [&](const QString &what) {
+        if (dialog && !dialog->isVisible())
+            events << QStringLiteral("closed");
+        events << what;
+    };
+    Callback onDimiss;
+    if (withDismiss)
+        onDimiss = [&] { mark(QStringLiteral("dismiss")); };
+    auto task = showConfirmModal(_host, QStringLiteral("Deseja excluir o produto?"), [&] { mark(QStringLiteral("confirm")); },
+                                 simOuNao, onDimiss);
+    dialog = openDialog();
+    QVERIFY(dialog);
+    QCOMPARE(titleOf(dialog), QStringLiteral("Deseja excluir o produto?"));
+    QCOMPARE(actionTexts(dialog), (QStringList{cancel, confirm}));
+    QVERIFY(!task.isReady());
+
+    QVERIFY(clickButton(dialog, pressConfirm ? confirm : cancel));
+    QCoro::waitFor(task);
+    events << QStringLiteral("finished");
+    QCOMPARE(events.join(QLatin1Char(',')), expected);
+    QVERIFY(openDialog() == nullptr);
+}
+
+void ModaisTest::confirmIgnoresOutsideAndEsc()
+{
+    bool confirmed = false;
+    auto task = showConfirmModal(_host, QStringLiteral("Continuar?"), [&] { confirmed = true; });
+    auto *dialog = openDialog();
+    QVERIFY(dialog);
+    clickOutside(dialog);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    dialog->close();
+    QCoreApplication::processEvents();
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(openDialog(), dialog);
+    QVERIFY(!task.isReady());
+    QVERIFY(clickButton(dialog, QStringLiteral("Confirmar")));
+    QCoro::waitFor(task);
+    QVERIFY(confirmed);
+}
+
+void ModaisTest::errorClosesThenCallsBack()
+{
+    // The callback runs once the dialog has closed, and a dialog it opens goes over the
+    // screen, not over the closed one.
+    QStringList events;
+    QPointer<QDialog> dialog;
+    QPointer<QDialog> next;
+    auto task = showErrorModal(_host, QStringLiteral("Falha ao salvar"), [&] {
+        events << (dialog && dialog->isVisible() ? QStringLiteral("still open") : QStringLiteral("closed"));
+        showSuccessModal(_host, QStringLiteral("depois"));
+        next = openDialog();
+        events << QStringLiteral("callback");
+    });
+    dialog = openDialog();
+    QVERIFY(dialog);
+    QCOMPARE(titleOf(dialog), QStringLiteral("Erro"));
+    QCOMPARE(messageOf(dialog), QStringLiteral("Falha ao salvar"));
+    QCOMPARE(actionTexts(dialog), QStringList{QStringLiteral("OK")});
+
+    QVERIFY(clickButton(dialog, QStringLiteral("OK")));
+    QCOMPARE(events, (QStringList{QStringLiteral("closed"), QStringLiteral("callback")}));
+    QCoro::waitFor(task);
+    QVERIFY(next);
+    QCOMPARE(next->parentWidget(), _host);
+    QCOMPARE(titleOf(next), QStringLiteral("Sucesso"));
+}
+
+void ModaisTest::errorOutsideOrEscSkipsCallback_data()
+{
+    QTest::addColumn<bool>("esc");
+    QTest::newRow("click outside") << false;
+    QTest::newRow("esc") << true;
+}
+
+void ModaisTest::errorOutsideOrEscSkipsCallback()
+{
+    QFETCH(bool, esc);
+    int calls = 0;
+    auto task = showErrorModal(_host, QStringLiteral("x"), [&] { ++calls; });
+    auto *dialog = openDialog();
+    QVERIFY(dialog);
+    // A click on the card itself does not close it.
+    auto *card = dialog->findChild<QWidget *>(QStringLiteral("modalCard"));
+    QTest::mouseClick(dialog, Qt::LeftButton, {}, card->geometry().center());
+    QVERIFY(dialog->isVisible());
+    if (esc)
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    else
+        clickOutside(dialog);
+    QCoro::waitFor(task);
+    QCOMPARE(calls, 0);
+    QVERIFY(openDialog() == nullptr);
+}
+
+void ModaisTest::successReturnsAtOnce()
+{
+    int calls = 0;
+    showSuccessModal(_host, QStringLiteral("Produto salvo!"), [&] { ++calls; });
+    auto *dialog = openDialog(); // the code after the call runs while the dialog is open
+    QVERIFY(dialog);
+    QCOMPARE(titleOf(dialog), QStringLiteral("Sucesso"));
+    QCOMPARE(messageOf(dialog), QStringLiteral("Produto salvo!"));
+    QCOMPARE(actionTexts(dialog), QStringList{QStringLiteral("Fechar")});
+    QVERIFY(clickButton(dialog, QStringLiteral("Fechar")));
+    QCOMPARE(calls, 1);
+    QTRY_VERIFY(openDialog() == nullptr);
+
+    showSuccessModal(_host, QStringLiteral("outra"), [&] { ++calls; });
+    clickOutside(openDialog());
+    QTRY_VERIFY(openDialog() == nullptr);
+    QCOMPARE(calls, 1);
+}
+
+void ModaisTest::inputMinLengthTrims()
+{
+    auto task = showInputModal(_host, QStringLiteral("Correção"), 15);
+    QPointer<QDialog> input = openDialog();
+    QVERIFY(input);
+    QCOMPARE(titleOf(input), QStringLiteral("Correção"));
+    QCOMPARE(actionTexts(input), (QStringList{QStringLiteral("Fechar"), QStringLiteral("OK")}));
+    auto *field = input->findChild<QLineEdit *>(QStringLiteral("inputField"));
+    QCOMPARE(field->placeholderText(), QStringLiteral("Digite algo..."));
+
+    // Three letters between blanks: 3 characters once trimmed.
+    QTest::keyClicks(field, QStringLiteral("      abc      "));
+    QVERIFY(clickButton(input, QStringLiteral("OK")));
+    QTRY_VERIFY(openDialog() != input);
+    auto *error = openDialog();
+    QCOMPARE(titleOf(error), QStringLiteral("Erro"));
+    QCOMPARE(messageOf(error), QStringLiteral("Digite ao menos 15 caracteres"));
+    QVERIFY(input->isVisible());
+    QVERIFY(clickButton(error, QStringLiteral("OK")));
+    QTRY_COMPARE(openDialog(), input.data());
+    QCOMPARE(field->text(), QStringLiteral("      abc      "));
+    QVERIFY(!task.isReady());
+
+    field->setText(QStringLiteral("  abcdefghijklmno  ")); // 15 once trimmed
+    QVERIFY(clickButton(input, QStringLiteral("OK")));
+    const auto result = QCoro::waitFor(task);
+    QCOMPARE(result, std::optional<QString>(QStringLiteral("abcdefghijklmno")));
+}
+
+void ModaisTest::inputDefaultsAndFechar()
+{
+    auto ok = showInputModal(_host, QStringLiteral("Motivo"));
+    auto *dialog = openDialog();
+    clickOutside(dialog);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(clickButton(dialog, QStringLiteral("OK")));
+    QCOMPARE(QCoro::waitFor(ok), std::optional<QString>(QString()));
+
+    auto fechar = showInputModal(_host, QStringLiteral("Motivo"));
+    QTRY_VERIFY(openDialog());
+    QTest::keyClicks(openDialog()->findChild<QLineEdit *>(QStringLiteral("inputField")), QStringLiteral("algo"));
+    QVERIFY(clickButton(openDialog(), QStringLiteral("Fechar")));
+    QCOMPARE(QCoro::waitFor(fechar), std::nullopt);
+}
+
+void ModaisTest::motivoKeepsBlanks()
+{
+    auto empty = showCancelarNFCeMotivo(_host, QStringLiteral("Motivo do cancelamento"));
+    auto *dialog = openDialog();
+    QCOMPARE(titleOf(dialog), QStringLiteral("Motivo do cancelamento"));
+    QCOMPARE(actionTexts(dialog), (QStringList{QStringLiteral("Cancelar"), QStringLiteral("Confirmar")}));
+    QVERIFY(clickButton(dialog, QStringLiteral("Confirmar")));
+    QCOMPARE(QCoro::waitFor(empty), std::optional<QString>(QString()));
+
+    auto typed = showCancelarNFCeMotivo(_host, QStringLiteral("Motivo"));
+    QTRY_VERIFY(openDialog());
+    auto *field = openDialog()->findChild<QPlainTextEdit *>(QStringLiteral("motivoField"));
+    QTest::keyClicks(field, QStringLiteral("  erro de digitacao  "));
+    QVERIFY(clickButton(openDialog(), QStringLiteral("Confirmar")));
+    QCOMPARE(QCoro::waitFor(typed), std::optional<QString>(QStringLiteral("  erro de digitacao  ")));
+
+    auto cancelled = showCancelarNFCeMotivo(_host, QStringLiteral("Motivo"));
+    QTRY_VERIFY(openDialog());
+    QVERIFY(clickButton(openDialog(), QStringLiteral("Cancelar")));
+    QCOMPARE(QCoro::waitFor(cancelled), std::nullopt);
+}
+
+void ModaisTest::motivoOutsideGivesNone()
+{
+    auto task = showCancelarNFCeMotivo(_host, QStringLiteral("Motivo"));
+    auto *dialog = openDialog();
+    QTest::keyClicks(dialog->findChild<QPlainTextEdit *>(QStringLiteral("motivoField")), QStringLiteral("digitado"));
+    clickOutside(dialog);
+    QCOMPARE(QCoro::waitFor(task), std::nullopt);
+}
+
+void ModaisTest::imageBadBase64ShowsMessageBar()
+{
+    for (const QString &bad : {QStringLiteral("isto não é base64"), QStringLiteral("abc"), QStringLiteral("aGVs bG8=")}) {
+        auto task = showImageModalBase64(_host, bad);
+        QVERIFY2(task.isReady(), qPrintable(bad)); // finishes at once
+        QVERIFY(openDialog() == nullptr);
+        QCOMPARE(messageBarText(_host), QStringLiteral("Erro ao carregar a imagem"));
+    }
+    // The bar goes away by itself after 4 seconds.
+    QTRY_VERIFY_WITH_TIMEOUT(messageBarText(_host).isEmpty(), 6000);
+}
+
+void ModaisTest::imageOpensAndIsNotDismissable()
+{
+    auto task = showImageModalBase64(_host, pngBase64());
+    auto *dialog = openDialog();
+    QVERIFY(dialog);
+    auto *picture = dialog->findChild<QLabel *>(QStringLiteral("modalImage"));
+    QCOMPARE(picture->pixmap().size(), QSize(40, 30));
+    QCOMPARE(actionTexts(dialog), QStringList{QStringLiteral("OK")});
+    clickOutside(dialog);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(clickButton(dialog, QStringLiteral("OK")));
+    QCoro::waitFor(task);
+
+    // Bytes that decode but are no picture: the dialog opens with an empty picture area.
+    auto notPicture = showImageModalBase64(_host, QStringLiteral("aGVsbG8="));
+    dialog = openDialog();
+    QVERIFY(dialog);
+    QVERIFY(dialog->findChild<QLabel *>(QStringLiteral("modalImage"))->pixmap().isNull());
+    QVERIFY(clickButton(dialog, QStringLiteral("OK")));
+    QCoro::waitFor(notPicture);
+}
+
+void ModaisTest::loadingClosesItsOwnDialog()
+{
+    auto espera = showLoadingModal(_host);
+    QPointer<QDialog> loading = openDialog();
+    QVERIFY(loading);
+    QCOMPARE(loading->findChild<QLabel *>(QStringLiteral("loadingText"))->text(), QStringLiteral("Carregando..."));
+    QVERIFY(loading->findChildren<QPushButton *>().isEmpty());
+    clickOutside(loading);
+    QTest::keyClick(loading, Qt::Key_Escape);
+    QVERIFY(espera.isOpen());
+
+    // Another dialog goes on top meanwhile; closing the handle closes the loading one only.
+    auto error = showErrorModal(_host, QStringLiteral("por cima"));
+    QPointer<QDialog> top = openDialog();
+    QVERIFY(top && top != loading);
+    espera.close();
+    QVERIFY(!espera.isOpen());
+    QTRY_VERIFY(!loading);
+    QCOMPARE(openDialog(), top.data());
+    QVERIFY(top->isVisible());
+    QVERIFY(clickButton(top, QStringLiteral("OK")));
+    QCoro::waitFor(error);
+
+    // A dropped handle closes its dialog as well.
+    {
+        auto dropped = showLoadingModal(_host);
+        QVERIFY(openDialog());
+    }
+    QTRY_VERIFY(openDialog() == nullptr);
+}
+
+void ModaisTest::lookAtDialogs()
+{
+    auto confirm = showConfirmModal(_host, QStringLiteral("Deseja realmente excluir esta conta?"), [] {});
+    grab(openDialog(), QStringLiteral("modal_confirm"));
+    clickButton(openDialog(), QStringLiteral("Cancelar"));
+    QCoro::waitFor(confirm);
+
+    auto input = showInputModal(_host, QStringLiteral("Motivo do cancelamento"), 15);
+    grab(openDialog(), QStringLiteral("modal_input"));
+    clickButton(openDialog(), QStringLiteral("Fechar"));
+    QCoro::waitFor(input);
+
+    auto espera = showLoadingModal(_host);
+    grab(openDialog(), QStringLiteral("modal_loading"));
+    espera.close();
+}
+
+TARVICO_TEST_MAIN(ModaisTest)
+#include "modais_test.moc"
