@@ -25,6 +25,7 @@ private Q_SLOTS:
     void printerEntry();
     void logarStoresLoginAndPassword();
     void logarFailureChangesNothing();
+    void secretsNeverReachTheConsole();
     void deslogarClearsLoginOnly();
     void setThemeModeStores();
     void rootSequenceWithoutSavedLogin();
@@ -205,6 +206,30 @@ void AppControllerTest::logarFailureChangesNothing()
     api->on("POST", "AuthApi/LoginFuncionario", Reply::ok(Json::parse(R"({"idFuncionario":1})")));
     QVERIFY_THROWS_EXCEPTION(AppError, TestSupport::await(app.logar("a", "b")));
     QVERIFY(!app.funcionario);
+}
+
+void AppControllerTest::secretsNeverReachTheConsole()
+{
+    auto reply = TestSupport::loginReply();
+    reply["organizacao"]["lojaVirtualLojaIntegradaChaveKey"] = "chave-integracao";
+    reply["organizacao"]["lojaVirtualLojaIntegradaKeyApliacao"] = "app-integracao";
+    api->on("POST", "AuthApi/LoginFuncionario", Reply::ok(reply));
+    api->setToken("token-secreto");
+    api->on("PUT", "x", Reply::ok(nullptr));
+    TestSupport::MessageCapture capture;
+    auto &app = AppController::instance();
+    TestSupport::await(app.logar("ana@demo.com.br", "senha-secreta"));
+    nlohmann::ordered_json body;
+    body["campo"] = 1;
+    TestSupport::await(HttpService().put("x", body)); // logs "Data envio: "
+    app.deslogar();
+    stores.settings->values["login"] = R"("ana@demo.com.br")";
+    stores.secrets->values["senha"] = R"(senha-secreta-sem-aspas)"; // not JSON: the parser fails on it
+    TestSupport::await(app.init());
+    QVERIFY(capture.contains("Data envio: "));
+    for (const auto &line : capture.lines())
+        for (const char *secret : {"senha-secreta", "token-secreto", "chave-integracao", "app-integracao", "ck-demo"})
+            QVERIFY2(!line.contains(QLatin1String(secret)), qPrintable(line));
 }
 
 void AppControllerTest::deslogarClearsLoginOnly()

@@ -107,12 +107,8 @@ QIcon themeIcon(bool dark, const QColor &color)
 
 } // namespace
 
-// The images live in the core library; a static library's resources must be pulled in by name.
-static void initResources() { Q_INIT_RESOURCE(resources); }
-
 LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent), _themeMode(AppController::instance().themeMode)
 {
-    initResources();
     setObjectName(QStringLiteral("loginScreen"));
     setAttribute(Qt::WA_StyledBackground);
 
