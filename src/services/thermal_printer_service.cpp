@@ -1,6 +1,7 @@
 #include "services/thermal_printer_service.h"
 
 #include "platform/ble_transport.h"
+#include "platform/signal_race.h"
 #include "platform/spooler.h"
 #include "services/app_error.h"
 
@@ -29,10 +30,15 @@ QCoro::Task<bool> NetworkPrinterConnection::connect()
     if (_port < 1 || _port > 65535)
         co_return false;
     _socket = std::make_unique<QTcpSocket>();
-    const bool connected = co_await qCoro(_socket.get()).connectToHost(_ip, quint16(_port), QIODevice::ReadWrite,
-                                                                       QAbstractSocket::AnyIPProtocol, _timeout);
-    if (!connected)
-        _socket->abort();
+    QTcpSocket *socket = _socket.get();
+    // A refused connection fails at once; one that goes unanswered, at the time-out.
+    SignalRace race;
+    race.on(socket, &QTcpSocket::connected, 0);
+    race.on(socket, &QTcpSocket::errorOccurred, 1);
+    socket->connectToHost(_ip, quint16(_port));
+    const bool connected = co_await race.wait(_timeout) == 0;
+    if (!connected && _socket.get() == socket)
+        socket->abort();
     co_return connected;
 }
 
