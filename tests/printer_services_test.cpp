@@ -5,8 +5,13 @@
 #include "services/printer_service.h"
 #include "test_support.h"
 
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -96,6 +101,7 @@ private Q_SLOTS:
     void networkEscPos();
     void networkZpl();
     void networkPrinterThatIsOff();
+    void networkPrinterThatDoesNotAnswer();
     void networkNeedsConnect();
     void networkZplConversionFailureSendsNothing();
 
@@ -106,6 +112,8 @@ private Q_SLOTS:
     void bluetoothLePieces();
     void bluetoothLeEmptyTextSendsNothing();
     void bluetoothLePrintsWholeLabel();
+
+    void bluetoothLeRealTransportWithoutLink();
 
     void bluetoothClassicPermissionRefused();
     void bluetoothClassicPrints();
@@ -235,6 +243,37 @@ void PrinterServicesTest::networkPrinterThatIsOff()
 
     WifiZplPrinterService zpl(wifi(ProtocoloImpressora::zpl, port));
     QVERIFY(!awaitTask(zpl.connect()));
+}
+
+void PrinterServicesTest::networkPrinterThatDoesNotAnswer()
+{
+    // A listener whose accept queue is full: the kernel drops further connection requests,
+    // as a printer that is off the network leaves them unanswered.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    QCOMPARE(::listen(fd, 0), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
+    const quint16 port = ntohs(address.sin_port);
+    QList<std::shared_ptr<QTcpSocket>> fillers;
+    for (int i = 0; i < 2; ++i) {
+        fillers.append(std::make_shared<QTcpSocket>());
+        fillers.last()->connectToHost(QHostAddress::LocalHost, port);
+    }
+    QTRY_VERIFY(fillers.first()->state() == QAbstractSocket::ConnectedState);
+
+    QElapsedTimer clock;
+    clock.start();
+    NetworkPrinterConnection connection(QStringLiteral("127.0.0.1"), port, std::chrono::milliseconds(400));
+    const bool connected = awaitTask(connection.connect());
+    const qint64 waited = clock.elapsed();
+    ::close(fd);
+    if (connected)
+        QSKIP("this kernel accepts connections past a full queue");
+    QVERIFY2(waited >= 350, qPrintable(QString::number(waited)));
 }
 
 void PrinterServicesTest::networkNeedsConnect()
@@ -404,6 +443,14 @@ void PrinterServicesTest::bluetoothLePrintsWholeLabel()
         QCOMPARE(log[2 * i], QStringLiteral("write 00:11:22:33:44:55 %1 long").arg(size));
         QCOMPARE(log[2 * i + 1], QStringLiteral("pause 50"));
     }
+}
+
+void PrinterServicesTest::bluetoothLeRealTransportWithoutLink()
+{
+    const auto radio = makeQtBleTransport();
+    QVERIFY(!awaitTask(radio->connectTo(QStringLiteral("não é um endereço"))));
+    QCOMPARE(failureOf(radio->write(QStringLiteral("00:11:22:33:44:55"), "^XA^XZ", true)),
+             QStringLiteral("Impressora Bluetooth 00:11:22:33:44:55 não conectada."));
 }
 
 void PrinterServicesTest::bluetoothClassicPermissionRefused()
