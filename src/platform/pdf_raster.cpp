@@ -1,0 +1,47 @@
+#include "platform/pdf_raster.h"
+
+#include "platform/mono.h"
+#include "services/app_error.h"
+
+#include <QDir>
+#include <QTemporaryFile>
+#include <QPdfDocument>
+
+namespace PdfRaster {
+
+QByteArray decodeBase64(const QString &base64Pdf)
+{
+    auto decoded = QByteArray::fromBase64Encoding(base64Pdf.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        throw AppError(QStringLiteral("O documento recebido não é um texto base64 válido."));
+    return *decoded;
+}
+
+std::optional<QImage> firstPage(const QByteArray &pdf, int dpi)
+{
+    // QtPdf reads a device in the background but a file at once: the page is wanted now.
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/tarvico-XXXXXX.pdf"));
+    if (!file.open() || file.write(pdf) != pdf.size() || !file.flush())
+        throw AppError(QStringLiteral("Não foi possível preparar o PDF para impressão: ") + file.errorString());
+    QPdfDocument document;
+    const QPdfDocument::Error error = document.load(file.fileName());
+    // A document without pages loads without error but is not Ready: that is "no page".
+    if (error != QPdfDocument::Error::None) {
+        throw AppError(QStringLiteral("Não foi possível abrir o PDF (%1).")
+                           .arg(QString::fromLatin1(QMetaEnum::fromType<QPdfDocument::Error>().valueToKey(int(error)))));
+    }
+    if (document.pageCount() < 1)
+        return std::nullopt;
+
+    const QSizeF points = document.pagePointSize(0);
+    const QSize pixels(qRound(points.width() * dpi / 72.0), qRound(points.height() * dpi / 72.0));
+    if (pixels.isEmpty())
+        return QImage();
+    const QImage page = document.render(0, pixels);
+    if (page.isNull())
+        return QImage();
+
+    return Mono::onWhite(page);
+}
+
+} // namespace PdfRaster

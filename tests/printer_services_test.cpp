@@ -1,0 +1,536 @@
+// The print services: which one a printer gets, and what reaches each channel.
+#include "await_task.h"
+#include "printer_fakes.h"
+#include "receipt_pdf.h"
+#include "services/printer_service.h"
+#include "test_support.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+QString base64(const QByteArray &pdf)
+{
+    return QString::fromLatin1(pdf.toBase64());
+}
+
+using TestSupport::awaitTask;
+
+template<typename T>
+QString failureOf(QCoro::Task<T> task)
+{
+    try {
+        awaitTask(std::move(task));
+    } catch (const AppError &e) {
+        return e.message();
+    }
+    return QStringLiteral("(no failure)");
+}
+
+// A network printer on loopback that keeps every byte it is sent.
+class RecordingPrinter : public QObject
+{
+public:
+    RecordingPrinter()
+    {
+        QObject::connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = server.nextPendingConnection()) {
+                ++connections;
+                QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { received += socket->readAll(); });
+                QObject::connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+                    received += socket->readAll();
+                    ++closed;
+                    socket->deleteLater();
+                });
+            }
+        });
+        server.listen(QHostAddress::LocalHost);
+    }
+    int port() const { return server.serverPort(); }
+
+    QTcpServer server;
+    QByteArray received;
+    int connections = 0;
+    int closed = 0;
+};
+
+// A loopback port nobody listens on: a printer that is switched off.
+int portOfPrinterThatIsOff()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    const int port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+std::shared_ptr<WifiImpressora> wifi(ProtocoloImpressora protocolo, int port)
+{
+    return std::make_shared<WifiImpressora>(protocolo, 3, QStringLiteral("127.0.0.1"), port);
+}
+
+std::shared_ptr<BluetoothImpressora> bluetooth(ProtocoloImpressora protocolo)
+{
+    return std::make_shared<BluetoothImpressora>(protocolo, 2, QStringLiteral("00:11:22:33:44:55"),
+                                                 QStringLiteral("MPT-II"));
+}
+
+std::shared_ptr<UsbImpressora> usb(ProtocoloImpressora protocolo)
+{
+    return std::make_shared<UsbImpressora>(protocolo, 1, QStringLiteral("0x0416"), QStringLiteral("0x5011"),
+                                           QStringLiteral("POS58"), QStringLiteral("usb://POS58"));
+}
+
+} // namespace
+
+class PrinterServicesTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void factory_data();
+    void factory();
+    void factoryRefusesMismatchedRecords();
+
+    void networkEscPos();
+    void networkZpl();
+    void networkPrinterThatIsOff();
+    void networkPrinterThatDoesNotAnswer();
+    void networkNeedsConnect();
+    void networkZplConversionFailureSendsNothing();
+
+    void usbThroughSpooler();
+    void usbSpoolerFailureReachesCaller();
+    void searchStreamAndStop();
+
+    void bluetoothLePieces();
+    void bluetoothLeEmptyTextSendsNothing();
+    void bluetoothLePrintsWholeLabel();
+
+    void bluetoothLeRealTransportWithoutLink();
+
+    void bluetoothClassicPermissionRefused();
+    void bluetoothClassicPrints();
+
+    void elginCalls();
+    void elginWithoutNativeSideFails();
+
+private:
+    QString receipt = base64(ReceiptPdf::receipt(4));
+};
+
+void PrinterServicesTest::init()
+{
+    ThermalPrinterService::instance().resetForTesting();
+    PermissionService::setForTesting(nullptr);
+    PauseClock::setForTesting(nullptr);
+    MethodChannel::setForTesting(BluetoothClassicPlugin::channelName(), nullptr);
+    MethodChannel::setForTesting(ImpressoraEmbarcadaElginPrinterService::channelName(), nullptr);
+}
+
+void PrinterServicesTest::factory_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("protocolo");
+    QTest::addColumn<QString>("service");
+    const int zpl = int(ProtocoloImpressora::zpl), escpos = int(ProtocoloImpressora::escpos);
+    QTest::newRow("network zpl") << "network" << zpl << "WifiZpl";
+    QTest::newRow("network escpos") << "network" << escpos << "WifiEscPos";
+    QTest::newRow("bluetooth zpl") << "bluetooth" << zpl << "BluetoothZpl";
+    QTest::newRow("bluetooth escpos") << "bluetooth" << escpos << "BluetoothEscPos";
+    QTest::newRow("usb zpl") << "usb" << zpl << "UsbZpl";
+    QTest::newRow("usb escpos") << "usb" << escpos << "UsbEscPos";
+    QTest::newRow("elgin") << "elgin" << escpos << "Elgin";
+    QTest::newRow("elgin zpl") << "elgin" << zpl << "Elgin";
+}
+
+void PrinterServicesTest::factory()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, protocolo);
+    QFETCH(QString, service);
+    const auto p = ProtocoloImpressora(protocolo);
+    std::shared_ptr<Impressora> record;
+    if (kind == "network") record = wifi(p, 9100);
+    if (kind == "bluetooth") record = bluetooth(p);
+    if (kind == "usb") record = usb(p);
+    if (kind == "elgin") {
+        record = std::make_shared<ImpressoraEmbarcadaElgin>();
+        record->protocolo = p;
+    }
+    const auto made = PrinterServiceFactory::create(record);
+    PrinterService *s = made.get();
+    const QString got = dynamic_cast<WifiZplPrinterService *>(s) ? "WifiZpl"
+        : dynamic_cast<WifiEscPosPrinterService *>(s) ? "WifiEscPos"
+        : dynamic_cast<BluetoothZplPrinterService *>(s) ? "BluetoothZpl"
+        : dynamic_cast<BluetoothEscPosPrinterService *>(s) ? "BluetoothEscPos"
+        : dynamic_cast<UsbZplPrinterService *>(s) ? "UsbZpl"
+        : dynamic_cast<UsbEscPosPrinterService *>(s) ? "UsbEscPos"
+        : dynamic_cast<ImpressoraEmbarcadaElginPrinterService *>(s) ? "Elgin" : "?";
+    QCOMPARE(got, service);
+    // The service holds the very record it was given (none for the Elgin terminal).
+    QCOMPARE(s->impressora().get(), kind == "elgin" ? nullptr : record.get());
+}
+
+void PrinterServicesTest::factoryRefusesMismatchedRecords()
+{
+    QList<std::shared_ptr<Impressora>> records;
+    records << wifi(ProtocoloImpressora::escpos, 9100) << usb(ProtocoloImpressora::zpl)
+            << bluetooth(ProtocoloImpressora::zpl) << std::make_shared<ImpressoraEmbarcadaElgin>();
+    records[0]->conexao = ConnectionTypeImpressora::usb;
+    records[1]->conexao = ConnectionTypeImpressora::network;
+    records[2]->conexao = ConnectionTypeImpressora::embarcada_elgin;
+    records[3]->conexao = ConnectionTypeImpressora::bluetooth;
+    records << nullptr;
+    for (const auto &record : records) {
+        QString failure;
+        try {
+            PrinterServiceFactory::create(record);
+        } catch (const AppError &e) {
+            failure = e.message();
+        }
+        QCOMPARE(failure, QStringLiteral("Tipo de impressora não suportado"));
+    }
+}
+
+void PrinterServicesTest::networkEscPos()
+{
+    RecordingPrinter printer;
+    WifiEscPosPrinterService service(wifi(ProtocoloImpressora::escpos, printer.port()));
+    QVERIFY(awaitTask(service.connect()));
+    awaitTask(service.printBase64Pdf(receipt));
+    awaitTask(service.disconnect());
+    const QByteArray expected = PrinterService::generatePdfAsEscPosImage(receipt);
+    QTRY_COMPARE(printer.closed, 1); // the ticket write closes the link after the bytes
+    QCOMPARE(printer.received.size(), expected.size());
+    QCOMPARE(printer.received, expected);
+    QCOMPARE(printer.connections, 1);
+
+    // A second document on the same service opens the link again.
+    awaitTask(service.printBase64Pdf(receipt));
+    QTRY_COMPARE(printer.closed, 2);
+    QCOMPARE(printer.received, expected + expected);
+}
+
+void PrinterServicesTest::networkZpl()
+{
+    RecordingPrinter printer;
+    const auto record = wifi(ProtocoloImpressora::zpl, printer.port());
+    WifiZplPrinterService service(record);
+    QVERIFY(awaitTask(service.connect()));
+    awaitTask(service.printBase64Pdf(receipt));
+    awaitTask(service.disconnect());
+    QTRY_COMPARE(printer.closed, 1);
+    const QByteArray expected = service.generatePdfAsZplImage(receipt).toLatin1();
+    QVERIFY(expected.startsWith("^XA\n~DGR:LABEL.GRF,"));
+    QCOMPARE(printer.received, expected);
+}
+
+void PrinterServicesTest::networkPrinterThatIsOff()
+{
+    const int port = portOfPrinterThatIsOff();
+    WifiEscPosPrinterService service(wifi(ProtocoloImpressora::escpos, port));
+    QVERIFY(!awaitTask(service.connect()));
+    // A caller that prints anyway learns that nothing was printed.
+    QCOMPARE(failureOf(service.printBase64Pdf(receipt)),
+             QStringLiteral("Não foi possível conectar à impressora 127.0.0.1:%1.").arg(port));
+
+    WifiZplPrinterService zpl(wifi(ProtocoloImpressora::zpl, port));
+    QVERIFY(!awaitTask(zpl.connect()));
+}
+
+void PrinterServicesTest::networkPrinterThatDoesNotAnswer()
+{
+    // A listener whose accept queue is full: the kernel drops further connection requests,
+    // as a printer that is off the network leaves them unanswered.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    QCOMPARE(::listen(fd, 0), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
+    const quint16 port = ntohs(address.sin_port);
+    QList<std::shared_ptr<QTcpSocket>> fillers;
+    for (int i = 0; i < 2; ++i) {
+        fillers.append(std::make_shared<QTcpSocket>());
+        fillers.last()->connectToHost(QHostAddress::LocalHost, port);
+    }
+    QTRY_VERIFY(fillers.first()->state() == QAbstractSocket::ConnectedState);
+
+    QElapsedTimer clock;
+    clock.start();
+    NetworkPrinterConnection connection(QStringLiteral("127.0.0.1"), port, std::chrono::milliseconds(400));
+    const bool connected = awaitTask(connection.connect());
+    const qint64 waited = clock.elapsed();
+    ::close(fd);
+    if (connected)
+        QSKIP("this kernel accepts connections past a full queue");
+    QVERIFY2(waited >= 350, qPrintable(QString::number(waited)));
+}
+
+void PrinterServicesTest::networkNeedsConnect()
+{
+    RecordingPrinter printer;
+    WifiEscPosPrinterService escpos(wifi(ProtocoloImpressora::escpos, printer.port()));
+    WifiZplPrinterService zpl(wifi(ProtocoloImpressora::zpl, printer.port()));
+    const QString text = QStringLiteral("Impressora de rede não conectada: chame connect antes de imprimir.");
+    QCOMPARE(failureOf(escpos.printBase64Pdf(receipt)), text);
+    QCOMPARE(failureOf(zpl.printBase64Pdf(receipt)), text);
+    QCOMPARE(failureOf(zpl.disconnect()), text);
+    QCOMPARE(failureOf(escpos.disconnect()), QStringLiteral("(no failure)"));
+    QCOMPARE(printer.connections, 0);
+}
+
+void PrinterServicesTest::networkZplConversionFailureSendsNothing()
+{
+    RecordingPrinter printer;
+    WifiZplPrinterService service(wifi(ProtocoloImpressora::zpl, printer.port()));
+    QVERIFY(awaitTask(service.connect()));
+    QCOMPARE(failureOf(service.printBase64Pdf(base64(ReceiptPdf::withoutPages()))),
+             QStringLiteral("Não foi possível gerar a imagem do PDF."));
+    awaitTask(service.disconnect());
+    QTRY_COMPARE(printer.closed, 1);
+    QCOMPARE(printer.received, QByteArray());
+}
+
+void PrinterServicesTest::usbThroughSpooler()
+{
+    auto spooler = std::make_shared<FakeSpooler>();
+    ThermalPrinterService::instance().setSpooler(spooler);
+
+    UsbEscPosPrinterService escpos(usb(ProtocoloImpressora::escpos));
+    QVERIFY(awaitTask(escpos.connect()));
+    awaitTask(escpos.printBase64Pdf(receipt));
+    awaitTask(escpos.disconnect());
+
+    const auto zplRecord = usb(ProtocoloImpressora::zpl);
+    UsbZplPrinterService zpl(zplRecord);
+    QVERIFY(awaitTask(zpl.connect()));
+    awaitTask(zpl.printBase64Pdf(receipt));
+
+    QCOMPARE(spooler->jobs.size(), 2);
+    QCOMPARE(spooler->jobs[0].printer, QStringLiteral("POS58"));
+    QCOMPARE(spooler->jobs[0].jobName, QStringLiteral("Tarvico"));
+    QCOMPARE(spooler->jobs[0].data, PrinterService::generatePdfAsEscPosImage(receipt));
+    QCOMPARE(spooler->jobs[1].printer, QStringLiteral("POS58"));
+    QCOMPARE(spooler->jobs[1].data, zpl.generatePdfAsZplImage(receipt).toLatin1());
+    // 58 mm paper: 464 dots, 58 bytes a row.
+    QVERIFY(spooler->jobs[1].data.contains(",58,\n"));
+}
+
+void PrinterServicesTest::usbSpoolerFailureReachesCaller()
+{
+    auto spooler = std::make_shared<FakeSpooler>();
+    spooler->failure = QStringLiteral("Erro ao imprimir em \"POS58\": impressora parada");
+    ThermalPrinterService::instance().setSpooler(spooler);
+    UsbEscPosPrinterService escpos(usb(ProtocoloImpressora::escpos));
+    QCOMPARE(failureOf(escpos.printBase64Pdf(receipt)), spooler->failure);
+    UsbZplPrinterService zpl(usb(ProtocoloImpressora::zpl));
+    QCOMPARE(failureOf(zpl.printBase64Pdf(base64(ReceiptPdf::withoutPages()))),
+             QStringLiteral("Não foi possível gerar a imagem do PDF."));
+}
+
+void PrinterServicesTest::searchStreamAndStop()
+{
+    auto &service = ThermalPrinterService::instance();
+    auto spooler = std::make_shared<FakeSpooler>();
+    PrinterData pos58;
+    pos58.name = QStringLiteral("POS58");
+    pos58.address = QStringLiteral("usb://POS58");
+    spooler->list = {pos58};
+    QStringList log;
+    auto radio = std::make_shared<FakeBleTransport>(&log);
+    service.setSpooler(spooler);
+    service.setBleTransport(radio);
+
+    QObject context;
+    QList<QList<PrinterData>> lists;
+    const auto receive = [&lists](const QList<PrinterData> &list) { lists.append(list); };
+
+    // Nothing searched yet: a subscriber gets nothing until a list comes.
+    auto subscription = service.subscribe(&context, receive);
+    QCOMPARE(lists.size(), 0);
+    QObject::disconnect(subscription);
+
+    // The USB list is read whole during the search; a later subscriber still gets it.
+    const QList<ConnectionTypeImpressora> usbOnly{ConnectionTypeImpressora::usb};
+    awaitTask(service.getPrinters(usbOnly));
+    subscription = service.subscribe(&context, receive);
+    QCOMPARE(lists.size(), 1);
+    QCOMPARE(lists[0].size(), 1);
+    QCOMPARE(lists[0][0].name, QStringLiteral("POS58"));
+
+    // Bluetooth LE devices arrive one by one; each arrival sends the whole list.
+    const QList<ConnectionTypeImpressora> ble{ConnectionTypeImpressora::bluetooth};
+    awaitTask(service.getPrinters(ble));
+    QVERIFY(radio->scanning);
+    PrinterData le;
+    le.address = QStringLiteral("AA:BB:CC:DD:EE:FF");
+    le.name = QStringLiteral("ZQ220");
+    le.connectionType = ConnectionTypeImpressora::bluetooth;
+    radio->found(le);
+    radio->found(le); // the same device again replaces itself
+    QCOMPARE(lists.last().size(), 2);
+    QCOMPARE(lists.last()[1].name, QStringLiteral("ZQ220"));
+
+    service.stopScan();
+    QVERIFY(!radio->scanning);
+    QCOMPARE(service.printers().size(), 2); // the lists found stay
+
+    const auto count = lists.size();
+    QObject::disconnect(subscription);
+    radio->found(le);
+    QCOMPARE(lists.size(), count);
+
+    spooler->failure = QStringLiteral("Erro ao listar as impressoras do sistema: serviço parado");
+    QCOMPARE(failureOf(service.getPrinters(usbOnly)), spooler->failure);
+}
+
+void PrinterServicesTest::bluetoothLePieces()
+{
+    QStringList log;
+    ThermalPrinterService::instance().setBleTransport(std::make_shared<FakeBleTransport>(&log));
+    PauseClock::setForTesting(std::make_shared<FakeClock>(&log));
+
+    BluetoothZplPrinterService service(bluetooth(ProtocoloImpressora::zpl));
+    QVERIFY(awaitTask(service.connect()));
+    awaitTask(service.sendInPieces(QByteArray(245, 'Z')));
+    const QStringList expected{
+        "connect 00:11:22:33:44:55",
+        "write 00:11:22:33:44:55 244 long", "pause 50",
+        "write 00:11:22:33:44:55 1 long", "pause 50",
+    };
+    QCOMPARE(log, expected);
+}
+
+void PrinterServicesTest::bluetoothLeEmptyTextSendsNothing()
+{
+    QStringList log;
+    ThermalPrinterService::instance().setBleTransport(std::make_shared<FakeBleTransport>(&log));
+    PauseClock::setForTesting(std::make_shared<FakeClock>(&log));
+    BluetoothZplPrinterService service(bluetooth(ProtocoloImpressora::zpl));
+    awaitTask(service.sendInPieces(QByteArray()));
+    QCOMPARE(log, QStringList());
+    // A page that cannot be made into a label fails before anything is sent.
+    QCOMPARE(failureOf(service.printBase64Pdf(base64(ReceiptPdf::withoutPages()))),
+             QStringLiteral("Não foi possível gerar a imagem do PDF."));
+    QCOMPARE(log, QStringList());
+}
+
+void PrinterServicesTest::bluetoothLePrintsWholeLabel()
+{
+    QStringList log;
+    auto radio = std::make_shared<FakeBleTransport>(&log);
+    ThermalPrinterService::instance().setBleTransport(radio);
+    PauseClock::setForTesting(std::make_shared<FakeClock>(&log));
+    BluetoothZplPrinterService service(bluetooth(ProtocoloImpressora::zpl));
+    awaitTask(service.printBase64Pdf(receipt));
+
+    const QByteArray zpl = service.generatePdfAsZplImage(receipt).toLatin1();
+    QCOMPARE(radio->written, zpl);
+    const int pieces = int((zpl.size() + 243) / 244);
+    QCOMPARE(log.size(), 2 * pieces);
+    for (int i = 0; i < pieces; ++i) {
+        const int size = i + 1 < pieces ? 244 : int(zpl.size() - 244 * (pieces - 1));
+        QCOMPARE(log[2 * i], QStringLiteral("write 00:11:22:33:44:55 %1 long").arg(size));
+        QCOMPARE(log[2 * i + 1], QStringLiteral("pause 50"));
+    }
+}
+
+void PrinterServicesTest::bluetoothLeRealTransportWithoutLink()
+{
+    const auto radio = makeQtBleTransport();
+    QVERIFY(!awaitTask(radio->connectTo(QStringLiteral("não é um endereço"))));
+    QCOMPARE(failureOf(radio->write(QStringLiteral("00:11:22:33:44:55"), "^XA^XZ", true)),
+             QStringLiteral("Impressora Bluetooth 00:11:22:33:44:55 não conectada."));
+}
+
+void PrinterServicesTest::bluetoothClassicPermissionRefused()
+{
+    auto channel = std::make_shared<FakeMethodChannel>(BluetoothClassicPlugin::channelName());
+    channel->answer = [](const QString &, const QVariant &) { return QVariant(true); };
+    MethodChannel::setForTesting(channel->name(), channel);
+    auto permissions = std::make_shared<FakePermissions>();
+    permissions->refused = {Permission::bluetoothConnect};
+    PermissionService::setForTesting(permissions);
+
+    BluetoothEscPosPrinterService service(bluetooth(ProtocoloImpressora::escpos));
+    QVERIFY(!awaitTask(service.connect()));
+    const QList<Permission> asked{Permission::bluetoothScan, Permission::bluetoothConnect};
+    QCOMPARE(permissions->asked, asked);
+    QCOMPARE(channel->calls.size(), 0);
+}
+
+void PrinterServicesTest::bluetoothClassicPrints()
+{
+    auto channel = std::make_shared<FakeMethodChannel>(BluetoothClassicPlugin::channelName());
+    channel->answer = [](const QString &method, const QVariant &) {
+        return method == "connect" ? QVariant(true) : QVariant();
+    };
+    MethodChannel::setForTesting(channel->name(), channel);
+
+    BluetoothEscPosPrinterService service(bluetooth(ProtocoloImpressora::escpos));
+    QVERIFY(awaitTask(service.connect()));
+    awaitTask(service.printBase64Pdf(receipt));
+    awaitTask(service.disconnect());
+
+    QCOMPARE(channel->calls.size(), 2);
+    QCOMPARE(channel->calls[0].method, QStringLiteral("connect"));
+    QCOMPARE(channel->calls[0].arguments.toMap(), (QVariantMap{{"address", "00:11:22:33:44:55"}}));
+    QCOMPARE(channel->calls[1].method, QStringLiteral("sendData"));
+    const QVariant data = channel->calls[1].arguments.toMap().value("data");
+    QCOMPARE(data.typeId(), int(QMetaType::QByteArray));
+    QCOMPARE(data.toByteArray(), PrinterService::generatePdfAsEscPosImage(receipt));
+
+    // A failing native side reaches the caller.
+    channel->answer = [](const QString &, const QVariant &) -> QVariant {
+        throw AppError(QStringLiteral("Nenhuma conexão Bluetooth aberta com a impressora."));
+    };
+    QCOMPARE(failureOf(service.printBase64Pdf(receipt)),
+             QStringLiteral("Nenhuma conexão Bluetooth aberta com a impressora."));
+}
+
+void PrinterServicesTest::elginCalls()
+{
+    auto channel = std::make_shared<FakeMethodChannel>(ImpressoraEmbarcadaElginPrinterService::channelName());
+    channel->answer = [](const QString &method, const QVariant &) {
+        return method == "printerInternalImpStart" ? QVariant(true) : QVariant();
+    };
+    MethodChannel::setForTesting(channel->name(), channel);
+
+    const auto service = PrinterServiceFactory::create(std::make_shared<ImpressoraEmbarcadaElgin>());
+    QVERIFY(awaitTask(service->connect()));
+    awaitTask(service->printBase64Pdf(receipt));
+    awaitTask(service->disconnect());
+
+    QCOMPARE(channel->calls.size(), 3);
+    QCOMPARE(channel->calls[0].method, QStringLiteral("printerInternalImpStart"));
+    QVERIFY(!channel->calls[0].arguments.isValid());
+    QCOMPARE(channel->calls[1].method, QStringLiteral("imprimeImagemBase64"));
+    QCOMPARE(channel->calls[1].arguments.toMap(), (QVariantMap{{"base64", receipt}})); // the PDF itself
+    QCOMPARE(channel->calls[2].method, QStringLiteral("printerStop"));
+    QVERIFY(!channel->calls[2].arguments.isValid());
+
+    channel->answer = [](const QString &, const QVariant &) { return QVariant(false); };
+    QVERIFY(!awaitTask(service->connect()));
+}
+
+void PrinterServicesTest::elginWithoutNativeSideFails()
+{
+    ImpressoraEmbarcadaElginPrinterService service;
+    const QString channel = ImpressoraEmbarcadaElginPrinterService::channelName();
+    QCOMPARE(failureOf(service.connect()), missingNativeSideText("printerInternalImpStart", channel));
+    QCOMPARE(failureOf(service.printBase64Pdf(receipt)), missingNativeSideText("imprimeImagemBase64", channel));
+    QCOMPARE(failureOf(service.disconnect()), missingNativeSideText("printerStop", channel));
+}
+
+TARVICO_TEST_MAIN(PrinterServicesTest)
+#include "printer_services_test.moc"
