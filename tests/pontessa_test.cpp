@@ -1,13 +1,11 @@
 // The classic Bluetooth serial client over its method channel, and its QtBluetooth native side.
-#include "await_task.h"
+#include "test_support.h"
 #include "platform/bluetooth_serial_channel.h"
 #include "printer_fakes.h"
 #include "pontessa/bluetooth_classic_plugin.h"
-#include "test_support.h"
 
 #include <QBluetoothLocalDevice>
 
-using TestSupport::awaitTask;
 
 namespace {
 
@@ -15,7 +13,7 @@ template<typename T>
 QString failureOf(QCoro::Task<T> task)
 {
     try {
-        awaitTask(std::move(task));
+        TestSupport::await(std::move(task));
     } catch (const AppError &e) {
         return e.message();
     }
@@ -108,13 +106,13 @@ void PontessaTest::deviceIdentityAndText()
 void PontessaTest::pairedDevices()
 {
     BluetoothClassicPlugin plugin;
-    QCOMPARE(awaitTask(plugin.getPairedDevices()).size(), 0); // a null answer
+    QCOMPARE(TestSupport::await(plugin.getPairedDevices()).size(), 0); // a null answer
     QCOMPARE(channel->calls.size(), 1);
     QCOMPARE(channel->calls[0].method, QStringLiteral("getPairedDevices"));
     QVERIFY(!channel->calls[0].arguments.isValid());
 
     nextAnswer = QVariantList{device("MPT-II", "00:11"), device(QVariant(), "22:33"), device("Sem endereço", null)};
-    const auto devices = awaitTask(plugin.getPairedDevices());
+    const auto devices = TestSupport::await(plugin.getPairedDevices());
     QCOMPARE(devices.size(), 3);
     QCOMPARE(devices[0].toString(), QStringLiteral("BluetoothDevice(name: MPT-II, address: 00:11)"));
     QCOMPARE(devices[1].toString(), QStringLiteral("BluetoothDevice(name: Dispositivo Desconhecido, address: 22:33)"));
@@ -155,7 +153,7 @@ void PontessaTest::connectAnswers()
     BluetoothClassicPlugin plugin;
     QString got;
     try {
-        got = awaitTask(plugin.connect("00:11:22:33:44:55")) ? "true" : "false";
+        got = TestSupport::await(plugin.connect("00:11:22:33:44:55")) ? "true" : "false";
     } catch (const AppError &) {
         got = "FAIL";
     }
@@ -168,7 +166,7 @@ void PontessaTest::sendData()
 {
     BluetoothClassicPlugin plugin;
     const QByteArray bytes("\x1b\x40olá\x00\xff", 8);
-    awaitTask(plugin.sendData(bytes));
+    TestSupport::await(plugin.sendData(bytes));
     QCOMPARE(channel->calls.last().method, QStringLiteral("sendData"));
     const QVariant data = channel->calls.last().arguments.toMap().value("data");
     QCOMPARE(data.typeId(), int(QMetaType::QByteArray));
@@ -179,7 +177,7 @@ void PontessaTest::nativeSideWithoutLinkOrAdapter()
 {
     MethodChannel::setForTesting(channel->name(), nullptr);
     BluetoothClassicPlugin plugin; // now on the QtBluetooth native side
-    QVERIFY(!awaitTask(plugin.connect("não é um endereço")));
+    QVERIFY(!TestSupport::await(plugin.connect("não é um endereço")));
     QCOMPARE(failureOf(plugin.sendData("x")), QStringLiteral("Nenhuma conexão Bluetooth aberta com a impressora."));
     QCOMPARE(failureOf(MethodChannel::named(channel->name())->invokeMethod("disconnect")),
              missingNativeSideText("disconnect", channel->name()));

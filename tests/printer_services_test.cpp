@@ -1,9 +1,8 @@
 // The print services: which one a printer gets, and what reaches each channel.
-#include "await_task.h"
+#include "test_support.h"
 #include "printer_fakes.h"
 #include "receipt_pdf.h"
 #include "services/printer_service.h"
-#include "test_support.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -20,13 +19,12 @@ QString base64(const QByteArray &pdf)
     return QString::fromLatin1(pdf.toBase64());
 }
 
-using TestSupport::awaitTask;
 
 template<typename T>
 QString failureOf(QCoro::Task<T> task)
 {
     try {
-        awaitTask(std::move(task));
+        TestSupport::await(std::move(task));
     } catch (const AppError &e) {
         return e.message();
     }
@@ -203,9 +201,9 @@ void PrinterServicesTest::networkEscPos()
 {
     RecordingPrinter printer;
     WifiEscPosPrinterService service(wifi(ProtocoloImpressora::escpos, printer.port()));
-    QVERIFY(awaitTask(service.connect()));
-    awaitTask(service.printBase64Pdf(receipt));
-    awaitTask(service.disconnect());
+    QVERIFY(TestSupport::await(service.connect()));
+    TestSupport::await(service.printBase64Pdf(receipt));
+    TestSupport::await(service.disconnect());
     const QByteArray expected = PrinterService::generatePdfAsEscPosImage(receipt);
     QTRY_COMPARE(printer.closed, 1); // the ticket write closes the link after the bytes
     QCOMPARE(printer.received.size(), expected.size());
@@ -213,7 +211,7 @@ void PrinterServicesTest::networkEscPos()
     QCOMPARE(printer.connections, 1);
 
     // A second document on the same service opens the link again.
-    awaitTask(service.printBase64Pdf(receipt));
+    TestSupport::await(service.printBase64Pdf(receipt));
     QTRY_COMPARE(printer.closed, 2);
     QCOMPARE(printer.received, expected + expected);
 }
@@ -223,9 +221,9 @@ void PrinterServicesTest::networkZpl()
     RecordingPrinter printer;
     const auto record = wifi(ProtocoloImpressora::zpl, printer.port());
     WifiZplPrinterService service(record);
-    QVERIFY(awaitTask(service.connect()));
-    awaitTask(service.printBase64Pdf(receipt));
-    awaitTask(service.disconnect());
+    QVERIFY(TestSupport::await(service.connect()));
+    TestSupport::await(service.printBase64Pdf(receipt));
+    TestSupport::await(service.disconnect());
     QTRY_COMPARE(printer.closed, 1);
     const QByteArray expected = service.generatePdfAsZplImage(receipt).toLatin1();
     QVERIFY(expected.startsWith("^XA\n~DGR:LABEL.GRF,"));
@@ -236,13 +234,13 @@ void PrinterServicesTest::networkPrinterThatIsOff()
 {
     const int port = portOfPrinterThatIsOff();
     WifiEscPosPrinterService service(wifi(ProtocoloImpressora::escpos, port));
-    QVERIFY(!awaitTask(service.connect()));
+    QVERIFY(!TestSupport::await(service.connect()));
     // A caller that prints anyway learns that nothing was printed.
     QCOMPARE(failureOf(service.printBase64Pdf(receipt)),
              QStringLiteral("Não foi possível conectar à impressora 127.0.0.1:%1.").arg(port));
 
     WifiZplPrinterService zpl(wifi(ProtocoloImpressora::zpl, port));
-    QVERIFY(!awaitTask(zpl.connect()));
+    QVERIFY(!TestSupport::await(zpl.connect()));
 }
 
 void PrinterServicesTest::networkPrinterThatDoesNotAnswer()
@@ -268,7 +266,7 @@ void PrinterServicesTest::networkPrinterThatDoesNotAnswer()
     QElapsedTimer clock;
     clock.start();
     NetworkPrinterConnection connection(QStringLiteral("127.0.0.1"), port, std::chrono::milliseconds(400));
-    const bool connected = awaitTask(connection.connect());
+    const bool connected = TestSupport::await(connection.connect());
     const qint64 waited = clock.elapsed();
     ::close(fd);
     if (connected)
@@ -293,10 +291,10 @@ void PrinterServicesTest::networkZplConversionFailureSendsNothing()
 {
     RecordingPrinter printer;
     WifiZplPrinterService service(wifi(ProtocoloImpressora::zpl, printer.port()));
-    QVERIFY(awaitTask(service.connect()));
+    QVERIFY(TestSupport::await(service.connect()));
     QCOMPARE(failureOf(service.printBase64Pdf(base64(ReceiptPdf::withoutPages()))),
              QStringLiteral("Não foi possível gerar a imagem do PDF."));
-    awaitTask(service.disconnect());
+    TestSupport::await(service.disconnect());
     QTRY_COMPARE(printer.closed, 1);
     QCOMPARE(printer.received, QByteArray());
 }
@@ -307,14 +305,14 @@ void PrinterServicesTest::usbThroughSpooler()
     ThermalPrinterService::instance().setSpooler(spooler);
 
     UsbEscPosPrinterService escpos(usb(ProtocoloImpressora::escpos));
-    QVERIFY(awaitTask(escpos.connect()));
-    awaitTask(escpos.printBase64Pdf(receipt));
-    awaitTask(escpos.disconnect());
+    QVERIFY(TestSupport::await(escpos.connect()));
+    TestSupport::await(escpos.printBase64Pdf(receipt));
+    TestSupport::await(escpos.disconnect());
 
     const auto zplRecord = usb(ProtocoloImpressora::zpl);
     UsbZplPrinterService zpl(zplRecord);
-    QVERIFY(awaitTask(zpl.connect()));
-    awaitTask(zpl.printBase64Pdf(receipt));
+    QVERIFY(TestSupport::await(zpl.connect()));
+    TestSupport::await(zpl.printBase64Pdf(receipt));
 
     QCOMPARE(spooler->jobs.size(), 2);
     QCOMPARE(spooler->jobs[0].printer, QStringLiteral("POS58"));
@@ -362,7 +360,7 @@ void PrinterServicesTest::searchStreamAndStop()
 
     // The USB list is read whole during the search; a later subscriber still gets it.
     const QList<ConnectionTypeImpressora> usbOnly{ConnectionTypeImpressora::usb};
-    awaitTask(service.getPrinters(usbOnly));
+    TestSupport::await(service.getPrinters(usbOnly));
     subscription = service.subscribe(&context, receive);
     QCOMPARE(lists.size(), 1);
     QCOMPARE(lists[0].size(), 1);
@@ -370,7 +368,7 @@ void PrinterServicesTest::searchStreamAndStop()
 
     // Bluetooth LE devices arrive one by one; each arrival sends the whole list.
     const QList<ConnectionTypeImpressora> ble{ConnectionTypeImpressora::bluetooth};
-    awaitTask(service.getPrinters(ble));
+    TestSupport::await(service.getPrinters(ble));
     QVERIFY(radio->scanning);
     PrinterData le;
     le.address = QStringLiteral("AA:BB:CC:DD:EE:FF");
@@ -401,8 +399,8 @@ void PrinterServicesTest::bluetoothLePieces()
     PauseClock::setForTesting(std::make_shared<FakeClock>(&log));
 
     BluetoothZplPrinterService service(bluetooth(ProtocoloImpressora::zpl));
-    QVERIFY(awaitTask(service.connect()));
-    awaitTask(service.sendInPieces(QByteArray(245, 'Z')));
+    QVERIFY(TestSupport::await(service.connect()));
+    TestSupport::await(service.sendInPieces(QByteArray(245, 'Z')));
     const QStringList expected{
         "connect 00:11:22:33:44:55",
         "write 00:11:22:33:44:55 244 long", "pause 50",
@@ -417,7 +415,7 @@ void PrinterServicesTest::bluetoothLeEmptyTextSendsNothing()
     ThermalPrinterService::instance().setBleTransport(std::make_shared<FakeBleTransport>(&log));
     PauseClock::setForTesting(std::make_shared<FakeClock>(&log));
     BluetoothZplPrinterService service(bluetooth(ProtocoloImpressora::zpl));
-    awaitTask(service.sendInPieces(QByteArray()));
+    TestSupport::await(service.sendInPieces(QByteArray()));
     QCOMPARE(log, QStringList());
     // A page that cannot be made into a label fails before anything is sent.
     QCOMPARE(failureOf(service.printBase64Pdf(base64(ReceiptPdf::withoutPages()))),
@@ -432,7 +430,7 @@ void PrinterServicesTest::bluetoothLePrintsWholeLabel()
     ThermalPrinterService::instance().setBleTransport(radio);
     PauseClock::setForTesting(std::make_shared<FakeClock>(&log));
     BluetoothZplPrinterService service(bluetooth(ProtocoloImpressora::zpl));
-    awaitTask(service.printBase64Pdf(receipt));
+    TestSupport::await(service.printBase64Pdf(receipt));
 
     const QByteArray zpl = service.generatePdfAsZplImage(receipt).toLatin1();
     QCOMPARE(radio->written, zpl);
@@ -448,7 +446,7 @@ void PrinterServicesTest::bluetoothLePrintsWholeLabel()
 void PrinterServicesTest::bluetoothLeRealTransportWithoutLink()
 {
     const auto radio = makeQtBleTransport();
-    QVERIFY(!awaitTask(radio->connectTo(QStringLiteral("não é um endereço"))));
+    QVERIFY(!TestSupport::await(radio->connectTo(QStringLiteral("não é um endereço"))));
     QCOMPARE(failureOf(radio->write(QStringLiteral("00:11:22:33:44:55"), "^XA^XZ", true)),
              QStringLiteral("Impressora Bluetooth 00:11:22:33:44:55 não conectada."));
 }
@@ -463,7 +461,7 @@ void PrinterServicesTest::bluetoothClassicPermissionRefused()
     PermissionService::setForTesting(permissions);
 
     BluetoothEscPosPrinterService service(bluetooth(ProtocoloImpressora::escpos));
-    QVERIFY(!awaitTask(service.connect()));
+    QVERIFY(!TestSupport::await(service.connect()));
     const QList<Permission> asked{Permission::bluetoothScan, Permission::bluetoothConnect};
     QCOMPARE(permissions->asked, asked);
     QCOMPARE(channel->calls.size(), 0);
@@ -478,9 +476,9 @@ void PrinterServicesTest::bluetoothClassicPrints()
     MethodChannel::setForTesting(channel->name(), channel);
 
     BluetoothEscPosPrinterService service(bluetooth(ProtocoloImpressora::escpos));
-    QVERIFY(awaitTask(service.connect()));
-    awaitTask(service.printBase64Pdf(receipt));
-    awaitTask(service.disconnect());
+    QVERIFY(TestSupport::await(service.connect()));
+    TestSupport::await(service.printBase64Pdf(receipt));
+    TestSupport::await(service.disconnect());
 
     QCOMPARE(channel->calls.size(), 2);
     QCOMPARE(channel->calls[0].method, QStringLiteral("connect"));
@@ -507,9 +505,9 @@ void PrinterServicesTest::elginCalls()
     MethodChannel::setForTesting(channel->name(), channel);
 
     const auto service = PrinterServiceFactory::create(std::make_shared<ImpressoraEmbarcadaElgin>());
-    QVERIFY(awaitTask(service->connect()));
-    awaitTask(service->printBase64Pdf(receipt));
-    awaitTask(service->disconnect());
+    QVERIFY(TestSupport::await(service->connect()));
+    TestSupport::await(service->printBase64Pdf(receipt));
+    TestSupport::await(service->disconnect());
 
     QCOMPARE(channel->calls.size(), 3);
     QCOMPARE(channel->calls[0].method, QStringLiteral("printerInternalImpStart"));
@@ -520,7 +518,7 @@ void PrinterServicesTest::elginCalls()
     QVERIFY(!channel->calls[2].arguments.isValid());
 
     channel->answer = [](const QString &, const QVariant &) { return QVariant(false); };
-    QVERIFY(!awaitTask(service->connect()));
+    QVERIFY(!TestSupport::await(service->connect()));
 }
 
 void PrinterServicesTest::elginWithoutNativeSideFails()

@@ -1,17 +1,15 @@
 // USB printing through the real print spooler: a raw CUPS queue whose device is a file.
-#include "await_task.h"
+#include "test_support.h"
 #include "platform/spooler.h"
 #include "receipt_pdf.h"
 #include "services/app_error.h"
 #include "services/printer_service.h"
-#include "test_support.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <unistd.h>
 
-using TestSupport::awaitTask;
 
 class UsbCupsTest : public QObject
 {
@@ -78,7 +76,7 @@ QByteArray UsbCupsTest::captured(qsizetype expectedSize)
 
 void UsbCupsTest::queueIsListed()
 {
-    const auto printers = awaitTask(RawSpooler::system()->printers());
+    const auto printers = TestSupport::await(RawSpooler::system()->printers());
     const auto it = std::find_if(printers.begin(), printers.end(), [&](const PrinterData &p) { return p.name == queue; });
     QVERIFY(it != printers.end());
     QCOMPARE(it->address, QStringLiteral("tarvico-capture:") + capture);
@@ -90,9 +88,9 @@ void UsbCupsTest::escPosJobArrivesUntouched()
     const QString pdf = QString::fromLatin1(ReceiptPdf::receipt(6).toBase64());
     UsbEscPosPrinterService service(std::make_shared<UsbImpressora>(ProtocoloImpressora::escpos, 3, "0x0416",
                                                                     "0x5011", queue, "usb://test"));
-    QVERIFY(awaitTask(service.connect()));
-    awaitTask(service.printBase64Pdf(pdf));
-    awaitTask(service.disconnect());
+    QVERIFY(TestSupport::await(service.connect()));
+    TestSupport::await(service.printBase64Pdf(pdf));
+    TestSupport::await(service.disconnect());
     const QByteArray expected = PrinterService::generatePdfAsEscPosImage(pdf);
     QCOMPARE(captured(expected.size()).toHex(), expected.toHex());
 }
@@ -102,7 +100,7 @@ void UsbCupsTest::zplJobArrivesUntouched()
     const QString pdf = QString::fromLatin1(ReceiptPdf::receipt(3).toBase64());
     UsbZplPrinterService service(std::make_shared<UsbImpressora>(ProtocoloImpressora::zpl, 2, "0x0a5f", "0x0164",
                                                                  queue, "usb://test"));
-    awaitTask(service.printBase64Pdf(pdf));
+    TestSupport::await(service.printBase64Pdf(pdf));
     const QByteArray expected = service.generatePdfAsZplImage(pdf).toLatin1();
     QCOMPARE(captured(expected.size()), expected);
 }
@@ -113,7 +111,7 @@ void UsbCupsTest::unknownQueueFails()
                                                                     "tarvico_sem_fila", "usb://none"));
     QString failure;
     try {
-        awaitTask(service.printBase64Pdf(QString::fromLatin1(ReceiptPdf::blank().toBase64())));
+        TestSupport::await(service.printBase64Pdf(QString::fromLatin1(ReceiptPdf::blank().toBase64())));
     } catch (const AppError &e) {
         failure = e.message();
     }
