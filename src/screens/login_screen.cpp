@@ -280,12 +280,14 @@ QCoro::Task<> LoginScreen::login()
     espera.close();
     if (!falhou || !self)
         co_return; // the root shows the home screen by itself
-    co_await showErrorModal(this, QStringLiteral("Erro ao efetuar login"), [self] {
+    // A named callback: g++ 12 destroys a lambda temporary in a co_await expression twice.
+    Callback limparCampos = [self] {
         if (self) {
             self->_email->clear();
             self->_senha->clear();
         }
-    });
+    };
+    co_await showErrorModal(this, QStringLiteral("Erro ao efetuar login"), std::move(limparCampos));
 }
 
 // ---------------------------------------------------------------------------------------

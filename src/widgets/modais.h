@@ -13,6 +13,9 @@
 class QDialog;
 class QWidget;
 
+// From a coroutine, pass a callback as a named local (`Callback c = [..]{..}; co_await
+// showErrorModal(this, msg, std::move(c));`): g++ 12 destroys a lambda temporary written
+// inside a coroutine's call expression twice, which corrupts whatever it captured.
 using Callback = std::function<void()>;
 
 // "Cancelar"/"Confirmar" (or "Não"/"Sim" with simOuNao). Finishes when the dialog has closed.
