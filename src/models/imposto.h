@@ -97,8 +97,8 @@ struct CbsClassTrib
     static CbsClassTrib fromJson(const nlohmann::json &json);
 };
 
-// The twelve tables. Any list left out of a designated initializer is empty, which is how
-// the forms start before the load succeeds: `Impostos{}`.
+// The twelve tables. A list not given is empty: the forms start with `Impostos{}` and
+// replace it by the loaded one.
 struct Impostos
 {
     QList<SituacaoTributacaoIcms> situacaoTributacaoIcms;

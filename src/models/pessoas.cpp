@@ -6,29 +6,15 @@ using namespace JsonRead;
 
 Pessoas::Pessoas(int idPessoa_, std::optional<QString> documento_, std::optional<QString> nome_,
                  std::optional<QString> logradouro_, std::optional<QString> numero_,
-                 std::optional<QString> codCidadeIbge_, std::optional<QString> cep_, std::optional<QString> bairro_,
-                 Opcionais o)
+                 std::optional<QString> codCidadeIbge_, std::optional<QString> cep_, std::optional<QString> bairro_)
     : idPessoa(idPessoa_)
-    , tipoPessoa(std::move(o.tipoPessoa))
     , documento(std::move(documento_))
-    , ie(std::move(o.ie))
     , nome(std::move(nome_))
-    , nomeFantasia(std::move(o.nomeFantasia))
-    , razaoSocial(std::move(o.razaoSocial))
-    , dataNascimento(std::move(o.dataNascimento))
-    , email(std::move(o.email))
-    , celular(std::move(o.celular))
-    , siglaUf(std::move(o.siglaUf))
-    , idUf(o.idUf)
-    , nomeCidade(std::move(o.nomeCidade))
-    , idCidade(o.idCidade)
     , codCidadeIbge(std::move(codCidadeIbge_))
-    , codigoPaisIbge(std::move(o.codigoPaisIbge))
     , logradouro(std::move(logradouro_))
     , numero(std::move(numero_))
     , cep(std::move(cep_))
     , bairro(std::move(bairro_))
-    , idsClassificacao(std::move(o.idsClassificacao))
 {
 }
 
