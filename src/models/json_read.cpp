@@ -226,6 +226,143 @@ std::optional<int> textInt(const Json &o, const char *key)
     return n;
 }
 
+namespace {
+
+std::optional<QDateTime> dateFromText(const QString &text)
+{
+    const QDateTime dt = parseIsoDateTime(text);
+    if (!dt.isValid())
+        return std::nullopt;
+    return dt;
+}
+
+std::optional<double> parseTextNumber(QString text, bool replaceComma)
+{
+    text = text.trimmed();
+    if (replaceComma)
+        text.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double d = text.toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return d;
+}
+
+std::optional<qint64> parseTextInt64(const QString &text)
+{
+    bool ok = false;
+    const qint64 n = text.trimmed().toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return n;
+}
+
+const Json &requiredList(const Json &o, const char *key)
+{
+    const Json &v = required(o, key);
+    if (!v.is_array())
+        fail(key, "lista");
+    return v;
+}
+
+template<class T, class Element>
+QList<T> plainList(const Json &list, const char *key, Element &&element)
+{
+    if (!list.is_array())
+        fail(key, "lista");
+    QList<T> out;
+    out.reserve(qsizetype(list.size()));
+    for (const auto &v : list)
+        out.append(element(v, key));
+    return out;
+}
+
+} // namespace
+
+std::optional<QDateTime> optDateText(const Json &o, const char *key)
+{
+    if (const Json *v = present(o, key))
+        return dateFromText(asText(*v, key));
+    return std::nullopt;
+}
+
+std::optional<QDateTime> reqDateText(const Json &o, const char *key)
+{
+    return dateFromText(asText(required(o, key), key));
+}
+
+std::optional<double> reqTextNumber(const Json &o, const char *key, bool replaceComma)
+{
+    return parseTextNumber(asText(required(o, key), key), replaceComma);
+}
+
+std::optional<double> anyNumber(const Json &o, const char *key, bool replaceComma)
+{
+    const Json *v = present(o, key);
+    if (!v)
+        return std::nullopt;
+    if (v->is_number())
+        return v->get<double>();
+    if (v->is_string())
+        return parseTextNumber(QString::fromStdString(v->get_ref<const std::string &>()), replaceComma);
+    return std::nullopt;
+}
+
+std::optional<qint64> textInt64(const Json &o, const char *key)
+{
+    if (const Json *v = present(o, key))
+        return parseTextInt64(asText(*v, key));
+    return std::nullopt;
+}
+
+std::optional<qint64> reqTextInt64(const Json &o, const char *key)
+{
+    return parseTextInt64(asText(required(o, key), key));
+}
+
+qint64 reqTextInt64Strict(const Json &o, const char *key)
+{
+    const auto n = reqTextInt64(o, key);
+    if (!n)
+        fail(key, "número inteiro em texto");
+    return *n;
+}
+
+bool textTrue(const Json &o, const char *key)
+{
+    const auto it = o.find(key);
+    return it != o.end() && it->is_string() && it->get_ref<const std::string &>() == "True";
+}
+
+QList<int> intListOrEmpty(const Json &o, const char *key)
+{
+    const Json *v = present(o, key);
+    if (!v)
+        return {};
+    return plainList<int>(*v, key, [](const Json &e, const char *k) { return asInt(e, k); });
+}
+
+QList<qint64> int64ListOrEmpty(const Json &o, const char *key)
+{
+    const Json *v = present(o, key);
+    if (!v)
+        return {};
+    return plainList<qint64>(*v, key, [](const Json &e, const char *k) { return asInt64(e, k); });
+}
+
+QList<QString> reqTextList(const Json &o, const char *key)
+{
+    return plainList<QString>(requiredList(o, key), key, [](const Json &e, const char *k) { return asText(e, k); });
+}
+
+QList<QString> textListOrEmpty(const Json &o, const char *key)
+{
+    const Json *v = present(o, key);
+    if (!v)
+        return {};
+    return plainList<QString>(*v, key, [](const Json &e, const char *k) { return asText(e, k); });
+}
+
 const Json &reqObject(const Json &o, const char *key)
 {
     const Json &v = required(o, key);

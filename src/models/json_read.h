@@ -69,9 +69,52 @@ std::optional<double> textNumber(const Json &o, const char *key, bool replaceCom
 // A whole number sent as text ("12"); a text that is not a whole number gives none.
 std::optional<int> textInt(const Json &o, const char *key);
 
+// Text-typed dates, lenient: the value must be JSON text when present; a text that does not
+// parse (an empty text too) gives none. optDateText: absent or null gives none;
+// reqDateText: the key must be present with a text.
+std::optional<QDateTime> optDateText(const Json &o, const char *key);
+std::optional<QDateTime> reqDateText(const Json &o, const char *key);
+
+// A text number whose key must be present with a text (unparsable still gives none).
+std::optional<double> reqTextNumber(const Json &o, const char *key, bool replaceComma = true);
+// A number in any form: a JSON number gives its value, a JSON text is parsed as a text number,
+// anything else (absent, null, bool, object, array) gives none. Never fails.
+std::optional<double> anyNumber(const Json &o, const char *key, bool replaceComma = true);
+// Whole numbers sent as text, 64-bit. textInt64: absent or null gives none, a text that
+// does not parse gives none. reqTextInt64: the key must be present with a text.
+// reqTextInt64Strict: present with a text that parses, or the read fails.
+std::optional<qint64> textInt64(const Json &o, const char *key);
+std::optional<qint64> reqTextInt64(const Json &o, const char *key);
+qint64 reqTextInt64Strict(const Json &o, const char *key);
+
+// A flag sent loosely: true only when the value is the text "True"; never fails.
+bool textTrue(const Json &o, const char *key);
+
+// Lists of plain values; every element must have the kind.
+QList<int> intListOrEmpty(const Json &o, const char *key);
+QList<qint64> int64ListOrEmpty(const Json &o, const char *key);
+QList<QString> reqTextList(const Json &o, const char *key);
+QList<QString> textListOrEmpty(const Json &o, const char *key);
+
 // Objects.
 const Json &reqObject(const Json &o, const char *key);
 const Json *optObject(const Json &o, const char *key);
+
+// A nested record: the object under the key read by its reader. optRecord: absent or
+// null gives none; any other non-object value fails the read.
+template<class T, class Reader>
+std::optional<T> optRecord(const Json &o, const char *key, Reader &&reader)
+{
+    if (const Json *v = optObject(o, key))
+        return reader(*v);
+    return std::nullopt;
+}
+
+template<class T, class Reader>
+T reqRecord(const Json &o, const char *key, Reader &&reader)
+{
+    return reader(reqObject(o, key));
+}
 
 // Lists of objects, read element by element in order; one bad element fails the read.
 template<class T, class Reader>

@@ -1,0 +1,15 @@
+#include "models/cnae.h"
+
+#include "models/json_read.h"
+
+using namespace JsonRead;
+
+Cnae Cnae::fromJson(const nlohmann::json &json)
+{
+    const auto &o = object(json, "cnae");
+    Cnae r;
+    r.idCnae = reqInt64(o, "idCnae");
+    r.codigo = optText(o, "codigo");
+    r.descricao = optText(o, "descricao");
+    return r;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "models/parcelas_contas.h"
+#include "models/pessoas.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+// An account payable with its supplier and instalments.
+struct ContasPagar
+{
+    int idContaPagar = 0;
+    int idFilial = 0;
+    std::optional<Pessoas> fornecedor;
+    std::optional<double> valor;
+    std::optional<QString> descricao;
+    std::optional<QDateTime> dataVencimento;
+    std::optional<QDateTime> dataLancamento;
+    std::optional<int> qtdParcelamento;
+    // None when the server sends no list, unlike an empty one.
+    std::optional<QList<ParcelasContas>> parcelas;
+    std::optional<bool> contaPaga;
+
+    static ContasPagar fromJson(const nlohmann::json &json);
+};

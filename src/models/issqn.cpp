@@ -1,0 +1,15 @@
+#include "models/issqn.h"
+
+#include "models/json_read.h"
+
+using namespace JsonRead;
+
+Issqn Issqn::fromJson(const nlohmann::json &json)
+{
+    const auto &o = object(json, "issqn");
+    Issqn r;
+    r.idRetaImpostoIssqnNfse = reqInt64(o, "idRetaImpostoIssqnNfse");
+    r.codIssqn = optText(o, "codIssqn");
+    r.descricao = optText(o, "descricao");
+    return r;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+// A model of equipment or vehicle.
+struct Modelos
+{
+    int idOsmodelo = 0;
+    std::optional<int> idOrganizacao;
+    std::optional<QString> modelo;
+    std::optional<QDateTime> dataRegistroBd;
+    bool status = false;
+    std::optional<int> idFuncionarioCadastro;
+    std::optional<int> idFuncionarioExclusao;
+    std::optional<QString> tipo;
+
+    static Modelos fromJson(const nlohmann::json &json);
+};

@@ -1,0 +1,15 @@
+#include "models/paises.h"
+
+#include "models/json_read.h"
+
+using namespace JsonRead;
+
+Paises Paises::fromJson(const nlohmann::json &json)
+{
+    const auto &o = object(json, "pais");
+    Paises p;
+    (void)reqInt64(o, "idPais");
+    p.pais = optText(o, "pais");
+    p.codigoIbge = optText(o, "codigoIbge");
+    return p;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QDateTime>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+// One instalment of an account payable or receivable; the date of payment lives here.
+struct ParcelasContas
+{
+    int idContaParcelamento = 0;
+    std::optional<int> numeroParcela;
+    std::optional<double> valorParcela;
+    std::optional<QDateTime> dataVencimento;
+    std::optional<QDateTime> dataPagamento;
+    std::optional<bool> parcelaPaga;
+
+    static ParcelasContas fromJson(const nlohmann::json &json);
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+// A service of the service-order register.
+struct Servico
+{
+    int idServico = 0;
+    std::optional<int> idOrganizacao;
+    std::optional<QString> nome;
+    std::optional<double> preco;
+    std::optional<QDateTime> dataCadastro;
+    std::optional<int> idFuncionarioCadastro;
+    std::optional<QString> status;
+    std::optional<QDateTime> dataExclusao;
+    std::optional<int> idFuncionarioExclusao;
+
+    static Servico fromJson(const nlohmann::json &json);
+};

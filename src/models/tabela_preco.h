@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <nlohmann/json.hpp>
+
+// A product's price in one price table of a branch. What the server leaves out reads as
+// an empty name and zero amounts.
+struct TabelaPreco
+{
+    QString nomeTabela;
+    int idTabelaPreco = 0;
+    int idFilial = 0;
+    double margemBrutaVenda = 0.0;
+    double percentualComissao = 0.0;
+    double preco = 0.0;
+    double descontoMinimo = 0.0;
+    double descontoMaximo = 0.0;
+
+    static TabelaPreco fromJson(const nlohmann::json &json);
+};

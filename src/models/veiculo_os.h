@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+// A customer's vehicle.
+struct VeiculoOs
+{
+    int idVeiculo = 0;
+    std::optional<QString> placa;
+    std::optional<int> idFabricante;
+    std::optional<QDateTime> dataCadastro;
+    std::optional<int> idFuncionarioCadastro;
+    std::optional<QString> status;
+    std::optional<int> idCliente;
+    std::optional<int> idOrganizacao;
+
+    static VeiculoOs fromJson(const nlohmann::json &json);
+};

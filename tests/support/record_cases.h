@@ -1,0 +1,73 @@
+#pragma once
+
+// Helpers for the tables of record-reading cases: a fixture changed by a patch, the outcome
+// of a read as one text, and a value shown as text.
+
+#include "services/app_error.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+namespace RecordCases {
+
+using Json = nlohmann::json;
+
+// A patch is a JSON object of JSON pointers to values: {"/cupom/valor": "10,50"}.
+// The text "$absent" removes the key; a pointer into a missing parent creates it.
+inline Json patched(Json base, const QString &patch)
+{
+    if (patch.isEmpty())
+        return base;
+    const Json p = Json::parse(patch.toStdString());
+    for (const auto &[pointer, value] : p.items()) {
+        const Json::json_pointer ptr(pointer);
+        if (value.is_string() && value.get<std::string>() == "$absent") {
+            Json &parent = base.at(ptr.parent_pointer());
+            if (parent.is_object())
+                parent.erase(ptr.back());
+            else
+                parent.erase(std::stoul(ptr.back()));
+        } else {
+            base[ptr] = value;
+        }
+    }
+    return base;
+}
+
+inline QString show(const QString &v) { return v; }
+inline QString show(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
+inline QString show(int v) { return QString::number(v); }
+inline QString show(qint64 v) { return QString::number(v); }
+inline QString show(double v) { return QString::number(v, 'g', 15); }
+inline QString show(const QDateTime &v) { return v.toString(Qt::ISODate); }
+template<class T>
+QString show(const QList<T> &list)
+{
+    QStringList parts;
+    for (const auto &v : list)
+        parts << show(v);
+    return QLatin1Char('[') + parts.join(QLatin1Char(',')) + QLatin1Char(']');
+}
+template<class T>
+QString show(const std::optional<T> &v)
+{
+    return v ? show(*v) : QStringLiteral("none");
+}
+
+// Runs the read and shows what it gave, or "FAIL" when it threw AppError. Any other
+// exception escapes and fails the test.
+template<class F>
+QString outcome(F &&read)
+{
+    try {
+        return read();
+    } catch (const AppError &) {
+        return QStringLiteral("FAIL");
+    }
+}
+
+} // namespace RecordCases
