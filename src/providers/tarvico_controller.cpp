@@ -1,0 +1,7 @@
+#include "providers/tarvico_controller.h"
+
+TarvicoController &TarvicoController::instance()
+{
+    static TarvicoController *controller = new TarvicoController();
+    return *controller;
+}

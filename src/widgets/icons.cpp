@@ -1,0 +1,74 @@
+#include "widgets/icons.h"
+
+#include <QPainter>
+#include <QSvgRenderer>
+
+namespace Icons {
+
+namespace {
+
+// Paths on a 24 × 24 grid.
+const char *pathOf(Kind kind)
+{
+    switch (kind) {
+    case menu: return "M3 18h18v-2H3v2zm0-5h18v-2H3v2zm0-7v2h18V6H3z";
+    case home: return "M10 20v-6h4v6h5v-8h3L12 3 2 12h3v8z";
+    case settings:
+        return "M19.4 13a7.5 7.5 0 0 0 0-2l2.1-1.6-2-3.5-2.5 1a7.3 7.3 0 0 0-1.7-1L15 3.2h-4l-.4 2.7a7.3 7.3 0 0 0-1.7 1"
+               "l-2.5-1-2 3.5L6.6 11a7.5 7.5 0 0 0 0 2l-2.1 1.6 2 3.5 2.5-1a7.3 7.3 0 0 0 1.7 1l.4 2.7h4l.4-2.7"
+               "a7.3 7.3 0 0 0 1.7-1l2.5 1 2-3.5L19.4 13zM13 15.5a3.5 3.5 0 1 1 0-7 3.5 3.5 0 0 1 0 7z";
+    case money:
+        return "M2 6h20v12H2V6zm2 2v8h16V8H4zm8 1.5a2.5 2.5 0 1 1 0 5 2.5 2.5 0 0 1 0-5zM5 9.5h2v5H5v-5zm12 0h2v5h-2v-5z";
+    case inventory:
+        return "M3 3h18v5H3V3zm1 6h16v12H4V9zm5 2v2h6v-2H9zM5 5v1h14V5H5z";
+    case list: return "M3 13h2v-2H3v2zm0 4h2v-2H3v2zm0-8h2V7H3v2zm4 4h14v-2H7v2zm0 4h14v-2H7v2zM7 7v2h14V7H7z";
+    case person:
+        return "M12 12a4 4 0 1 0 0-8 4 4 0 0 0 0 8zm0 2c-2.7 0-8 1.3-8 4v2h16v-2c0-2.7-5.3-4-8-4z";
+    case receipt:
+        return "M5 2l1.5 1.5L8 2l1.5 1.5L11 2l1.5 1.5L14 2l1.5 1.5L17 2l1.5 1.5L20 2v20l-1.5-1.5L17 22l-1.5-1.5L14 22"
+               "l-1.5-1.5L11 22l-1.5-1.5L8 22l-1.5-1.5L5 22V2zm3 5v2h8V7H8zm0 4v2h8v-2H8zm0 4v2h5v-2H8z";
+    case swipe: return "M6.99 11L3 15l3.99 4v-3H14v-2H6.99v-3zM21 9l-3.99-4v3H10v2h7.01v3L21 9z";
+    case logout:
+        return "M17 7l-1.41 1.41L18.17 11H8v2h10.17l-2.58 2.58L17 17l5-5-5-5zM4 5h8V3H4a2 2 0 0 0-2 2v14"
+               "a2 2 0 0 0 2 2h8v-2H4V5z";
+    case wifiOff: return ""; // drawn with strokes, below
+    }
+    return "";
+}
+
+} // namespace
+
+QPixmap pixmap(Kind kind, const QColor &color, int size)
+{
+    const QByteArray rgb = color.name(QColor::HexRgb).toLatin1();
+    QByteArray svg = QByteArrayLiteral("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24'>");
+    if (kind == wifiOff) {
+        svg += "<g fill='none' stroke='" + rgb + "' stroke-width='2.2' stroke-linecap='round'>"
+               "<path d='M2.8 9.8a13 13 0 0 1 18.4 0'/><path d='M6 13a8.5 8.5 0 0 1 12 0'/>"
+               "<path d='M9.2 16.2a4 4 0 0 1 5.6 0'/><path d='M3.5 3.5l17 17'/></g>"
+               "<circle cx='12' cy='19.5' r='1.6' fill='" + rgb + "'/>";
+    } else {
+        svg += "<path fill='" + rgb + "' d='" + pathOf(kind) + "'/>";
+    }
+    svg += "</svg>";
+    QSvgRenderer renderer(svg);
+    const qreal ratio = 2.0; // sharp on high-density screens
+    QPixmap out(QSize(size, size) * ratio);
+    out.fill(Qt::transparent);
+    {
+        QPainter painter(&out);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter);
+    }
+    out.setDevicePixelRatio(ratio);
+    return out;
+}
+
+QIcon icon(Kind kind, const QColor &color, int size)
+{
+    QIcon out;
+    out.addPixmap(pixmap(kind, color, size));
+    return out;
+}
+
+} // namespace Icons

@@ -1,0 +1,314 @@
+#include "fakes_home.h"
+#include "pages/erp/home.h"
+#include "providers/app_controller.h"
+#include "screens/home_screen.h"
+#include "test_support.h"
+#include "widgets/spinner.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QFile>
+#include <QLabel>
+#include <QStandardPaths>
+
+using namespace TestSupport;
+using Json = nlohmann::json;
+
+namespace {
+
+const QString kErro = QStringLiteral("Ocorreu um erro ao tentar buscar os dados do dashboard");
+
+Json dashboard()
+{
+    return Json::parse(R"({"numNfce": 148, "numNfe": 37, "numNfse": 12,
+        "vendas": [{"key": "11/03", "value": 1840.5}, {"key": "12/03", "value": 2310.0},
+                   {"key": "13/03", "value": 1675.25}, {"key": "14/03", "value": 2980.9},
+                   {"key": "15/03", "value": 2455.4}]})");
+}
+
+QString texto(QWidget *root, const QString &name)
+{
+    auto *label = root->findChild<QLabel *>(name);
+    return label ? label->text() : QStringLiteral("<ausente>");
+}
+
+// The error reaches the user through the shared error dialog; where the dialogs are not
+// built yet it reaches the debug console instead.
+bool erroMostrado(const MessageCapture &capture, const QString &text)
+{
+    if (auto *dialog = openDialog()) {
+        for (auto *label : dialog->findChildren<QLabel *>())
+            if (label->text() == text)
+                return true;
+    }
+    return capture.contains(text);
+}
+
+void fecharDialogos()
+{
+    while (auto *dialog = openDialog())
+        dialog->close();
+}
+
+void setOrganizacao(std::optional<QString> banner, std::optional<QString> texto)
+{
+    auto &f = *AppController::instance().funcionario;
+    f.organizacao.tarvicoNotificacaoBanner = std::move(banner);
+    f.organizacao.tarvicoNotificacaoTexto = std::move(texto);
+}
+
+} // namespace
+
+class DashboardTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        resetState();
+        setLoggedIn();
+        installFakeNetwork({LinkKind::ethernet});
+        installFakeNotifications();
+    }
+    void cleanup()
+    {
+        fecharDialogos();
+        setConnectivityFactory({});
+    }
+
+    void showsTheFiguresFromOneRequest();
+    void repeatedLabelKeepsFirstPlaceWithLastValue();
+    void emptySalesShowCardsAndEmptyChart();
+    void integralValueIsReadAsReal();
+    void failureShowsErrorAndKeepsSpinner_data();
+    void failureShowsErrorAndKeepsSpinner();
+    void bannerAndNotification_data();
+    void bannerAndNotification();
+    void laterShowingsAfterBannerShowNeither();
+    void notificationFailureGoesToDebugConsole();
+    void homeScreenPicture();
+};
+
+void DashboardTest::showsTheFiguresFromOneRequest()
+{
+    FakeApi api;
+    QVERIFY(api.start());
+    api.on("GET", QStringLiteral("Tarvico/Dashboard"), FakeApi::Reply::ok(dashboard()));
+    HomePage page;
+    page.resize(1000, 800);
+    page.show();
+    QVERIFY(page.findChild<Spinner *>());
+    QTRY_VERIFY(!page.state().loading);
+
+    const auto requests = api.apiRequests();
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests[0].method, QByteArray("GET"));
+    QCOMPARE(requests[0].path, QStringLiteral("Tarvico/Dashboard"));
+    QCOMPARE(requests[0].query, QByteArray());
+    QCOMPARE(requests[0].header("Authorization"), QByteArray("Bearer tok-1"));
+
+    QCOMPARE(texto(&page, QStringLiteral("ola")), QStringLiteral("Olá Ana Demo, GR: 3"));
+    QCOMPARE(texto(&page, QStringLiteral("usuario")), QStringLiteral("Usuário: ana@demo.com.br"));
+    QCOMPARE(texto(&page, QStringLiteral("cardNfeTitulo")), QStringLiteral("NF-e"));
+    QCOMPARE(texto(&page, QStringLiteral("cardNfeValor")), QStringLiteral("37"));
+    QCOMPARE(texto(&page, QStringLiteral("cardNfseTitulo")), QStringLiteral("NFS-e"));
+    QCOMPARE(texto(&page, QStringLiteral("cardNfseValor")), QStringLiteral("12"));
+    QCOMPARE(texto(&page, QStringLiteral("cardNfceTitulo")), QStringLiteral("NFC-e"));
+    QCOMPARE(texto(&page, QStringLiteral("cardNfceValor")), QStringLiteral("148"));
+    QCOMPARE(texto(&page, QStringLiteral("graficoTitulo")), QStringLiteral("Vendas dos últimos 5 dias"));
+    QVERIFY(!page.findChild<Spinner *>());
+
+    auto *view = page.findChild<QChartView *>(QStringLiteral("graficoVendas"));
+    QVERIFY(view);
+    auto *axis = qobject_cast<QBarCategoryAxis *>(view->chart()->axes(Qt::Horizontal).value(0));
+    QCOMPARE(axis->categories(), (QStringList{"11/03", "12/03", "13/03", "14/03", "15/03"}));
+    auto *series = qobject_cast<QBarSeries *>(view->chart()->series().value(0));
+    QCOMPARE(series->barSets().size(), 1);
+    QCOMPARE(series->barSets()[0]->at(3), 2980.9);
+    QVERIFY(!view->chart()->legend()->isVisible());
+    // Width to height 2.5, at most 400 high past 600 wide.
+    QCOMPARE(view->heightForWidth(500), 200);
+    QCOMPARE(view->heightForWidth(1200), 400);
+}
+
+void DashboardTest::repeatedLabelKeepsFirstPlaceWithLastValue()
+{
+    FakeApi api;
+    QVERIFY(api.start());
+    api.on("GET", QStringLiteral("Tarvico/Dashboard"), FakeApi::Reply::ok(Json::parse(R"({"numNfce": 1, "numNfe": 2,
+        "numNfse": 3, "vendas": [{"key": "a", "value": 1.5}, {"key": "b", "value": 2.5}, {"key": "a", "value": 9.5}]})")));
+    HomePage page;
+    page.show();
+    QTRY_VERIFY(!page.state().loading);
+    const QList<QPair<QString, double>> expected{{"a", 9.5}, {"b", 2.5}};
+    QCOMPARE(page.state().vendas, expected);
+}
+
+void DashboardTest::emptySalesShowCardsAndEmptyChart()
+{
+    FakeApi api;
+    QVERIFY(api.start());
+    api.on("GET", QStringLiteral("Tarvico/Dashboard"),
+           FakeApi::Reply::ok(Json::parse(R"({"numNfce": 0, "numNfe": 0, "numNfse": 0, "vendas": []})")));
+    HomePage page;
+    page.show();
+    QTRY_VERIFY(!page.state().loading);
+    QCOMPARE(texto(&page, QStringLiteral("cardNfeValor")), QStringLiteral("0"));
+    auto *view = page.findChild<QChartView *>(QStringLiteral("graficoVendas"));
+    QVERIFY(view);
+    QCOMPARE(qobject_cast<QBarSeries *>(view->chart()->series().value(0))->barSets()[0]->count(), 0);
+}
+
+void DashboardTest::integralValueIsReadAsReal()
+{
+    // The server may write 5 for 5.0; the reading rules take both as a real.
+    FakeApi api;
+    QVERIFY(api.start());
+    api.on("GET", QStringLiteral("Tarvico/Dashboard"), FakeApi::Reply::ok(Json::parse(R"({"numNfce": 0, "numNfe": 0,
+        "numNfse": 0, "vendas": [{"key": "x", "value": 5}]})")));
+    HomePage page;
+    page.show();
+    QTRY_VERIFY(!page.state().loading);
+    QCOMPARE(page.state().vendas.value(0).second, 5.0);
+}
+
+void DashboardTest::failureShowsErrorAndKeepsSpinner_data()
+{
+    QTest::addColumn<QString>("reply"); // "fail" for an error envelope, else the content
+    QTest::newRow("request fails") << QStringLiteral("fail");
+    QTest::newRow("missing count") << QStringLiteral(R"({"numNfce": 1, "numNfe": 2, "vendas": []})");
+    QTest::newRow("count as text") << QStringLiteral(R"({"numNfce": "1", "numNfe": 2, "numNfse": 3, "vendas": []})");
+    QTest::newRow("vendas missing") << QStringLiteral(R"({"numNfce": 1, "numNfe": 2, "numNfse": 3})");
+    QTest::newRow("value as text") << QStringLiteral(R"({"numNfce": 1, "numNfe": 2, "numNfse": 3, "vendas": [{"key": "a", "value": "1.5"}]})");
+    QTest::newRow("element not object") << QStringLiteral(R"({"numNfce": 1, "numNfe": 2, "numNfse": 3, "vendas": [1]})");
+    QTest::newRow("content not object") << QStringLiteral("[]");
+}
+
+void DashboardTest::failureShowsErrorAndKeepsSpinner()
+{
+    QFETCH(QString, reply);
+    FakeApi api;
+    QVERIFY(api.start());
+    api.on("GET", QStringLiteral("Tarvico/Dashboard"),
+           reply == QStringLiteral("fail") ? FakeApi::Reply::fail(QStringLiteral("falhou"))
+                                           : FakeApi::Reply::ok(Json::parse(reply.toStdString())));
+    MessageCapture capture;
+    HomePage page;
+    page.show();
+    QTRY_VERIFY(erroMostrado(capture, kErro));
+    QVERIFY(page.state().loading);
+    QVERIFY(page.findChild<Spinner *>());
+    QVERIFY(!page.findChild<QChartView *>());
+}
+
+void DashboardTest::bannerAndNotification_data()
+{
+    QTest::addColumn<std::optional<QString>>("banner");
+    QTest::addColumn<std::optional<QString>>("texto");
+    QTest::addColumn<bool>("bannerExibido");
+    QTest::addColumn<bool>("toast");
+    const std::optional<QString> none;
+    const std::optional<QString> picture = QStringLiteral("iVBORw0KGgo=");
+    const std::optional<QString> empty = QString();
+    const std::optional<QString> text = QStringLiteral("Promoção de março");
+    QTest::newRow("banner and text: dialog only") << picture << text << true << false;
+    QTest::newRow("banner, no text") << picture << none << true << false;
+    QTest::newRow("empty banner and text: toast only") << empty << text << false << true;
+    QTest::newRow("no banner and text: nothing") << none << text << false << false;
+    QTest::newRow("empty banner, empty text") << empty << empty << false << false;
+}
+
+void DashboardTest::bannerAndNotification()
+{
+    QFETCH(std::optional<QString>, banner);
+    QFETCH(std::optional<QString>, texto);
+    QFETCH(bool, bannerExibido);
+    QFETCH(bool, toast);
+    setOrganizacao(banner, texto);
+    auto &notifications = installFakeNotifications();
+
+    FakeApi api;
+    QVERIFY(api.start());
+    api.on("GET", QStringLiteral("Tarvico/Dashboard"), FakeApi::Reply::ok(dashboard()));
+    HomePage page;
+    page.show();
+    QTRY_VERIFY(!page.state().loading);
+    QTRY_COMPARE(notifications.toasts.size(), toast ? 1 : 0);
+    QCOMPARE(AppController::instance().bannerExibido, bannerExibido);
+    // The banner needs no request of its own: the one request is the dashboard's.
+    QCOMPARE(api.apiRequests().size(), 1);
+    if (toast) {
+        const auto &t = notifications.toasts[0];
+        QCOMPARE(t.id, 1);
+        QCOMPARE(t.title, QStringLiteral("Notificação Tarvico"));
+        QCOMPARE(t.body, *texto);
+        QCOMPARE(t.imageAlt, QStringLiteral("Notificação"));
+        QVERIFY(!t.imageQuery);
+        QVERIFY(t.imageUri.endsWith(QStringLiteral("/notification_image.png")));
+        QCOMPARE(notifications.identities.value(0).appName, QStringLiteral("Tarvico"));
+    }
+}
+
+void DashboardTest::laterShowingsAfterBannerShowNeither()
+{
+    setOrganizacao(QStringLiteral("iVBORw0KGgo="), QStringLiteral("Aviso"));
+    auto &notifications = installFakeNotifications();
+    FakeApi api;
+    QVERIFY(api.start());
+    api.on("GET", QStringLiteral("Tarvico/Dashboard"), FakeApi::Reply::ok(dashboard()));
+    {
+        HomePage first;
+        first.show();
+        QTRY_VERIFY(!first.state().loading);
+        QVERIFY(AppController::instance().bannerExibido);
+        fecharDialogos();
+    }
+    // Logging out keeps the flag for the run.
+    AppController::instance().deslogar();
+    setLoggedIn();
+    setOrganizacao(QStringLiteral("iVBORw0KGgo="), QStringLiteral("Aviso"));
+    HomePage second;
+    second.show();
+    QTRY_VERIFY(!second.state().loading);
+    QVERIFY(!openDialog());
+    QCOMPARE(notifications.initializeCalls, 0);
+    QCOMPARE(notifications.toasts.size(), 0);
+    QCOMPARE(api.apiRequests().size(), 2); // each showing asks again
+}
+
+void DashboardTest::notificationFailureGoesToDebugConsole()
+{
+    setOrganizacao(QString(), QStringLiteral("Aviso"));
+    auto &notifications = installFakeNotifications();
+    notifications.refuse = true;
+    FakeApi api;
+    QVERIFY(api.start());
+    api.on("GET", QStringLiteral("Tarvico/Dashboard"), FakeApi::Reply::ok(dashboard()));
+    MessageCapture capture;
+    HomePage page;
+    page.show();
+    QTRY_VERIFY(capture.contains(QStringLiteral("Erro ao exibir a notificação: ")));
+    QTRY_VERIFY(!page.state().loading);
+    QVERIFY(!openDialog());
+}
+
+void DashboardTest::homeScreenPicture()
+{
+    FakeApi api;
+    QVERIFY(api.start());
+    api.on("GET", QStringLiteral("Tarvico/Dashboard"), FakeApi::Reply::ok(dashboard()));
+    HomeScreen home;
+    home.resize(1280, 800);
+    home.show();
+    HomePage *page = nullptr;
+    QTRY_VERIFY((page = home.findChild<HomePage *>()) && !page->state().loading);
+    QTRY_VERIFY(page->findChild<QChartView *>()->height() > 100);
+    fecharDialogos();
+    grab(&home, QStringLiteral("home_dashboard"));
+}
+
+TARVICO_TEST_MAIN(DashboardTest)
+#include "dashboard_test.moc"

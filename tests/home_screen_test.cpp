@@ -1,0 +1,360 @@
+#include "fakes_home.h"
+#include "pages/Balco/balco_login_screen.h"
+#include "providers/app_controller.h"
+#include "providers/balco_controller.h"
+#include "screens/home_balco_screen.h"
+#include "screens/home_erp_screen.h"
+#include "screens/home_screen.h"
+#include "screens/my_app.h"
+#include "test_support.h"
+#include "widgets/btn_alterar_ambiente.h"
+#include "widgets/btn_logout.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace TestSupport;
+
+namespace {
+
+QAction *acao(QToolButton *button, const QString &text)
+{
+    if (!button || !button->menu())
+        return nullptr;
+    for (auto *a : button->menu()->actions())
+        if (a->text() == text)
+            return a;
+    return nullptr;
+}
+
+QStringList rotulos(QToolButton *button)
+{
+    QStringList out;
+    for (auto *a : button->menu()->actions())
+        out << (a->isSeparator() ? QStringLiteral("---") : a->text());
+    return out;
+}
+
+// Chooses an entry in the ERP or point-of-sale menu of the shell.
+void escolher(QWidget *shell, const QString &label)
+{
+    auto *a = acao(shell->findChild<QToolButton *>(QStringLiteral("menuButton")), label);
+    QVERIFY2(a, qPrintable(label));
+    a->trigger();
+}
+
+void escolherAmbiente(QWidget *shell, const QString &label)
+{
+    auto *a = acao(shell->findChild<BtnAlterarAmbiente *>(), label);
+    QVERIFY2(a, qPrintable(label));
+    a->trigger();
+}
+
+QString tituloErp(QWidget *shell) { return shell->findChild<QLabel *>(QStringLiteral("appBarTitle"))->text(); }
+
+// Logs an operator in through the operator login screen on show.
+void entrarNoPdv(HomeBalcoScreen *balco, const QString &caixa)
+{
+    auto *login = balco->loginScreen();
+    QVERIFY(login);
+    auto *campo = login->findChild<QLineEdit *>(QStringLiteral("caixa"));
+    campo->clear();
+    QTest::keyClicks(campo, caixa);
+    QTest::mouseClick(login->findChild<QPushButton *>(QStringLiteral("entrar")), Qt::LeftButton);
+}
+
+// Answers the open confirmation; false where the shared dialogs are not built yet.
+bool responder(const QString &button)
+{
+    auto *dialog = openDialog();
+    if (!dialog)
+        return false;
+    return clickButton(dialog, button);
+}
+
+} // namespace
+
+class HomeScreenTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        resetState();
+        BalcoController::instance().deslogar();
+        setLoggedIn();
+        installFakeNetwork({LinkKind::wifi});
+    }
+    void cleanup()
+    {
+        while (auto *d = openDialog())
+            d->close();
+        setConnectivityFactory({});
+    }
+
+    void erpMenuInOrder();
+    void erpMenuSwitchesPages_data();
+    void erpMenuSwitchesPages();
+    void choosingTheShownPageKeepsIt();
+    void environmentSwitch();
+    void balcoLoginShowsSalePageAndMenu();
+    void leavingThePointOfSaleLogsTheOperatorOut();
+    void btnLogoutAsksAndLogsOut();
+    void btnLogoutInPointOfSaleAlsoLogsOperatorOut();
+    void sairAsksBeforeLoggingTheOperatorOut();
+    void pictures();
+};
+
+void HomeScreenTest::erpMenuInOrder()
+{
+    HomeErpScreen erp([](int) {});
+    auto *menu = erp.findChild<QToolButton *>(QStringLiteral("menuButton"));
+    QCOMPARE(menu->toolTip(), QStringLiteral("Menu"));
+    QCOMPARE(rotulos(menu), (QStringList{"Home", "Configurações", "---", "Contas a Pagar", "Contas a Receber", "---",
+                                          "Produtos", "Estoque Entrada", "Estoque Baixa", "Pessoas", "OS", "---", "MDFe",
+                                          "NFe Danfe", "Cupom Fiscal NFCe", "Nota de Serviço"}));
+    QCOMPARE(tituloErp(&erp), QStringLiteral("TARVICO - Home"));
+    QCOMPARE(erp.findChild<BtnAlterarAmbiente *>()->toolTip(), QStringLiteral("Alterar ambiente"));
+    QCOMPARE(erp.findChild<BtnLogout *>()->toolTip(), QStringLiteral("Logout"));
+}
+
+void HomeScreenTest::erpMenuSwitchesPages_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("page");
+    QTest::newRow("Home") << "Home" << "TARVICO - Home" << "HomePage";
+    QTest::newRow("Configurações") << "Configurações" << "Configurações" << "ConfigTarvicoForm";
+    QTest::newRow("Contas a Pagar") << "Contas a Pagar" << "Contas a Pagar" << "ContasPagarList";
+    QTest::newRow("Contas a Receber") << "Contas a Receber" << "Contas a Receber" << "ContaReceberList";
+    QTest::newRow("Produtos") << "Produtos" << "Produtos" << "ProdutoList";
+    QTest::newRow("Estoque Entrada") << "Estoque Entrada" << "Estoque Entrada" << "EstoqueEntradaList";
+    QTest::newRow("Estoque Baixa") << "Estoque Baixa" << "Estoque Baixa" << "EstoqueBaixaList";
+    QTest::newRow("Pessoas") << "Pessoas" << "Pessoas" << "PessoasList";
+    QTest::newRow("OS") << "OS" << "Ordem de Serviço" << "OsList";
+    QTest::newRow("MDFe") << "MDFe" << "MDFe" << "MdfeList";
+    QTest::newRow("NFe Danfe") << "NFe Danfe" << "NFe" << "NfeList";
+    QTest::newRow("Cupom Fiscal NFCe") << "Cupom Fiscal NFCe" << "Cupom Fiscal" << "NfceList";
+    QTest::newRow("Nota de Serviço") << "Nota de Serviço" << "Nota de Serviço" << "NfseList";
+}
+
+void HomeScreenTest::erpMenuSwitchesPages()
+{
+    QFETCH(QString, label);
+    QFETCH(QString, title);
+    QFETCH(QString, page);
+    HomeErpScreen erp([](int) {});
+    erp.show();
+    auto *guard = erp.guard();
+    // Start away from the target so that every row is a real change of page.
+    escolher(&erp, label == QStringLiteral("Pessoas") ? QStringLiteral("Produtos") : QStringLiteral("Pessoas"));
+    escolher(&erp, label);
+    QCOMPARE(tituloErp(&erp), title);
+    QCOMPARE(erp.paginaAtual(), title);
+    QCOMPARE(erp.guard(), guard);
+    QVERIFY(guard->currentPage());
+    QCOMPARE(QString::fromLatin1(guard->currentPage()->metaObject()->className()), page);
+    QVERIFY(guard->currentPage()->isVisible());
+    QCOMPARE(guard->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).size(), 1);
+}
+
+void HomeScreenTest::choosingTheShownPageKeepsIt()
+{
+    HomeErpScreen erp([](int) {});
+    erp.show();
+    escolher(&erp, QStringLiteral("Produtos"));
+    QPointer<QWidget> page = erp.guard()->currentPage();
+    escolher(&erp, QStringLiteral("Produtos"));
+    QCOMPARE(erp.guard()->currentPage(), page.data());
+    escolher(&erp, QStringLiteral("Pessoas"));
+    escolher(&erp, QStringLiteral("Produtos"));
+    QVERIFY(!page); // another visit starts the page anew
+}
+
+void HomeScreenTest::environmentSwitch()
+{
+    HomeScreen home;
+    home.show();
+    QPointer<QWidget> erp = home.shell();
+    QVERIFY(qobject_cast<HomeErpScreen *>(erp));
+    escolher(erp, QStringLiteral("NFe Danfe"));
+
+    escolherAmbiente(erp, QStringLiteral("TARVICO")); // the environment on show: nothing changes
+    QCOMPARE(home.shell(), erp.data());
+    QCOMPARE(home.ambiente(), 0);
+
+    escolherAmbiente(erp, QStringLiteral("Frente de Caixa - PDV"));
+    QCOMPARE(home.ambiente(), 1);
+    auto *balco = qobject_cast<HomeBalcoScreen *>(home.shell());
+    QVERIFY(balco);
+    QTRY_VERIFY(!erp);
+    QVERIFY(balco->loginScreen() && balco->loginScreen()->isVisible());
+    QVERIFY(!balco->guard()); // the operator login is not inside the guard
+    QCOMPARE(balco->findChild<QLabel *>(QStringLiteral("appBarTitle"))->text(), QStringLiteral("Frente de Caixa - PDV"));
+    QVERIFY(!balco->findChild<QToolButton *>(QStringLiteral("menuButton"))->isVisible());
+    QVERIFY(balco->findChild<BtnAlterarAmbiente *>()->isVisible());
+    QVERIFY(balco->findChild<BtnLogout *>()->isVisible());
+
+    escolherAmbiente(balco, QStringLiteral("TARVICO"));
+    auto *again = qobject_cast<HomeErpScreen *>(home.shell());
+    QVERIFY(again);
+    QCOMPARE(tituloErp(again), QStringLiteral("TARVICO - Home")); // made anew, at the dashboard
+    QCOMPARE(again->guard()->currentPage()->metaObject()->className(), "HomePage");
+}
+
+void HomeScreenTest::balcoLoginShowsSalePageAndMenu()
+{
+    HomeBalcoScreen balco([](int) {});
+    balco.show();
+    auto *caixa = balco.loginScreen()->findChild<QLineEdit *>(QStringLiteral("caixa"));
+    QCOMPARE(caixa->text(), QStringLiteral("101")); // the employee's own register
+    entrarNoPdv(&balco, QStringLiteral("102"));
+
+    auto &pdv = BalcoController::instance();
+    QVERIFY(pdv.operadorLogado());
+    QCOMPARE(*pdv.caixa, 102);
+    QCOMPARE(pdv.filialSelecionada->idFilial, 11);
+    QCOMPARE(pdv.operador->idOperador, 5);
+    QVERIFY(balco.guard());
+    QCOMPARE(balco.guard()->currentPage()->metaObject()->className(), "BalcoCaixaApp");
+    QVERIFY(balco.guard()->currentPage()->isVisible());
+    QTRY_VERIFY(!balco.loginScreen());
+    QCOMPARE(balco.findChild<QLabel *>(QStringLiteral("bemVindo"))->text(), QStringLiteral("Bem-vindo, Ana Demo !"));
+    QCOMPARE(balco.findChild<QLabel *>(QStringLiteral("caixaOperador"))->text(), QStringLiteral("Caixa 102 Operador 5"));
+    auto *menu = balco.findChild<QToolButton *>(QStringLiteral("menuButton"));
+    QVERIFY(menu->isVisible());
+    QCOMPARE(rotulos(menu), (QStringList{"Home", "Vendas", "---", "Sair"}));
+
+    auto *guard = balco.guard();
+    escolher(&balco, QStringLiteral("Vendas"));
+    QCOMPARE(balco.guard(), guard);
+    QCOMPARE(guard->currentPage()->metaObject()->className(), "VendasList");
+    balco._onNavigated(QString()); // the empty key is ignored
+    QCOMPARE(guard->currentPage()->metaObject()->className(), "VendasList");
+    escolher(&balco, QStringLiteral("Home"));
+    QCOMPARE(guard->currentPage()->metaObject()->className(), "BalcoCaixaApp");
+
+    // After the operator leaves, the login comes back; a new login starts at "Home".
+    escolher(&balco, QStringLiteral("Vendas"));
+    pdv.deslogar();
+    QVERIFY(balco.loginScreen());
+    QTRY_VERIFY(!balco.guard());
+    entrarNoPdv(&balco, QStringLiteral("101"));
+    QCOMPARE(balco.guard()->currentPage()->metaObject()->className(), "BalcoCaixaApp");
+}
+
+void HomeScreenTest::leavingThePointOfSaleLogsTheOperatorOut()
+{
+    HomeScreen home;
+    home.show();
+    escolherAmbiente(home.shell(), QStringLiteral("Frente de Caixa - PDV"));
+    auto *balco = qobject_cast<HomeBalcoScreen *>(home.shell());
+    entrarNoPdv(balco, QStringLiteral("101"));
+    QVERIFY(BalcoController::instance().operadorLogado());
+
+    escolherAmbiente(balco, QStringLiteral("TARVICO"));
+    QTRY_VERIFY(!BalcoController::instance().operador);
+    QVERIFY(!BalcoController::instance().caixa);
+    QVERIFY(!BalcoController::instance().filialSelecionada);
+
+    escolherAmbiente(home.shell(), QStringLiteral("Frente de Caixa - PDV"));
+    auto *back = qobject_cast<HomeBalcoScreen *>(home.shell());
+    QVERIFY(back->loginScreen());
+    QVERIFY(!back->guard());
+}
+
+void HomeScreenTest::btnLogoutAsksAndLogsOut()
+{
+    auto &app = AppController::instance();
+    app.inicializando = false;
+    MyApp root;
+    root.show();
+    QCOMPARE(root.currentPageName(), QStringLiteral("home"));
+    auto *logout = root.findChild<BtnLogout *>();
+    QVERIFY(logout);
+
+    MessageCapture capture;
+    QTest::mouseClick(logout, Qt::LeftButton);
+    const QString pergunta = QStringLiteral("Deseja realmente deslogar do Tarvico ?");
+    if (!openDialog()) {
+        QVERIFY(capture.contains(pergunta));
+        QSKIP("the confirmation dialog is not built in this tree");
+    }
+    QVERIFY(findButton(openDialog(), QStringLiteral("Cancelar")));
+    QVERIFY(responder(QStringLiteral("Cancelar")));
+    QVERIFY(app.funcionario);
+
+    QTest::mouseClick(logout, Qt::LeftButton);
+    QVERIFY(responder(QStringLiteral("Confirmar")));
+    QTRY_VERIFY(!app.funcionario);
+    QTRY_COMPARE(root.currentPageName(), QStringLiteral("login"));
+}
+
+void HomeScreenTest::btnLogoutInPointOfSaleAlsoLogsOperatorOut()
+{
+    auto &app = AppController::instance();
+    app.inicializando = false;
+    MyApp root;
+    root.show();
+    auto *home = root.findChild<HomeScreen *>();
+    escolherAmbiente(home->shell(), QStringLiteral("Frente de Caixa - PDV"));
+    entrarNoPdv(qobject_cast<HomeBalcoScreen *>(home->shell()), QStringLiteral("101"));
+    QVERIFY(BalcoController::instance().operadorLogado());
+
+    // However the employee logs out, leaving the home screen logs the operator out.
+    app.deslogar();
+    QTRY_VERIFY(!BalcoController::instance().operador);
+    QCOMPARE(root.currentPageName(), QStringLiteral("login"));
+}
+
+void HomeScreenTest::sairAsksBeforeLoggingTheOperatorOut()
+{
+    HomeBalcoScreen balco([](int) {});
+    balco.show();
+    entrarNoPdv(&balco, QStringLiteral("101"));
+    escolher(&balco, QStringLiteral("Vendas"));
+    MessageCapture capture;
+    escolher(&balco, QStringLiteral("Sair"));
+    const QString pergunta = QStringLiteral("Deseja realmente deslogar do Frente de caixa - PDV ?");
+    if (!openDialog()) {
+        QVERIFY(capture.contains(pergunta));
+        QVERIFY(BalcoController::instance().operadorLogado());
+        QSKIP("the confirmation dialog is not built in this tree");
+    }
+    QVERIFY(responder(QStringLiteral("Cancelar")));
+    QVERIFY(BalcoController::instance().operadorLogado());
+    QCOMPARE(balco.guard()->currentPage()->metaObject()->className(), "VendasList");
+
+    escolher(&balco, QStringLiteral("Sair"));
+    QVERIFY(responder(QStringLiteral("Confirmar")));
+    QTRY_VERIFY(!BalcoController::instance().operador);
+    QVERIFY(balco.loginScreen());
+}
+
+void HomeScreenTest::pictures()
+{
+    HomeScreen home;
+    home.resize(1100, 700);
+    home.show();
+    escolher(home.shell(), QStringLiteral("Produtos"));
+    auto *erpMenu = home.shell()->findChild<QToolButton *>(QStringLiteral("menuButton"))->menu();
+    erpMenu->popup(QPoint(0, 0));
+    QTRY_VERIFY(erpMenu->isVisible());
+    grab(erpMenu, QStringLiteral("menu_erp"));
+    erpMenu->hide();
+
+    escolherAmbiente(home.shell(), QStringLiteral("Frente de Caixa - PDV"));
+    auto *balco = qobject_cast<HomeBalcoScreen *>(home.shell());
+    QTRY_VERIFY(balco->loginScreen()->height() > 0);
+    grab(&home, QStringLiteral("home_pdv_login"));
+    entrarNoPdv(balco, QStringLiteral("101"));
+    QTRY_VERIFY(balco->guard()->height() > 0);
+    QTRY_VERIFY(balco->findChild<QLabel *>(QStringLiteral("caixaOperador"))->width() > 100);
+    grab(&home, QStringLiteral("home_pdv_caixa"));
+}
+
+TARVICO_TEST_MAIN(HomeScreenTest)
+#include "home_screen_test.moc"
