@@ -276,13 +276,10 @@ void HomeScreenTest::btnLogoutAsksAndLogsOut()
     auto *logout = root.findChild<BtnLogout *>();
     QVERIFY(logout);
 
-    MessageCapture capture;
     QTest::mouseClick(logout, Qt::LeftButton);
     const QString pergunta = QStringLiteral("Deseja realmente deslogar do Tarvico ?");
-    if (!openDialog()) {
-        QVERIFY(capture.contains(pergunta));
-        QSKIP("the confirmation dialog is not built in this tree");
-    }
+    QTRY_VERIFY(openDialog());
+    QCOMPARE(openDialog()->findChild<QLabel *>(QStringLiteral("modalTitle"))->text(), pergunta);
     QVERIFY(findButton(openDialog(), QStringLiteral("Cancelar")));
     QVERIFY(responder(QStringLiteral("Cancelar")));
     QVERIFY(app.funcionario);
@@ -316,14 +313,10 @@ void HomeScreenTest::sairAsksBeforeLoggingTheOperatorOut()
     balco.show();
     entrarNoPdv(&balco, QStringLiteral("101"));
     escolher(&balco, QStringLiteral("Vendas"));
-    MessageCapture capture;
     escolher(&balco, QStringLiteral("Sair"));
     const QString pergunta = QStringLiteral("Deseja realmente deslogar do Frente de caixa - PDV ?");
-    if (!openDialog()) {
-        QVERIFY(capture.contains(pergunta));
-        QVERIFY(BalcoController::instance().operadorLogado());
-        QSKIP("the confirmation dialog is not built in this tree");
-    }
+    QTRY_VERIFY(openDialog());
+    QCOMPARE(openDialog()->findChild<QLabel *>(QStringLiteral("modalTitle"))->text(), pergunta);
     QVERIFY(responder(QStringLiteral("Cancelar")));
     QVERIFY(BalcoController::instance().operadorLogado());
     QCOMPARE(balco.guard()->currentPage()->metaObject()->className(), "VendasList");

@@ -20,7 +20,19 @@ private Q_SLOTS:
     void loginReplyFailures_data();
     void loginReplyFailures();
     void filiaisIdentity();
+    void deepNestingRefused();
 };
+
+void JsonReadTest::deepNestingRefused()
+{
+    const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
+    QVERIFY_THROWS_EXCEPTION(AppError, JsonRead::parse(deep));
+    const QByteArray ok = QByteArray(500, '[') + QByteArray(500, ']');
+    QCOMPARE(JsonRead::parse(ok).is_array(), true);
+    // Brackets inside texts do not count.
+    const QByteArray quoted = "{\"k\":\"" + QByteArray(5000, '[') + "\\\"\"}";
+    QVERIFY(JsonRead::parse(quoted).is_object());
+}
 
 // kind: int | real | num | text | bool; rule: req | opt | drop
 // expected: the value read as text, "none", or "FAIL".

@@ -80,6 +80,9 @@ void LoginScreenTest::init()
     _api.on("POST", QStringLiteral("AuthApi/LoginFuncionario"), FakeApi::Reply::ok(loginReply()));
     _api.on("POST", QStringLiteral("Email"), FakeApi::Reply::ok(nullptr));
     _api.on("GET", QStringLiteral("AuthApi/EsqueceuSenha/EsqueceuSenha"), FakeApi::Reply::ok(nullptr));
+    // The dashboard that the home screen loads after a good login.
+    _api.on("GET", QStringLiteral("Tarvico/Dashboard"),
+            FakeApi::Reply::ok(nlohmann::json::parse(R"({"numNfce":0,"numNfe":0,"numNfse":0,"vendas":[]})")));
 }
 
 void LoginScreenTest::cleanup()

@@ -255,7 +255,8 @@ void RecordsSweepTest::deeplyNested()
     // The whole input one deep list, and an object nested deep under an unknown key.
     std::string deep(deepLevels * 25, '[');
     deep += std::string(deepLevels * 25, ']');
-    QCOMPARE(run(reader, JsonRead::parse(QByteArray::fromStdString(deep))), QStringLiteral("FAIL"));
+    // Text nested that deep is refused already by the parser, before any reader sees it.
+    QVERIFY_THROWS_EXCEPTION(AppError, JsonRead::parse(QByteArray::fromStdString(deep)));
     QCOMPARE(run(reader, withDeep(fixture, Json::json_pointer("/chaveDesconhecida"), deepLevels * 25, true)),
              QStringLiteral("ok"));
 }

@@ -379,8 +379,44 @@ const Json *optObject(const Json &o, const char *key)
     return v;
 }
 
+namespace {
+
+// Copying, dumping or comparing a JSON value recurses once per level, so a hostile reply
+// nested thousands of levels deep would overflow the stack. No record of the API comes near.
+constexpr int maxDepth = 512;
+
+bool nestedTooDeep(const QByteArray &text)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"')
+            inString = true;
+        else if (c == '[' || c == '{') {
+            if (++depth > maxDepth)
+                return true;
+        } else if (c == ']' || c == '}')
+            --depth;
+    }
+    return false;
+}
+
+} // namespace
+
 Json parse(const QByteArray &utf8)
 {
+    if (nestedTooDeep(utf8))
+        throw AppError(QStringLiteral("JSON inválido: aninhamento acima de %1 níveis").arg(maxDepth));
     try {
         return Json::parse(utf8.constBegin(), utf8.constEnd());
     } catch (const nlohmann::json::exception &e) {
