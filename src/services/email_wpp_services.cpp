@@ -15,7 +15,7 @@ nlohmann::ordered_json corpoEmailDocumento(const QString &to, const QString &sub
     for (const auto &anexo : anexos) {
         nlohmann::ordered_json a;
         a["FileName"] = utf8(anexo.fileName);
-        a["Base64Data"] = anexo.bytes.toBase64().toStdString();
+        a["Base64Data"] = anexo.base64 ? utf8(*anexo.base64) : anexo.bytes.toBase64().toStdString();
         a["ContentType"] = utf8(anexo.contentType);
         attachments.push_back(std::move(a));
     }

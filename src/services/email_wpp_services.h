@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 // The bodies of the web API's e-mail ("Email") and WhatsApp ("wpp/Wpp") sending, built the
 // same way by every sender. The replies' content is not used: a send succeeds or throws.
@@ -15,6 +16,9 @@ struct Anexo
     QString fileName;
     QByteArray bytes; // the file itself; sent as standard base64
     QString contentType;
+    // A file that is already base64 text (a PDF from the web API) goes as that very text,
+    // in place of bytes.
+    std::optional<QString> base64 = std::nullopt;
 };
 
 struct MensagemWpp

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+// The native save-file dialog: asks where to save a file, proposing a name. Tests install a
+// double that answers at once.
+class SaveFileDialog
+{
+public:
+    virtual ~SaveFileDialog() = default;
+    // The path the user chose, exactly as chosen, or none when the dialog was cancelled.
+    virtual QCoro::Task<std::optional<QString>> getSaveFileName(QWidget *parent, QString proposedName) = 0;
+
+    static SaveFileDialog &instance();
+    static void setForTesting(std::shared_ptr<SaveFileDialog> dialog);
+};
+
+// Writes the bytes to the path off the interface thread, creating or replacing the file.
+// Throws AppError with the system's reason when the file cannot be written.
+QCoro::Task<> writeFileBytes(QString path, QByteArray bytes);
