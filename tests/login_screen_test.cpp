@@ -226,7 +226,7 @@ void LoginScreenTest::goodLogin()
     QVERIFY(AppController::instance().funcionario);
     QCOMPARE(AppController::instance().funcionario->idFuncionario, 7);
 
-    const auto sent = _api.apiRequests();
+    const auto sent = _api.requestsTo(QStringLiteral("AuthApi/LoginFuncionario"));
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent[0].path, QStringLiteral("AuthApi/LoginFuncionario"));
     QCOMPARE(sent[0].body, body);

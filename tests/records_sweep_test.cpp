@@ -135,7 +135,8 @@ Json withDeep(const Json &fixture, const Json::json_pointer &at, int depth, bool
         deep += objects ? "}" : "]";
     const std::string mark = "\"\\u0001deep\"";
     text.replace(text.find(mark), mark.size(), deep);
-    return JsonRead::parse(QByteArray::fromStdString(text));
+    // nlohmann's own parser: JsonRead::parse refuses nests this deep before a reader sees them.
+    return Json::parse(text);
 }
 
 constexpr int deepLevels = 4000;
