@@ -1,5 +1,6 @@
 #include "pages/erp/pessoas_form.h"
 #include "pages/erp/pessoas_list.h"
+#include "models/json_read.h"
 #include "providers/app_controller.h"
 #include "services/http_services.h"
 #include "services/error_guard.h"
@@ -7,6 +8,8 @@
 #include "widgets/buscar_pessoa.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -69,6 +72,7 @@ private Q_SLOTS:
     void adicionarBuscaDeNovoAoFechar();
     void olharLista();
 
+    void fixturesDaDemoLidas();
     void buscaPessoaVazioNaoEnvia();
     void buscaPessoaPaginas();
 
@@ -324,6 +328,21 @@ void PessoasListTest::olharLista()
     abrirLista();
     QTRY_COMPARE(_list->pessoas().size(), 4);
     grab(_list, QStringLiteral("pessoas_list"));
+}
+
+void PessoasListTest::fixturesDaDemoLidas()
+{
+    // What the demo API serves must read as people, or `./dev run` shows nothing.
+    const QString dir = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../tools/demo_api/fixtures/pessoas/");
+    for (const char *nome : {"Pessoas.GET.json", "Pessoas.POST.json", "Pessoas.PUT.json"}) {
+        QFile f(dir + QString::fromLatin1(nome));
+        QVERIFY2(f.open(QIODevice::ReadOnly), nome);
+        const auto j = json::parse(f.readAll().toStdString());
+        if (j.is_array())
+            QCOMPARE(JsonRead::readList<Pessoas>(j, "pessoas", &Pessoas::fromJson).size(), qsizetype(j.size()));
+        else
+            QVERIFY(Pessoas::fromJson(j).idPessoa > 0);
+    }
 }
 
 void PessoasListTest::buscaPessoaVazioNaoEnvia()
