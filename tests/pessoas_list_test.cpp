@@ -334,6 +334,8 @@ void PessoasListTest::fixturesDaDemoLidas()
 {
     // What the demo API serves must read as people, or `./dev run` shows nothing.
     const QString dir = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../tools/demo_api/fixtures/pessoas/");
+    if (!QFileInfo::exists(dir))
+        QSKIP("source tree not found from this build (relative __FILE__)");
     for (const char *nome : {"Pessoas.GET.json", "Pessoas.POST.json", "Pessoas.PUT.json"}) {
         QFile f(dir + QString::fromLatin1(nome));
         QVERIFY2(f.open(QIODevice::ReadOnly), nome);
