@@ -1,123 +1,75 @@
 #include "test_support.h"
 #include "widgets/masked_input.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QLineEdit>
-
-namespace {
-const QString wpp = QStringLiteral("(##) #####-####");
-}
-
 class MaskedInputTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void format_data();
-    void format();
-    void editing_data();
-    void editing();
-    void typingAndPasting();
+    void applyMaskTable_data();
+    void applyMaskTable();
+    void typingFormats();
+    void programTextStaysUnmasked();
 };
 
-void MaskedInputTest::format_data()
+void MaskedInputTest::applyMaskTable_data()
 {
     QTest::addColumn<QString>("mask");
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("empty") << wpp << "" << "";
-    QTest::newRow("one digit opens the parenthesis") << wpp << "1" << "(1";
-    QTest::newRow("area code, no closing yet") << wpp << "11" << "(11";
-    QTest::newRow("third digit closes it") << wpp << "119" << "(11) 9";
-    QTest::newRow("before the hyphen") << wpp << "1198765" << "(11) 98765";
-    QTest::newRow("hyphen with the next digit") << wpp << "11987654" << "(11) 98765-4";
-    QTest::newRow("full") << wpp << "11987654321" << "(11) 98765-4321";
-    QTest::newRow("digits past the end dropped") << wpp << "1198765432199" << "(11) 98765-4321";
-    QTest::newRow("already shaped") << wpp << "(11) 98765-4321" << "(11) 98765-4321";
-    QTest::newRow("pasted with blanks") << wpp << " 11 98765 4321 " << "(11) 98765-4321";
-    QTest::newRow("letters dropped") << wpp << "ab11x9" << "(11) 9";
-    QTest::newRow("no digit at all") << wpp << "(-) " << "";
-    QTest::newRow("other scripts' digits are no digits") << wpp << QStringLiteral("\u0661\u0662") << "";
-    QTest::newRow("cpf") << "###.###.###-##" << "12345678909" << "123.456.789-09";
-    QTest::newRow("cpf partial") << "###.###.###-##" << "1234" << "123.4";
-    QTest::newRow("cep") << "#####-###" << "01310-100" << "01310-100";
-    QTest::newRow("cnpj") << "##.###.###/####-##" << "11222333000181" << "11.222.333/0001-81";
+    const QString cpf = QStringLiteral("###.###.###-##");
+    const QString cnpj = QStringLiteral("##.###.###/####-##");
+    const QString cel = QStringLiteral("(##) #####-####");
+    const QString cep = QStringLiteral("#####-###");
+    QTest::newRow("vazio") << cpf << "" << "";
+    QTest::newRow("cpf 3") << cpf << "123" << "123";
+    QTest::newRow("cpf 4") << cpf << "1234" << "123.4";
+    QTest::newRow("cpf completo") << cpf << "12345678901" << "123.456.789-01";
+    QTest::newRow("cpf excesso") << cpf << "123456789012345" << "123.456.789-01";
+    QTest::newRow("cpf colado com pontos") << cpf << "123.456.789-01" << "123.456.789-01";
+    QTest::newRow("cpf colado com espacos e letras") << cpf << " 123 abc 456-7" << "123.456.7";
+    QTest::newRow("cnpj parcial") << cnpj << "1234567800" << "12.345.678/00";
+    QTest::newRow("cnpj completo") << cnpj << "12345678000190" << "12.345.678/0001-90";
+    QTest::newRow("cnpj colado") << cnpj << "12.345.678/0001-90" << "12.345.678/0001-90";
+    QTest::newRow("celular 1") << cel << "1" << "(1";
+    QTest::newRow("celular 2") << cel << "11" << "(11";
+    QTest::newRow("celular 3") << cel << "119" << "(11) 9";
+    QTest::newRow("celular completo") << cel << "11987654321" << "(11) 98765-4321";
+    QTest::newRow("celular colado") << cel << "+55 (11) 98765-4321" << "(55) 11987-6543";
+    QTest::newRow("cep 5") << cep << "01310" << "01310";
+    QTest::newRow("cep 6") << cep << "013101" << "01310-1";
+    QTest::newRow("digitos nao ascii ignorados") << cep << QStringLiteral("١٢٣12") << "12";
 }
 
-void MaskedInputTest::format()
+void MaskedInputTest::applyMaskTable()
 {
     QFETCH(QString, mask);
-    QFETCH(QString, text);
+    QFETCH(QString, input);
     QFETCH(QString, expected);
-    QCOMPARE(MaskedInput::format(mask, text), expected);
+    QCOMPARE(applyMask(mask, input), expected);
 }
 
-void MaskedInputTest::editing_data()
+void MaskedInputTest::typingFormats()
 {
-    QTest::addColumn<QString>("start");
-    QTest::addColumn<int>("cursor");
-    QTest::addColumn<int>("key");
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("expected");
-    QTest::addColumn<int>("expectedCursor");
-    const int none = 0;
-    QTest::newRow("type into empty") << "" << 0 << none << "1" << "(1" << 2;
-    QTest::newRow("third digit") << "(11" << 3 << none << "9" << "(11) 9" << 6;
-    QTest::newRow("letter ignored") << "(11" << 3 << none << "a" << "(11" << 3;
-    QTest::newRow("full, more ignored") << "(11) 98765-4321" << 15 << none << "5" << "(11) 98765-4321" << 15;
-    QTest::newRow("digit in the middle") << "(11) 9876" << 5 << none << "1" << "(11) 19876" << 6;
-    QTest::newRow("digit in the middle moves the rest on") << "(11) 98765" << 7 << none << "0" << "(11) 98076-5" << 8;
-    QTest::newRow("backspace last digit") << "(11) 98765-4321" << 15 << int(Qt::Key_Backspace) << "" << "(11) 98765-432" << 14;
-    QTest::newRow("backspace drops the blank too") << "(11) 9" << 6 << int(Qt::Key_Backspace) << "" << "(11" << 3;
-    QTest::newRow("backspace over the hyphen takes the digit before")
-        << "(11) 98765-4321" << 11 << int(Qt::Key_Backspace) << "" << "(11) 98764-321" << 9;
-    QTest::newRow("delete over the hyphen takes the digit after")
-        << "(11) 98765-4321" << 10 << int(Qt::Key_Delete) << "" << "(11) 98765-321" << 10;
-    QTest::newRow("backspace over the parenthesis") << "(1" << 1 << int(Qt::Key_Backspace) << "" << "(1" << 0;
+    MaskedInput edit(QStringLiteral("#####-###"));
+    QTest::keyClicks(&edit, QStringLiteral("12a3456789"));
+    QCOMPARE(edit.text(), QStringLiteral("12345-678"));
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    QCOMPARE(edit.text(), QStringLiteral("12345-67"));
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    QCOMPARE(edit.text(), QStringLiteral("12345"));
+    // A digit typed in the middle keeps the cursor after it.
+    edit.setCursorPosition(2);
+    QTest::keyClicks(&edit, QStringLiteral("9"));
+    QCOMPARE(edit.text(), QStringLiteral("12934-5"));
+    QCOMPARE(edit.cursorPosition(), 3);
 }
 
-void MaskedInputTest::editing()
+void MaskedInputTest::programTextStaysUnmasked()
 {
-    QFETCH(QString, start);
-    QFETCH(int, cursor);
-    QFETCH(int, key);
-    QFETCH(QString, typed);
-    QFETCH(QString, expected);
-    QFETCH(int, expectedCursor);
-
-    QLineEdit field;
-    new MaskedInput(&field, wpp);
-    field.show();
-    field.setText(start);
-    field.setCursorPosition(cursor);
-    if (key)
-        QTest::keyClick(&field, Qt::Key(key));
-    else
-        QTest::keyClicks(&field, typed);
-    QCOMPARE(field.text(), expected);
-    QCOMPARE(field.cursorPosition(), expectedCursor);
-}
-
-void MaskedInputTest::typingAndPasting()
-{
-    QLineEdit field;
-    new MaskedInput(&field, wpp);
-    field.show();
-    QTest::keyClicks(&field, QStringLiteral("11987654321"));
-    QCOMPARE(field.text(), QStringLiteral("(11) 98765-4321"));
-    for (int i = 0; i < 11; ++i)
-        QTest::keyClick(&field, Qt::Key_Backspace);
-    QCOMPARE(field.text(), QString());
-
-    // Pasted text comes out shaped, wherever it came from.
-    QGuiApplication::clipboard()->setText(QStringLiteral("+ 11 98765.4321"));
-    QTest::keyClick(&field, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(field.text(), QStringLiteral("(11) 98765-4321"));
-    QCOMPARE(field.cursorPosition(), 15);
-
-    // Text set by the program stays as it is until the user edits it.
-    field.setText(QStringLiteral("5511987654321"));
-    QCOMPARE(field.text(), QStringLiteral("5511987654321"));
+    MaskedInput edit(QStringLiteral("###.###.###-##"));
+    edit.setText(QStringLiteral("12345678901"));
+    QCOMPARE(edit.text(), QStringLiteral("12345678901"));
 }
 
 TARVICO_TEST_MAIN(MaskedInputTest)

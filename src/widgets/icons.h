@@ -12,4 +12,12 @@ enum Kind { menu, home, settings, money, inventory, list, person, receipt, swipe
 QPixmap pixmap(Kind kind, const QColor &color, int size);
 QIcon icon(Kind kind, const QColor &color, int size = 24);
 
+
+// The registers' icons.
+QIcon busca(QColor color = QColor(0x49, 0x45, 0x4f));
+QIcon pessoa(QColor color = QColor(0x49, 0x45, 0x4f));
+QIcon lista(QColor color = QColor(0x49, 0x45, 0x4f));
+QIcon editar(QColor color = QColor(0x49, 0x45, 0x4f));
+QIcon deletar(QColor color = QColor(0xb3, 0x26, 0x1e));
+QIcon mais(QColor color = QColor(0x49, 0x45, 0x4f));
 } // namespace Icons

@@ -29,11 +29,11 @@ int positionAfterDigits(const QString &shaped, int n)
 
 } // namespace
 
-MaskedInput::MaskedInput(QLineEdit *field, QString mask) : QObject(field), _field(field), _mask(std::move(mask))
+MaskFormatter::MaskFormatter(QLineEdit *field, QString mask) : QObject(field), _field(field), _mask(std::move(mask))
 {
     _last = field->text();
     _lastCursor = field->cursorPosition();
-    connect(field, &QLineEdit::textEdited, this, &MaskedInput::edited);
+    connect(field, &QLineEdit::textEdited, this, &MaskFormatter::edited);
     // The field itself is read: after a shaping, the edit's own late signals carry the text
     // and position from before it.
     connect(field, &QLineEdit::cursorPositionChanged, this, [this] { _lastCursor = _field->cursorPosition(); });
@@ -42,7 +42,7 @@ MaskedInput::MaskedInput(QLineEdit *field, QString mask) : QObject(field), _fiel
     connect(field, &QLineEdit::textChanged, this, [this] { _last = _field->text(); });
 }
 
-QString MaskedInput::digitsOf(const QString &text)
+QString MaskFormatter::digitsOf(const QString &text)
 {
     QString digits;
     for (const QChar c : text)
@@ -51,7 +51,7 @@ QString MaskedInput::digitsOf(const QString &text)
     return digits;
 }
 
-QString MaskedInput::format(const QString &mask, const QString &text)
+QString MaskFormatter::format(const QString &mask, const QString &text)
 {
     const QString digits = digitsOf(text);
     QString out;
@@ -67,7 +67,7 @@ QString MaskedInput::format(const QString &mask, const QString &text)
     return out;
 }
 
-void MaskedInput::edited(const QString &text)
+void MaskFormatter::edited(const QString &text)
 {
     if (!_field)
         return;
@@ -94,4 +94,12 @@ void MaskedInput::edited(const QString &text)
     _field->setCursorPosition(place);
     _last = shaped;
     _lastCursor = place;
+}
+
+QString applyMask(const QString &mask, const QString &input) { return MaskFormatter::format(mask, input); }
+
+MaskedInput::MaskedInput(const QString &mask, QWidget *parent)
+    : QLineEdit(parent), _formatter(new MaskFormatter(this, mask))
+{
+    setInputMethodHints(Qt::ImhDigitsOnly);
 }

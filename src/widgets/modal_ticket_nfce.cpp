@@ -475,7 +475,7 @@ ModalDialog *sharePrompt(QWidget *context, const QString &title, const std::opti
     auto *email = labelledField(content, layout, QStringLiteral("Email do cliente"), QStringLiteral("emailField"), initialEmail);
     layout->addSpacing(4);
     auto *wpp = labelledField(content, layout, QStringLiteral("Whatsapp do cliente"), QStringLiteral("wppField"), initialWpp);
-    new MaskedInput(wpp, QString::fromUtf16(ModalTicketNFCe::mascaraWhatsapp));
+    new MaskFormatter(wpp, QString::fromUtf16(ModalTicketNFCe::mascaraWhatsapp));
     wpp->setPlaceholderText(QString::fromUtf16(ModalTicketNFCe::mascaraWhatsapp).replace(QLatin1Char('#'), QLatin1Char('0')));
     scroll->setWidget(content);
     dialog->contentLayout()->addWidget(scroll);

@@ -1,0 +1,790 @@
+#include "pages/erp/pessoas_form.h"
+
+#include "models/json_read.h"
+#include "services/error_guard.h"
+#include "services/http_services.h"
+#include "widgets/bottom_sheet.h"
+#include "widgets/buscar_pessoa.h"
+#include "widgets/icons.h"
+#include "widgets/masked_input.h"
+#include "widgets/modais.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDebug>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <memory>
+
+using EnderecoServices::encode;
+
+namespace {
+
+const QString kMascaraCpf = QStringLiteral("###.###.###-##");
+const QString kMascaraCnpj = QStringLiteral("##.###.###/####-##");
+const QString kMascaraCelular = QStringLiteral("(##) #####-####");
+const QString kMascaraCep = QStringLiteral("#####-###");
+
+QString folhaDeEstilo()
+{
+    const bool dark = ModalDialog::darkTheme();
+    const QString text = dark ? QStringLiteral("#E6E0E9") : QStringLiteral("#1D1B20");
+    const QString field = dark ? QStringLiteral("#1D1B20") : QStringLiteral("#FFFFFF");
+    const QString border = dark ? QStringLiteral("#938F99") : QStringLiteral("#79747E");
+    const QString focus = dark ? QStringLiteral("#D0BCFF") : QStringLiteral("#6750A4");
+    return QStringLiteral(
+               "QLabel { color: %1; background: transparent; }"
+               " QLabel#caption { font-size: 12px; color: %3; }"
+               " QLineEdit, QComboBox, QPushButton#campoMultiplo { background: %2; color: %1; border: 1px solid %3;"
+               " border-radius: 6px; padding: 0 10px; font-size: 14px; text-align: left; }"
+               " QLineEdit:focus, QComboBox:focus { border: 2px solid %4; padding: 0 9px; }"
+               " QPushButton#acao { background: transparent; color: %4; border: 1px solid %3; border-radius: 19px;"
+               " padding: 0 14px; min-height: 38px; font-weight: 600; }"
+               " QPushButton#icone { background: transparent; border: none; min-width: 38px; min-height: 38px; }"
+               " QPushButton#icone:hover, QPushButton#acao:hover { background: rgba(103,80,164,0.10); }"
+               " QPushButton#cancelar { background: #C62828; color: white; border: none; border-radius: 19px;"
+               " min-height: 40px; padding: 0 24px; font-weight: 600; }"
+               " QPushButton#confirmar { background: #2E7D32; color: white; border: none; border-radius: 19px;"
+               " min-height: 40px; padding: 0 24px; font-weight: 600; }")
+        .arg(text, field, border, focus);
+}
+
+// An input with its visible label above it; the label is also its accessible name.
+QWidget *campo(QWidget *parent, const QString &rotulo, QWidget *input)
+{
+    auto *box = new QWidget(parent);
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    auto *caption = new QLabel(rotulo, box);
+    caption->setObjectName(QStringLiteral("caption"));
+    layout->addWidget(caption);
+    input->setParent(box);
+    input->setAccessibleName(rotulo);
+    input->setFixedHeight(40);
+    layout->addWidget(input);
+    box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    return box;
+}
+
+QLineEdit *texto(QWidget *parent, const QString &objectName)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(objectName);
+    return edit;
+}
+
+QPushButton *botaoIcone(QWidget *parent, const QString &nome, const QIcon &icone)
+{
+    auto *b = new QPushButton(parent);
+    b->setObjectName(QStringLiteral("icone"));
+    b->setIcon(icone);
+    b->setIconSize(QSize(22, 22));
+    b->setAccessibleName(nome);
+    b->setToolTip(nome);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QPushButton *botaoAcao(QWidget *parent, const QString &rotulo, const QIcon &icone = QIcon())
+{
+    auto *b = new QPushButton(icone, rotulo, parent);
+    b->setObjectName(QStringLiteral("acao"));
+    b->setAccessibleName(rotulo);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QHBoxLayout *linha()
+{
+    auto *l = new QHBoxLayout();
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(12);
+    return l;
+}
+
+// Runs a function when the widget is clicked (for read-only fields that open a picker).
+class AoClicar : public QObject
+{
+public:
+    AoClicar(QWidget *widget, std::function<void()> f) : QObject(widget), _f(std::move(f)) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease)
+            _f();
+        return false;
+    }
+
+private:
+    std::function<void()> _f;
+};
+
+void mostrarErro(QWidget *context, const QString &mensagem) { launch(showErrorModal(context, mensagem)); }
+
+} // namespace
+
+PessoasForm::PessoasForm(std::optional<Pessoas> pessoa_, bool habilitarBuscaPessoa_, QWidget *parent)
+    : QWidget(parent), pessoa(std::move(pessoa_)), habilitarBuscaPessoa(habilitarBuscaPessoa_)
+{
+    setObjectName(QStringLiteral("pessoasForm"));
+    montar();
+    redesenhar();
+}
+
+QCoro::Task<std::optional<Pessoas>> PessoasForm::show(QWidget *context, std::optional<Pessoas> pessoa,
+                                                     std::function<void()> onClose, bool habilitarBuscaPessoa)
+{
+    auto *sheet = new BottomSheet(context);
+    sheet->setAccessibleName(QStringLiteral("Cliente"));
+    auto *form = new PessoasForm(std::move(pessoa), habilitarBuscaPessoa);
+    sheet->setBody(form);
+    // The result outlives the sheet, which is deleted once it has closed.
+    auto resultado = std::make_shared<std::optional<Pessoas>>();
+    connect(sheet, &QDialog::finished, form, [form, resultado] { *resultado = form->resultado(); });
+    form->iniciar();
+    co_await ModalDialog::openAndWait(sheet);
+    if (onClose)
+        onClose();
+    co_return *resultado;
+}
+
+void PessoasForm::iniciar()
+{
+    launch(getPaises());
+    launch(getUfs());
+    launch(getTiposPessoas());
+    if (pessoa)
+        launch(setPessoas(*pessoa));
+}
+
+void PessoasForm::montar()
+{
+    setStyleSheet(folhaDeEstilo());
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(24, 8, 24, 24);
+    root->setSpacing(12);
+
+    // Title.
+    auto *titulo = linha();
+    auto *icone = new QLabel(this);
+    icone->setPixmap(Icons::pessoa().pixmap(28, 28));
+    titulo->addWidget(icone);
+    auto *cliente = new QLabel(QStringLiteral("Cliente"), this);
+    cliente->setObjectName(QStringLiteral("tituloCliente"));
+    QFont f = cliente->font();
+    f.setPixelSize(20);
+    f.setWeight(QFont::DemiBold);
+    cliente->setFont(f);
+    titulo->addWidget(cliente, 1);
+    root->addLayout(titulo);
+    auto *divisor = new QFrame(this);
+    divisor->setFrameShape(QFrame::HLine);
+    divisor->setStyleSheet(QStringLiteral("color: #CAC4D0;"));
+    root->addWidget(divisor);
+
+    // Document row.
+    auto *doc = linha();
+    _documento = new MaskedInput(kMascaraCpf);
+    _documento->setObjectName(QStringLiteral("documento"));
+    doc->addWidget(campo(this, QStringLiteral("CPF/CNPJ"), _documento), 3);
+    connect(_documento, &QLineEdit::returnPressed, this, [this] { launch(buscarCliente()); });
+    _buscarClienteButton = botaoIcone(this, QStringLiteral("Buscar cliente pelo documento"), Icons::busca());
+    connect(_buscarClienteButton, &QPushButton::clicked, this, [this] { launch(buscarCliente()); });
+    doc->addWidget(_buscarClienteButton, 0, Qt::AlignBottom);
+    _tipoCombo = new QComboBox();
+    _tipoCombo->setObjectName(QStringLiteral("tipoPessoa"));
+    _tipoCombo->addItem(QStringLiteral("PF"), QStringLiteral("PF"));
+    _tipoCombo->addItem(QStringLiteral("PJ"), QStringLiteral("PJ"));
+    connect(_tipoCombo, &QComboBox::activated, this, [this](int i) {
+        _tipo = _tipoCombo->itemData(i).toString();
+        redesenhar();
+    });
+    doc->addWidget(campo(this, QStringLiteral("Tipo pessoa"), _tipoCombo), 1);
+    _listaButton = botaoIcone(this, QStringLiteral("Buscar pessoa"), Icons::lista());
+    connect(_listaButton, &QPushButton::clicked, this, [this] { launch(abrirBuscaPessoa()); });
+    doc->addWidget(_listaButton, 0, Qt::AlignBottom);
+    root->addLayout(doc);
+
+    // Company rows, or the name of an individual.
+    _linhaPj = new QWidget(this);
+    auto *pj = linha();
+    _linhaPj->setLayout(pj);
+    _nomeFantasia = texto(this, QStringLiteral("nomeFantasia"));
+    pj->addWidget(campo(_linhaPj, QStringLiteral("Nome Fantasia"), _nomeFantasia), 1);
+    _razaoSocial = texto(this, QStringLiteral("razaoSocial"));
+    pj->addWidget(campo(_linhaPj, QStringLiteral("Razão Social"), _razaoSocial), 1);
+    auto *buscarCnpjButton = botaoAcao(_linhaPj, QStringLiteral("Buscar CNPJ"), Icons::busca());
+    buscarCnpjButton->setObjectName(QStringLiteral("acao"));
+    connect(buscarCnpjButton, &QPushButton::clicked, this, [this] { launch(buscarCnpj()); });
+    pj->addWidget(buscarCnpjButton, 0, Qt::AlignBottom);
+    root->addWidget(_linhaPj);
+    _ie = texto(this, QStringLiteral("ie"));
+    _linhaIe = campo(this, QStringLiteral("IE"), _ie);
+    root->addWidget(_linhaIe);
+    _nome = texto(this, QStringLiteral("nome"));
+    _linhaNome = campo(this, QStringLiteral("Nome"), _nome);
+    root->addWidget(_linhaNome);
+
+    _email = texto(this, QStringLiteral("email"));
+    root->addWidget(campo(this, QStringLiteral("Email"), _email));
+
+    auto *contato = linha();
+    _celular = new MaskedInput(kMascaraCelular);
+    _celular->setObjectName(QStringLiteral("celular"));
+    contato->addWidget(campo(this, QStringLiteral("Celular"), _celular), 1);
+    _dataField = texto(this, QStringLiteral("dataNascimento"));
+    _dataField->setReadOnly(true);
+    _dataField->setCursor(Qt::PointingHandCursor);
+    new AoClicar(_dataField, [this] { launch(escolherData()); });
+    contato->addWidget(campo(this, QStringLiteral("Data de Nascimento"), _dataField), 1);
+    root->addLayout(contato);
+
+    auto *cepLinha = linha();
+    _cep = new MaskedInput(kMascaraCep);
+    _cep->setObjectName(QStringLiteral("cep"));
+    cepLinha->addWidget(campo(this, QStringLiteral("CEP"), _cep), 1);
+    auto *buscarCepButton = botaoAcao(this, QStringLiteral("Buscar CEP"), Icons::busca());
+    connect(buscarCepButton, &QPushButton::clicked, this, [this] { launch(buscarCep()); });
+    cepLinha->addWidget(buscarCepButton, 0, Qt::AlignBottom);
+    root->addLayout(cepLinha);
+
+    auto *endereco = linha();
+    _endereco = texto(this, QStringLiteral("endereco"));
+    endereco->addWidget(campo(this, QStringLiteral("Endereço"), _endereco), 3);
+    _numero = texto(this, QStringLiteral("numero"));
+    _numero->setInputMethodHints(Qt::ImhDigitsOnly);
+    endereco->addWidget(campo(this, QStringLiteral("Número"), _numero), 1);
+    root->addLayout(endereco);
+
+    _bairro = texto(this, QStringLiteral("bairro"));
+    root->addWidget(campo(this, QStringLiteral("Bairro"), _bairro));
+
+    _ufCombo = new QComboBox();
+    _ufCombo->setObjectName(QStringLiteral("uf"));
+    connect(_ufCombo, &QComboBox::activated, this, [this](int i) {
+        const QVariant v = _ufCombo->itemData(i);
+        escolherUf(v.isValid() ? std::optional<int>(v.toInt()) : std::nullopt);
+    });
+    root->addWidget(campo(this, QStringLiteral("UF"), _ufCombo));
+    _cidadeCombo = new QComboBox();
+    _cidadeCombo->setObjectName(QStringLiteral("cidade"));
+    connect(_cidadeCombo, &QComboBox::activated, this, [this](int i) {
+        const QVariant v = _cidadeCombo->itemData(i);
+        _cidade = v.isValid() ? std::optional<int>(v.toInt()) : std::nullopt;
+    });
+    root->addWidget(campo(this, QStringLiteral("Cidade"), _cidadeCombo));
+    _paisCombo = new QComboBox();
+    _paisCombo->setObjectName(QStringLiteral("pais"));
+    connect(_paisCombo, &QComboBox::activated, this, [this](int i) {
+        const QVariant v = _paisCombo->itemData(i);
+        _pais = v.isValid() ? std::optional<QString>(v.toString()) : std::nullopt;
+    });
+    root->addWidget(campo(this, QStringLiteral("Paises"), _paisCombo));
+
+    _classificacaoField = new QPushButton();
+    _classificacaoField->setObjectName(QStringLiteral("campoMultiplo"));
+    _classificacaoField->setCursor(Qt::PointingHandCursor);
+    _classificacaoField->setAutoDefault(false);
+    connect(_classificacaoField, &QPushButton::clicked, this, [this] { launch(escolherClassificacoes()); });
+    root->addWidget(campo(this, QStringLiteral("Tipo Clasificação"), _classificacaoField));
+
+    auto *botoes = linha();
+    botoes->addStretch(1);
+    auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), this);
+    cancelar->setObjectName(QStringLiteral("cancelar"));
+    cancelar->setAutoDefault(false);
+    connect(cancelar, &QPushButton::clicked, this, [this] { fechar(std::nullopt); });
+    botoes->addWidget(cancelar);
+    auto *confirmarButton = new QPushButton(QStringLiteral("Confirmar"), this);
+    confirmarButton->setObjectName(QStringLiteral("confirmar"));
+    confirmarButton->setAutoDefault(false);
+    connect(confirmarButton, &QPushButton::clicked, this, [this] { launch(confirmar()); });
+    botoes->addWidget(confirmarButton);
+    root->addSpacing(8);
+    root->addLayout(botoes);
+    root->addStretch(1);
+}
+
+void PessoasForm::redesenhar()
+{
+    const bool pj = _tipo == QStringLiteral("PJ");
+    _linhaPj->setVisible(pj);
+    _linhaIe->setVisible(pj);
+    _linhaNome->setVisible(!pj);
+    _documento->setMask(_tipo == QStringLiteral("PF") ? kMascaraCpf : kMascaraCnpj);
+    _buscarClienteButton->setVisible(habilitarBuscaPessoa);
+    _listaButton->setVisible(habilitarBuscaPessoa);
+    _tipoCombo->setCurrentIndex(_tipo ? _tipoCombo->findData(*_tipo) : -1);
+
+    auto preencher = [](QComboBox *combo, const EnderecoServices::Tabela &tabela, std::optional<int> escolhido) {
+        const QSignalBlocker block(combo);
+        combo->clear();
+        for (const auto &[id, nome] : tabela)
+            combo->addItem(nome, id);
+        combo->setCurrentIndex(escolhido ? combo->findData(*escolhido) : -1);
+    };
+    preencher(_ufCombo, _ufs, _uf);
+    preencher(_cidadeCombo, _cidades, _cidade);
+    {
+        const QSignalBlocker block(_paisCombo);
+        _paisCombo->clear();
+        int atual = -1;
+        for (const auto &p : _paises) {
+            _paisCombo->addItem(p.pais.value_or(QString()), p.codigoIbge ? QVariant(*p.codigoIbge) : QVariant());
+            if (_pais && p.codigoIbge == _pais && atual < 0)
+                atual = int(_paisCombo->count() - 1);
+        }
+        _paisCombo->setCurrentIndex(atual);
+    }
+    QStringList escolhidas;
+    for (int id : _classificacoes)
+        escolhidas << EnderecoServices::textoDe(_tiposClassificacao, id).value_or(QString::number(id));
+    _classificacaoField->setText(escolhidas.isEmpty() ? QStringLiteral("Tipo Clasificação") : escolhidas.join(QStringLiteral(", ")));
+    if (auto *sheet = qobject_cast<BottomSheet *>(window()))
+        sheet->fitContent();
+}
+
+void PessoasForm::escolherUf(std::optional<int> idUf)
+{
+    // A city of another UF is never kept: it would be sent with the new UF.
+    if (idUf != _uf)
+        _cidade.reset();
+    _uf = idUf;
+    redesenhar();
+    launch(getCidades());
+}
+
+void PessoasForm::fechar(std::optional<Pessoas> resultado)
+{
+    _resultado = std::move(resultado);
+    if (auto *sheet = qobject_cast<ModalDialog *>(window()))
+        sheet->finish(_resultado ? QDialog::Accepted : ModalDialog::Dismissed);
+}
+
+QCoro::Task<> PessoasForm::getPaises()
+{
+    QPointer<PessoasForm> self(this);
+    try {
+        auto paises = co_await EnderecoServices::listaPaises();
+        if (!self)
+            co_return;
+        _paises = std::move(paises);
+        redesenhar();
+    } catch (const std::exception &e) {
+        qDebug() << "getPaises:" << e.what();
+        if (self)
+            mostrarErro(this, QStringLiteral("Ocorreu um erro ao buscar Paises"));
+    }
+}
+
+QCoro::Task<> PessoasForm::getUfs()
+{
+    QPointer<PessoasForm> self(this);
+    try {
+        auto ufs = co_await EnderecoServices::listaUfs();
+        if (!self)
+            co_return;
+        _ufs = std::move(ufs);
+        redesenhar();
+    } catch (const std::exception &e) {
+        qDebug() << "getUfs:" << e.what();
+        if (self)
+            mostrarErro(this, QStringLiteral("Ocorreu um erro ao buscar as UFs"));
+    }
+}
+
+QCoro::Task<bool> PessoasForm::carregarCidades()
+{
+    if (!_uf)
+        co_return false;
+    const auto sigla = EnderecoServices::textoDe(_ufs, _uf);
+    if (!sigla) {
+        // The UF is not in the table (it failed to load): there is no abbreviation to ask for.
+        qDebug() << "getCidades: UF" << *_uf << "fora da tabela de UFs";
+        co_return false;
+    }
+    QPointer<PessoasForm> self(this);
+    const int pedido = ++_cidadesPedido;
+    auto cidades = co_await EnderecoServices::listaCidades(*sigla);
+    // A reply to an earlier UF that arrives after a newer request is dropped.
+    if (!self || pedido != _cidadesPedido)
+        co_return false;
+    _cidades = std::move(cidades);
+    redesenhar();
+    co_return true;
+}
+
+QCoro::Task<> PessoasForm::getCidades()
+{
+    QPointer<PessoasForm> self(this);
+    try {
+        co_await carregarCidades();
+    } catch (const std::exception &e) {
+        qDebug() << "getCidades:" << e.what();
+        if (self)
+            mostrarErro(this, QStringLiteral("Ocorreu um erro ao buscar as cidades"));
+    }
+}
+
+QCoro::Task<> PessoasForm::getTiposPessoas()
+{
+    QPointer<PessoasForm> self(this);
+    try {
+        const auto reply = co_await HttpService().get(QStringLiteral("pessoas/TipoClassificacao"));
+        const auto pares = JsonRead::readList<QPair<int, QString>>(reply, "classificacoes", [](const nlohmann::json &o) {
+            const int id = JsonRead::reqInt(o, "idClassificacao");
+            return qMakePair(id, JsonRead::reqText(o, "descricao"));
+        });
+        if (!self)
+            co_return;
+        _tiposClassificacao = EnderecoServices::Tabela(pares.begin(), pares.end());
+        redesenhar();
+    } catch (const std::exception &e) {
+        qDebug() << "getTiposPessoas:" << e.what();
+        if (self)
+            mostrarErro(this, QStringLiteral("Ocorreu um erro ao buscar as clasificações de pessoas"));
+    }
+}
+
+QCoro::Task<> PessoasForm::setPessoas(Pessoas p)
+{
+    QPointer<PessoasForm> self(this);
+    // Everything is taken from the person at once, its own city and country included: a
+    // "Confirmar" before the tables arrived must update this person with its own data.
+    _editando = p;
+    _tipo = p.tipoPessoa;
+    _uf = p.idUf;
+    _cidade = p.idCidade;
+    if (p.codigoPaisIbge)
+        _pais = p.codigoPaisIbge;
+    _nome->setText(p.nome.value_or(QString()));
+    _razaoSocial->setText(p.razaoSocial.value_or(QString()));
+    _nomeFantasia->setText(p.nomeFantasia.value_or(QString()));
+    _ie->setText(p.ie.value_or(QString()));
+    _email->setText(p.email.value_or(QString()));
+    _documento->setText(p.documento.value_or(QString()));
+    _celular->setText(p.celular.value_or(QString()));
+    _cep->setText(p.cep.value_or(QString()));
+    _numero->setText(p.numero.value_or(QString()));
+    _endereco->setText(p.logradouro.value_or(QString()));
+    _bairro->setText(p.bairro.value_or(QString()));
+    _dataNascimento = p.dataNascimento ? std::optional<QDate>(p.dataNascimento->date()) : std::nullopt;
+    _dataField->setText(_dataNascimento ? _dataNascimento->toString(QStringLiteral("dd/MM/yyyy")) : QString());
+    _classificacoes = p.idsClassificacao;
+    redesenhar();
+
+    co_await getUfs();
+    if (!self)
+        co_return;
+    co_await getPaises();
+    if (!self)
+        co_return;
+    co_await getCidades();
+    if (!self)
+        co_return;
+    redesenhar();
+}
+
+QCoro::Task<> PessoasForm::buscarCliente()
+{
+    const QString documento = _documento->text();
+    if (documento.isEmpty())
+        co_return;
+    QPointer<PessoasForm> self(this);
+    auto espera = showLoadingModal(this);
+    std::optional<Pessoas> encontrada;
+    bool vazia = false;
+    try {
+        const auto reply = co_await HttpService().get(QStringLiteral("pessoas/Pessoas?cpfCnpj=") + encode(documento));
+        espera.close();
+        if (!reply.is_array())
+            throw AppError(QStringLiteral("Resposta não é uma lista"));
+        if (reply.empty())
+            vazia = true;
+        else
+            encontrada = Pessoas::fromJson(reply.front());
+    } catch (const std::exception &e) {
+        espera.close();
+        qDebug() << "buscarCliente:" << e.what();
+        if (self)
+            mostrarErro(this, QStringLiteral("Ocorreu um erro ao buscar cliente pelo documento"));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    if (vazia) {
+        mostrarErro(this, QStringLiteral("Nenhum cliente encontrado"));
+        co_return;
+    }
+    co_await setPessoas(*encontrada);
+}
+
+QCoro::Task<> PessoasForm::abrirBuscaPessoa()
+{
+    QPointer<PessoasForm> self(this);
+    const auto escolhida = co_await showBuscarPessoa(this);
+    if (!self || !escolhida)
+        co_return;
+    co_await setPessoas(*escolhida);
+}
+
+QCoro::Task<> PessoasForm::buscarCep()
+{
+    QPointer<PessoasForm> self(this);
+    auto espera = showLoadingModal(this);
+    EnderecoServices::Cep cep;
+    try {
+        cep = co_await EnderecoServices::consultaCep(_cep->text());
+        espera.close();
+    } catch (const std::exception &e) {
+        espera.close();
+        qDebug() << "buscarCep:" << e.what();
+        if (self)
+            mostrarErro(this, QStringLiteral("Ocorreu um erro ao buscar o cep"));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    _endereco->setText(cep.logradouro);
+    _bairro->setText(cep.bairro);
+    _uf = cep.idUf;
+    redesenhar();
+    co_await getCidades();
+    if (!self)
+        co_return;
+    _cidade = cep.idCidade;
+    redesenhar();
+}
+
+QCoro::Task<> PessoasForm::buscarCnpj()
+{
+    QPointer<PessoasForm> self(this);
+    EnderecoServices::DadosCnpj d;
+    bool falhou = false;
+    try {
+        const auto reply = co_await EnderecoServices::consultarCnpj(_documento->text());
+        EnderecoServices::lerDadosCnpj(reply, d);
+    } catch (const std::exception &e) {
+        falhou = true;
+        qDebug().noquote() << QString::fromStdString(nlohmann::json(std::string(e.what())).dump());
+    }
+    if (!self)
+        co_return;
+    // What was read before a failure is kept.
+    if (d.razaoSocial)
+        _razaoSocial->setText(*d.razaoSocial);
+    bool ufAchada = false;
+    if (d.estabelecimento) {
+        auto aplicar = [](QLineEdit *field, const std::optional<QString> &v) {
+            if (v)
+                field->setText(*v);
+        };
+        aplicar(_nomeFantasia, d.nomeFantasia);
+        aplicar(_endereco, d.endereco);
+        aplicar(_numero, d.numero);
+        aplicar(_bairro, d.bairro);
+        aplicar(_cep, d.cep);
+        aplicar(_email, d.email);
+        if (d.siglaEstado) {
+            for (const auto &[id, sigla] : _ufs) {
+                if (sigla == *d.siglaEstado) {
+                    if (_uf != id)
+                        _cidade.reset(); // never keep a city of the old UF
+                    _uf = id;
+                    ufAchada = true;
+                }
+            }
+        }
+        if (d.inscricaoEstadual)
+            _ie->setText(*d.inscricaoEstadual);
+    }
+    redesenhar();
+    if (falhou) {
+        mostrarErro(this, QStringLiteral("Ocorreu um erro ao buscar o CNPJ"));
+        co_return;
+    }
+    if (!ufAchada)
+        co_return;
+    try {
+        const bool carregou = co_await carregarCidades();
+        if (!self || !carregou)
+            co_return;
+        if (d.nomeCidade)
+            for (const auto &[id, nome] : _cidades)
+                if (nome == *d.nomeCidade)
+                    _cidade = id;
+        redesenhar();
+    } catch (const std::exception &e) {
+        qDebug() << "buscarCnpj, cidades:" << e.what();
+        if (self)
+            mostrarErro(this, QStringLiteral("Ocorreu um erro ao tentar setar a cidade"));
+    }
+}
+
+std::optional<QString> PessoasForm::primeiraFalha() const
+{
+    const QString documento = _documento->text().remove(QLatin1Char('.')).remove(QLatin1Char('-')).remove(QLatin1Char('/'));
+    if (_tipo == QStringLiteral("PF") && _nome->text().isEmpty())
+        return QStringLiteral("Informe o nome");
+    if (_tipo != QStringLiteral("PF") && _tipo != QStringLiteral("PJ"))
+        return QStringLiteral("Selecione o tipo de pessoa");
+    if (_tipo == QStringLiteral("PJ")) {
+        if (documento.size() != 14)
+            return QStringLiteral("Informe um CNPJ valido");
+        if (_nomeFantasia->text().isEmpty())
+            return QStringLiteral("Informe o nome fantasia");
+        if (_razaoSocial->text().isEmpty())
+            return QStringLiteral("Informe a Razão Social");
+        if (_ie->text().isEmpty())
+            return QStringLiteral("Informe a inscrição estadual");
+    }
+    if (!_pais)
+        return QStringLiteral("Selecione o pais");
+    return std::nullopt;
+}
+
+nlohmann::ordered_json PessoasForm::corpoPessoa() const
+{
+    auto t = [](const QString &s) { return s.toStdString(); };
+    const QString documento = _documento->text().remove(QLatin1Char('.')).remove(QLatin1Char('-')).remove(QLatin1Char('/'));
+    nlohmann::ordered_json body = nlohmann::ordered_json::object();
+    body["nomeCliente"] = t(_nome->text());
+    body["nomeFantasia"] = t(_nomeFantasia->text());
+    body["razaoSocial"] = t(_razaoSocial->text());
+    body["documento"] = t(documento);
+    body["inscricaoEstadual"] = t(_ie->text());
+    body["email"] = t(_email->text());
+    body["celular"] = t(_celular->text());
+    body["endereco"] = t(_endereco->text());
+    body["enderecoNumero"] = t(_numero->text());
+    body["enderecoBairro"] = t(_bairro->text());
+    body["enderecoCep"] = t(_cep->text());
+    body["dataNascimento"] = _dataNascimento ? nlohmann::ordered_json(t(_dataNascimento->toString(QStringLiteral("yyyy-MM-dd"))))
+                                             : nlohmann::ordered_json(nullptr);
+    body["idUf"] = _uf ? nlohmann::ordered_json(*_uf) : nlohmann::ordered_json(nullptr);
+    body["idCidadeIBGE"] = _cidade ? nlohmann::ordered_json(*_cidade) : nlohmann::ordered_json(nullptr);
+    body["codPaisIbge"] = _pais ? nlohmann::ordered_json(t(*_pais)) : nlohmann::ordered_json(nullptr);
+    body["TipoPessoa"] = _tipo ? nlohmann::ordered_json(t(*_tipo)) : nlohmann::ordered_json(nullptr);
+    auto ids = nlohmann::ordered_json::array();
+    for (int id : _classificacoes)
+        ids.push_back(id);
+    body["idClassificacao"] = ids;
+    return body;
+}
+
+QCoro::Task<> PessoasForm::confirmar()
+{
+    QPointer<PessoasForm> self(this);
+    if (const auto erro = primeiraFalha()) {
+        mostrarErro(this, *erro);
+        co_return;
+    }
+    auto corpo = corpoPessoa();
+    const bool novo = !_editando;
+    if (!novo)
+        corpo["idPessoa"] = _editando->idPessoa;
+    auto espera = showLoadingModal(this);
+    std::optional<Pessoas> salvo;
+    try {
+        const QString path = QStringLiteral("pessoas/Pessoas");
+        nlohmann::json reply;
+        if (novo)
+            reply = co_await HttpService().post(path, corpo);
+        else
+            reply = co_await HttpService().put(path, corpo);
+        espera.close();
+        salvo = Pessoas::fromJson(reply);
+    } catch (const std::exception &e) {
+        espera.close();
+        qDebug() << "confirmar:" << e.what();
+        if (self)
+            mostrarErro(this, novo ? QStringLiteral("Ocorreu um erro ao tentar cadastrar o cliente")
+                                   : QStringLiteral("Ocorreu um erro ao tentar atualizar o cliente"));
+        co_return;
+    }
+    if (self)
+        fechar(std::move(salvo));
+}
+
+QCoro::Task<> PessoasForm::escolherData()
+{
+    QPointer<PessoasForm> self(this);
+    auto *dialog = new ModalDialog(this, true, QStringLiteral("Data de Nascimento"));
+    dialog->setObjectName(QStringLiteral("dataNascimentoPicker"));
+    auto *calendario = new QCalendarWidget(dialog->card());
+    calendario->setObjectName(QStringLiteral("calendario"));
+    calendario->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    calendario->setMinimumDate(QDate(1900, 1, 1));
+    calendario->setMaximumDate(QDate::currentDate());
+    calendario->setSelectedDate(_dataNascimento.value_or(QDate::currentDate()));
+    calendario->setAccessibleName(QStringLiteral("Data de Nascimento"));
+    dialog->contentLayout()->addWidget(calendario);
+    auto escolhida = std::make_shared<std::optional<QDate>>();
+    dialog->addAction(QStringLiteral("Cancelar"), [dialog] { dialog->finish(ModalDialog::Dismissed); });
+    dialog->addAction(QStringLiteral("OK"), [dialog, calendario, escolhida] {
+        *escolhida = calendario->selectedDate();
+        dialog->finish(QDialog::Accepted);
+    });
+    co_await ModalDialog::openAndWait(dialog);
+    if (!self || !*escolhida)
+        co_return;
+    _dataNascimento = **escolhida;
+    _dataField->setText(_dataNascimento->toString(QStringLiteral("dd/MM/yyyy")));
+}
+
+QCoro::Task<> PessoasForm::escolherClassificacoes()
+{
+    QPointer<PessoasForm> self(this);
+    auto *dialog = new ModalDialog(this, true, QStringLiteral("Selecione "));
+    dialog->setObjectName(QStringLiteral("classificacaoPicker"));
+    auto *busca = new QLineEdit(dialog->card());
+    busca->setObjectName(QStringLiteral("buscaClassificacao"));
+    busca->setPlaceholderText(QStringLiteral("Pesquisar"));
+    busca->setAccessibleName(QStringLiteral("Pesquisar"));
+    dialog->contentLayout()->addWidget(busca);
+    auto *chips = new QWidget(dialog->card());
+    auto *grade = new QGridLayout(chips);
+    grade->setContentsMargins(0, 0, 0, 0);
+    QList<QPushButton *> botoes;
+    int i = 0;
+    for (const auto &[id, descricao] : _tiposClassificacao) {
+        auto *chip = new QPushButton(descricao, chips);
+        chip->setObjectName(QStringLiteral("chip"));
+        chip->setCheckable(true);
+        chip->setChecked(_classificacoes.contains(id));
+        chip->setProperty("idClassificacao", id);
+        chip->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #79747E; border-radius: 8px; padding: 6px 12px; }"
+                                           " QPushButton:checked { background: #E8DEF8; border-color: #6750A4; }"));
+        grade->addWidget(chip, i / 3, i % 3);
+        botoes << chip;
+        ++i;
+    }
+    dialog->contentLayout()->addWidget(chips);
+    connect(busca, &QLineEdit::textChanged, chips, [botoes](const QString &filtro) {
+        for (auto *b : botoes)
+            b->setVisible(b->text().contains(filtro, Qt::CaseInsensitive));
+    });
+    auto escolhidas = std::make_shared<std::optional<QList<int>>>();
+    dialog->addAction(QStringLiteral("CANCELAR"), [dialog] { dialog->finish(ModalDialog::Dismissed); });
+    dialog->addAction(QStringLiteral("CONFIRMAR"), [dialog, botoes, escolhidas] {
+        QList<int> ids;
+        for (auto *b : botoes)
+            if (b->isChecked())
+                ids << b->property("idClassificacao").toInt();
+        *escolhidas = ids;
+        dialog->finish(QDialog::Accepted);
+    });
+    co_await ModalDialog::openAndWait(dialog);
+    if (!self || !*escolhidas)
+        co_return;
+    _classificacoes = **escolhidas;
+    redesenhar();
+}

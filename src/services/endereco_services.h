@@ -1,0 +1,67 @@
+#pragma once
+
+// The address look-ups shared by the person form and the company configuration: the UF,
+// city and country tables, the CEP look-up and the CNPJ look-up. Every value that goes
+// into a query is percent-encoded.
+
+#include "models/paises.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+namespace EnderecoServices {
+
+// An id-to-text table in the order of the reply.
+using Tabela = QList<QPair<int, QString>>;
+
+// The text of an id in a table, or none.
+std::optional<QString> textoDe(const Tabela &tabela, std::optional<int> id);
+bool contem(const Tabela &tabela, std::optional<int> id);
+
+// A value as it goes into a query.
+QString encode(const QString &value);
+
+// GET "pessoas/ListaUfs": "idUf" to "uf".
+QCoro::Task<Tabela> listaUfs();
+// GET "pessoas/ListaCidades?uf=": "idCidade" to "cidade".
+QCoro::Task<Tabela> listaCidades(QString siglaUf);
+// GET "pessoas/ListaPais".
+QCoro::Task<QList<Paises>> listaPaises();
+
+struct Cep
+{
+    QString logradouro;
+    QString bairro;
+    std::optional<int> idUf;
+    std::optional<int> idCidade;
+};
+// GET "pessoas/ConsultaCep?cepInput=" + the text as the field holds it.
+QCoro::Task<Cep> consultaCep(QString cep);
+
+// What the CNPJ look-up brings, read in the order in which a form fills itself from it.
+struct DadosCnpj
+{
+    std::optional<QString> razaoSocial;
+    bool estabelecimento = false;
+    std::optional<QString> nomeFantasia;
+    std::optional<QString> endereco; // "tipo_logradouro" + " " + "logradouro"
+    std::optional<QString> numero;
+    std::optional<QString> complemento; // read only when asked for
+    std::optional<QString> bairro;
+    std::optional<QString> cep;
+    std::optional<QString> email;
+    std::optional<QString> siglaEstado; // set when "estado" is not null (empty for a null "sigla")
+    std::optional<QString> nomeCidade;  // set when "cidade" is not null (empty for a null "nome")
+    std::optional<QString> inscricaoEstadual; // the last registration for the establishment's state
+};
+// GET "Filial/ConsultarCNPJ?cnpj=" + the text as the field holds it; the raw reply.
+QCoro::Task<nlohmann::json> consultarCnpj(QString cnpj);
+// Reads the reply into `out` value by value; on a value of the wrong kind it throws
+// AppError, leaving in `out` what was read before it.
+void lerDadosCnpj(const nlohmann::json &reply, DadosCnpj &out, bool lerComplemento = false);
+
+} // namespace EnderecoServices
