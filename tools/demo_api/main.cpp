@@ -1,13 +1,15 @@
 // The demo web API: the tests' fake server serving fixture files on 127.0.0.1.
 //
 // A file fixtures/<path>.<METHOD>.json holds the "content" that <METHOD> <path> answers
-// (the query is ignored). The login checks the demo employee's credentials itself.
+// (the query is ignored, but for "<path>[key=value].<METHOD>.json", which answers the
+// requests carrying that query item). The login checks the demo employee's credentials itself.
 #include "fake_api.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTextStream>
 
 namespace {
@@ -56,6 +58,12 @@ int main(int argc, char **argv)
         return FakeApi::Reply::fail(QStringLiteral("Login ou senha inválidos"));
     });
     api.setFallback([](const FakeApi::Request &r) {
+        // A request told apart by one query item: "<path>[key=value].<METHOD>.json" first.
+        static const QRegularExpression plainItem(QStringLiteral("^\\w+=\\w*$"));
+        for (const auto &item : QString::fromLatin1(r.query).split(QLatin1Char('&'), Qt::SkipEmptyParts))
+            if (plainItem.match(item).hasMatch())
+                if (const auto content = fixture(r.path + QLatin1Char('[') + item + QLatin1Char(']'), r.method))
+                    return FakeApi::Reply::ok(*content);
         if (const auto content = fixture(r.path, r.method))
             return FakeApi::Reply::ok(*content);
         return FakeApi::Reply::fail(QStringLiteral("Rota não disponível na API de demonstração: ") + r.path);
