@@ -47,10 +47,13 @@ bool erroMostrado(const MessageCapture &capture, const QString &text)
     return capture.contains(text);
 }
 
+// The banner dialog cannot be dismissed by closing it, so end each dialog directly.
 void fecharDialogos()
 {
-    while (auto *dialog = openDialog())
-        dialog->close();
+    while (auto *dialog = openDialog()) {
+        dialog->done(QDialog::Rejected);
+        QCoreApplication::processEvents();
+    }
 }
 
 void setOrganizacao(std::optional<QString> banner, std::optional<QString> texto)
@@ -238,6 +241,14 @@ void DashboardTest::bannerAndNotification()
     QTRY_VERIFY(!page.state().loading);
     QTRY_COMPARE(notifications.toasts.size(), toast ? 1 : 0);
     QCOMPARE(AppController::instance().bannerExibido, bannerExibido);
+    if (bannerExibido) {
+        QTRY_VERIFY(openDialog());
+        QCOMPARE(openDialog()->objectName(), QStringLiteral("imageModal"));
+        QVERIFY(clickButton(openDialog(), QStringLiteral("OK")));
+        QTRY_VERIFY(!openDialog());
+    } else {
+        QVERIFY(!openDialog());
+    }
     // The banner needs no request of its own: the one request is the dashboard's.
     QCOMPARE(api.apiRequests().size(), 1);
     if (toast) {
@@ -254,7 +265,6 @@ void DashboardTest::bannerAndNotification()
 
 void DashboardTest::laterShowingsAfterBannerShowNeither()
 {
-    QSKIP("hangs since the real banner dialog landed: it waits on a dialog nobody closes; to be fixed");
     setOrganizacao(QStringLiteral("iVBORw0KGgo="), QStringLiteral("Aviso"));
     auto &notifications = installFakeNotifications();
     FakeApi api;
