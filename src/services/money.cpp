@@ -57,27 +57,27 @@ double fromCentavos(qint64 centavos) { return double(centavos) / 100.0; }
 
 namespace {
 
-// Whole and cents parts of an amount in centavos, with the pt-BR decimal comma.
-QString fromCentavosText(qint64 centavos, bool grouped)
+// Whole and cents parts of an amount in centavos, with the pt-BR decimal comma and no
+// thousands separator: amounts are shown as 1234,50, never 1.234,50.
+QString fromCentavosText(qint64 centavos)
 {
     const bool negative = centavos < 0;
     const quint64 abs = negative ? quint64(0) - quint64(centavos) : quint64(centavos);
     QLocale locale = ptBr();
-    if (!grouped)
-        locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
     return (negative ? QStringLiteral("-") : QString()) + locale.toString(qulonglong(abs / 100)) + locale.decimalPoint()
            + QStringLiteral("%1").arg(abs % 100, 2, 10, QLatin1Char('0'));
 }
 
 } // namespace
 
-QString formatDecimal(double value) { return fromCentavosText(toCentavos(value), true); }
+QString formatDecimal(double value) { return fromCentavosText(toCentavos(value)); }
 
 QString formatReais(double value) { return QStringLiteral("R$ ") + formatDecimal(value); }
 
-QString formatReaisCentavos(qint64 centavos) { return QStringLiteral("R$ ") + fromCentavosText(centavos, true); }
+QString formatReaisCentavos(qint64 centavos) { return QStringLiteral("R$ ") + fromCentavosText(centavos); }
 
-QString formatRate(double value) { return fromCentavosText(toCentavos(value), false); }
+QString formatRate(double value) { return fromCentavosText(toCentavos(value)); }
 
 QString formatShortest(double value)
 {

@@ -20,14 +20,14 @@ bool isWholeNumber(const QString &text);
 qint64 toCentavos(double reais);
 double fromCentavos(qint64 centavos);
 
-// pt-BR, two decimals, thousands grouped: 1234.5 -> "1.234,50".
+// Two decimals, decimal comma, no thousands separator: 1234.5 -> "1234,50".
 QString formatDecimal(double value);
 // "R$ " + formatDecimal: 12.5 -> "R$ 12,50".
 QString formatReais(double value);
 QString formatReaisCentavos(qint64 centavos);
 
-// A rate written into a field that is read back by parseDecimal: two decimals, decimal
-// comma, no grouping (18 -> "18,00", 1.65 -> "1,65", 1234.5 -> "1234,50").
+// A rate written into a field that is read back by parseDecimal: as formatDecimal
+// (18 -> "18,00", 1.65 -> "1,65", 1234.5 -> "1234,50").
 QString formatRate(double value);
 
 // The shortest decimal form that reads back as the same number, with a decimal point and

@@ -137,8 +137,9 @@ QCoro::Task<QString> NotificationService::saveBase64ImageToTemp(QString base64Im
 {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
     const QString path = dir + QStringLiteral("/notification_image.png");
-    // Decoding a large picture and writing it stay off the interface thread.
-    auto escrita = QtConcurrent::run([dir, path, base64Image]() -> QString {
+    // Decoding a large picture and writing it stay off the interface thread. (The job is a
+    // named local: g++ 12 destroys a lambda temporary inside a coroutine's call expression twice.)
+    const auto gravar = [dir, path, base64Image]() -> QString {
         const auto decoded =
             QByteArray::fromBase64Encoding(base64Image.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded)
@@ -149,7 +150,8 @@ QCoro::Task<QString> NotificationService::saveBase64ImageToTemp(QString base64Im
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(decoded.decoded) != decoded.decoded.size())
             return QStringLiteral("Erro ao gravar a imagem da notificação: ") + file.errorString();
         return QString();
-    });
+    };
+    auto escrita = QtConcurrent::run(gravar);
     const QString erro = co_await escrita;
     if (!erro.isEmpty())
         throw AppError(erro);
