@@ -10,8 +10,6 @@
 #include "test_support.h"
 
 #include <QCoro/QCoroTask>
-#include <QHash>
-#include <functional>
 
 using namespace RecordCases;
 
@@ -309,29 +307,6 @@ const QString impostosLidos = QStringLiteral(
     "5102 Venda de mercadoria|6102 Venda interestadual|000 Tributação integral|"
     "000 000001 Situações tributadas integralmente");
 
-template<class R>
-using Fields = QHash<QString, std::function<QString(const R &)>>;
-
-#define F(name) {QStringLiteral(#name), [](const auto &r) { return show(r.name); }}
-
-void addColumns()
-{
-    QTest::addColumn<QString>("patch");
-    QTest::addColumn<QString>("field");
-    QTest::addColumn<QString>("expected");
-}
-
-template<class R, class Reader>
-void check(const Json &base, const Fields<R> &fields, Reader reader)
-{
-    QFETCH(QString, patch);
-    QFETCH(QString, field);
-    QFETCH(QString, expected);
-    QVERIFY2(fields.contains(field), qPrintable(field));
-    const QString got = outcome([&] { return fields.value(field)(reader(patched(base, patch))); });
-    QCOMPARE(got, expected);
-}
-
 // The load's failure text, caught inside a coroutine: waitFor does not return when the task
 // it waits for throws.
 QCoro::Task<QString> failureOfLoad()
@@ -424,7 +399,7 @@ void RecordsFiscalTest::nfe()
                                 show(n.tpNf), show(n.modFrete)}
                  .join(u' ');
          }},
-        F(valorTotal), F(dhEmi),
+        FIELD(valorTotal), FIELD(dhEmi),
         {QStringLiteral("pessoas"),
          [](const NFe &n) {
              const auto id = [](const std::optional<Pessoas> &p) { return p ? show(p->idPessoa) : QStringLiteral("none"); };
@@ -489,7 +464,7 @@ void RecordsFiscalTest::nfse()
                                 show(n.statusFinal), show(n.valorTotal), show(n.emitido)}
                  .join(u' ');
          }},
-        F(dataEmissao), F(emitido), F(valorTotal)};
+        FIELD(dataEmissao), FIELD(emitido), FIELD(valorTotal)};
     QFETCH(QString, patch);
     if (patch == "$only") {
         QCOMPARE(fields.value("resto")(NFSe::fromJson(Json::parse(R"({"idNfse": 1})"))),
@@ -596,7 +571,7 @@ void RecordsFiscalTest::mdfe()
              return QStringList{c.join(u','), d.join(u','), show(m.municipioCarrega)}.join(u'|');
          }},
         {QStringLiteral("carrega"), [](const Mdfe &m) { return show(m.municipioCarrega); }},
-        F(dataEmissao), F(totVCarga)};
+        FIELD(dataEmissao), FIELD(totVCarga)};
     check<Mdfe>(mdfeFixture(), fields, Mdfe::fromJson);
 }
 

@@ -14,9 +14,6 @@
 #include "record_cases.h"
 #include "test_support.h"
 
-#include <QHash>
-#include <functional>
-
 using namespace RecordCases;
 
 namespace {
@@ -220,29 +217,6 @@ const char *const contaJson = R"({
 
 Json fixture(const char *text) { return Json::parse(text); }
 
-template<class R>
-using Fields = QHash<QString, std::function<QString(const R &)>>;
-
-#define F(name) {QStringLiteral(#name), [](const auto &r) { return show(r.name); }}
-
-void addColumns()
-{
-    QTest::addColumn<QString>("patch");
-    QTest::addColumn<QString>("field");
-    QTest::addColumn<QString>("expected");
-}
-
-template<class R, class Reader>
-void check(const char *base, const Fields<R> &fields, Reader reader)
-{
-    QFETCH(QString, patch);
-    QFETCH(QString, field);
-    QFETCH(QString, expected);
-    QVERIFY2(fields.contains(field), qPrintable(field));
-    const QString got = outcome([&] { return fields.value(field)(reader(patched(fixture(base), patch))); });
-    QCOMPARE(got, expected);
-}
-
 } // namespace
 
 class RecordsRegistersTest : public QObject
@@ -298,10 +272,10 @@ void RecordsRegistersTest::pessoas_data()
 
 void RecordsRegistersTest::pessoas()
 {
-    static const Fields<Pessoas> fields = {F(idPessoa), F(tipoPessoa), F(celular), F(siglaUf), F(nomeCidade),
-                                           F(idCidade), F(codCidadeIbge), F(logradouro), F(cep), F(bairro),
-                                           F(dataNascimento), F(idsClassificacao)};
-    check<Pessoas>(pessoaJson, fields, Pessoas::fromJson);
+    static const Fields<Pessoas> fields = {FIELD(idPessoa), FIELD(tipoPessoa), FIELD(celular), FIELD(siglaUf), FIELD(nomeCidade),
+                                           FIELD(idCidade), FIELD(codCidadeIbge), FIELD(logradouro), FIELD(cep), FIELD(bairro),
+                                           FIELD(dataNascimento), FIELD(idsClassificacao)};
+    check<Pessoas>(fixture(pessoaJson), fields, Pessoas::fromJson);
 }
 
 void RecordsRegistersTest::pessoasConstructor()
@@ -360,7 +334,7 @@ void RecordsRegistersTest::produto_data()
 void RecordsRegistersTest::produto()
 {
     static const Fields<Produto> fields = {
-        F(idProduto), F(nomeProduto), F(idUnd), F(iva), F(cbsAliquota), F(qtdParaPrecoAtacado), F(eans),
+        FIELD(idProduto), FIELD(nomeProduto), FIELD(idUnd), FIELD(iva), FIELD(cbsAliquota), FIELD(qtdParaPrecoAtacado), FIELD(eans),
         {QStringLiteral("blocos"),
          [](const Produto &p) {
              QStringList blocos;
@@ -384,7 +358,7 @@ void RecordsRegistersTest::produto()
         {QStringLiteral("tabela0preco"), [](const Produto &p) { return show(p.tabelasPreco.at(0).tabelasPrecos.at(0).preco); }},
         {QStringLiteral("tabela0nome"), [](const Produto &p) { return p.tabelasPreco.at(0).tabelasPrecos.at(0).nomeTabela; }},
     };
-    check<Produto>(produtoJson, fields, Produto::fromJson);
+    check<Produto>(fixture(produtoJson), fields, Produto::fromJson);
 }
 
 void RecordsRegistersTest::precoPdv_data()
@@ -428,8 +402,8 @@ void RecordsRegistersTest::paises_data()
 
 void RecordsRegistersTest::paises()
 {
-    static const Fields<Paises> fields = {F(pais), F(codigoIbge)};
-    check<Paises>(R"({"idPais": 1, "pais": "Brasil", "codigoIbge": "1058"})", fields, Paises::fromJson);
+    static const Fields<Paises> fields = {FIELD(pais), FIELD(codigoIbge)};
+    check<Paises>(fixture(R"({"idPais": 1, "pais": "Brasil", "codigoIbge": "1058"})"), fields, Paises::fromJson);
 }
 
 void RecordsRegistersTest::os_data()
@@ -466,7 +440,7 @@ void RecordsRegistersTest::os_data()
 void RecordsRegistersTest::os()
 {
     static const Fields<OS> fields = {
-        F(idOs), F(idcontareceberos), F(dataEmissao), F(cnpj), F(cidadeFilial),
+        FIELD(idOs), FIELD(idcontareceberos), FIELD(dataEmissao), FIELD(cnpj), FIELD(cidadeFilial),
         {QStringLiteral("linhas"),
          [](const OS &o) {
              QStringList s, p, m;
@@ -484,7 +458,7 @@ void RecordsRegistersTest::os()
              return QStringLiteral("%1 %2 %3 %4").arg(l.idOsProduto).arg(show(l.descricao), show(l.preco), show(l.qtd));
          }},
     };
-    check<OS>(osJson, fields, OS::fromJson);
+    check<OS>(fixture(osJson), fields, OS::fromJson);
 }
 
 // The six registers share one table: the record kind is the first word of the field.

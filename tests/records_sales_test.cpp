@@ -4,9 +4,6 @@
 #include "record_cases.h"
 #include "test_support.h"
 
-#include <QHash>
-#include <functional>
-
 using namespace RecordCases;
 
 namespace {
@@ -186,29 +183,6 @@ Json cupomFixture()
     return Json{{"cupom", cupom}, {"nfces", Json::array({Json::parse(nfceJson)})}};
 }
 
-template<class R>
-using Fields = QHash<QString, std::function<QString(const R &)>>;
-
-#define F(name) {QStringLiteral(#name), [](const auto &r) { return show(r.name); }}
-
-void addColumns()
-{
-    QTest::addColumn<QString>("patch");
-    QTest::addColumn<QString>("field");
-    QTest::addColumn<QString>("expected");
-}
-
-template<class R, class Reader>
-void check(const Json &base, const Fields<R> &fields, Reader reader)
-{
-    QFETCH(QString, patch);
-    QFETCH(QString, field);
-    QFETCH(QString, expected);
-    QVERIFY2(fields.contains(field), qPrintable(field));
-    const QString got = outcome([&] { return fields.value(field)(reader(patched(base, patch))); });
-    QCOMPARE(got, expected);
-}
-
 } // namespace
 
 class RecordsSalesTest : public QObject
@@ -258,8 +232,8 @@ void RecordsSalesTest::formasPagamentos()
                                 show(f.formaPagamentoAVista), show(f.confirmaPagamentoDireto)}
                  .join(u' ');
          }},
-        F(formaPagamento), F(qtdParcelamentoMaximo), F(percentualTaxaAdministracao),
-        F(contaInvervaloVencimentoPedidoERPDataEntrega), F(formaPagamentoAVista)};
+        FIELD(formaPagamento), FIELD(qtdParcelamentoMaximo), FIELD(percentualTaxaAdministracao),
+        FIELD(contaInvervaloVencimentoPedidoERPDataEntrega), FIELD(formaPagamentoAVista)};
     QFETCH(QString, patch);
     if (patch == "$only") {
         const auto f = FormasPagamentos::fromJson(Json::parse(R"({"idFormaPagamento": 1, "idFormaPagamentoFilal": 2})"));
@@ -296,7 +270,7 @@ void RecordsSalesTest::nfce()
     static const Fields<NFCe> fields = {
         {QStringLiteral("ids"),
          [](const NFCe &n) { return QStringList{show(n.idNfce), show(n.idOrganizacao), show(n.idFilial)}.join(u' '); }},
-        F(numeroNfce), F(chave), F(dataEmissao), F(valorTotalNota), F(xmlInutilizacao)};
+        FIELD(numeroNfce), FIELD(chave), FIELD(dataEmissao), FIELD(valorTotalNota), FIELD(xmlInutilizacao)};
     check<NFCe>(Json::parse(nfceJson), fields, NFCe::fromJson);
 }
 
@@ -372,7 +346,7 @@ void RecordsSalesTest::cupom()
                                 show(c.codigoClienteFidelidade), show(c.idFilial), show(c.numeroCaixa)}
                  .join(u' ');
          }},
-        F(numeroCupom), F(valor), F(codigoClienteFidelidade),
+        FIELD(numeroCupom), FIELD(valor), FIELD(codigoClienteFidelidade),
         {QStringLiteral("nfces"),
          [](const Cupom &c) {
              QStringList out;

@@ -1,5 +1,6 @@
 #include "models/contas_pagar.h"
 
+#include "models/contas_comum.h"
 #include "models/json_read.h"
 
 using namespace JsonRead;
@@ -12,12 +13,6 @@ ContasPagar ContasPagar::fromJson(const nlohmann::json &json)
     c.idFilial = reqInt(o, "idFilial");
     c.fornecedor = optRecord<Pessoas>(o, "fornecedor", Pessoas::fromJson);
     c.valor = optReal(o, "valor");
-    c.descricao = optText(o, "descricao");
-    c.dataVencimento = strictDate(o, "dataVencimento");
-    c.dataLancamento = strictDate(o, "dataLancamento");
-    c.qtdParcelamento = optInt(o, "qtdParcelamento");
-    c.parcelas = optList<ParcelasContas>(o, "parcelas", ParcelasContas::fromJson);
-    (void)strictDate(o, "dataPagamento");
-    c.contaPaga = optBool(o, "contaPaga");
+    readContaFields(o, c);
     return c;
 }

@@ -1,5 +1,6 @@
 #include "models/contas_receber.h"
 
+#include "models/contas_comum.h"
 #include "models/json_read.h"
 
 using namespace JsonRead;
@@ -12,12 +13,6 @@ ContaReceber ContaReceber::fromJson(const nlohmann::json &json)
     c.idFilial = reqInt(o, "idFilial");
     c.cliente = optRecord<Pessoas>(o, "cliente", Pessoas::fromJson);
     c.valorTotal = optReal(o, "valorTotal");
-    c.descricao = optText(o, "descricao");
-    c.dataVencimento = strictDate(o, "dataVencimento");
-    c.dataLancamento = strictDate(o, "dataLancamento");
-    c.qtdParcelamento = optInt(o, "qtdParcelamento");
-    c.parcelas = optList<ParcelasContas>(o, "parcelas", ParcelasContas::fromJson);
-    (void)strictDate(o, "dataPagamento");
-    c.contaPaga = optBool(o, "contaPaga");
+    readContaFields(o, c);
     return c;
 }

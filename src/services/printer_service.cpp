@@ -70,64 +70,47 @@ QString PrinterService::_convertImageToZpl(const QImage &image, const QString &h
     return Zpl::storedGraphic(image.width(), image.height(), hex);
 }
 
-// ---- network -------------------------------------------------------------------------------
-
-WifiEscPosPrinterService::WifiEscPosPrinterService(std::shared_ptr<const WifiImpressora> impressora)
-    : _impressora(std::move(impressora))
+QByteArray PrinterService::documentBytes(ProtocoloImpressora language, const QString &base64Pdf) const
 {
+    if (language == ProtocoloImpressora::zpl)
+        return zplBytes(generatePdfAsZplImage(base64Pdf));
+    return generatePdfAsEscPosImage(base64Pdf);
 }
 
-QCoro::Task<bool> WifiEscPosPrinterService::connect()
+// ---- network -------------------------------------------------------------------------------
+
+template<ProtocoloImpressora Language>
+QCoro::Task<bool> WifiPrinterService<Language>::connect()
 {
     _connection = std::make_unique<NetworkPrinterConnection>(_impressora->ip, _impressora->porta, networkTimeout);
     co_return co_await _connection->connect();
 }
 
-QCoro::Task<> WifiEscPosPrinterService::printBase64Pdf(QString base64Pdf)
+template<ProtocoloImpressora Language>
+QCoro::Task<> WifiPrinterService<Language>::printBase64Pdf(QString base64Pdf)
 {
     if (!_connection)
         throw AppError(notConnectedText());
-    const QByteArray bytes = generatePdfAsEscPosImage(base64Pdf);
+    const QByteArray bytes = documentBytes(Language, base64Pdf);
     co_await _connection->printTicket(bytes);
 }
 
-QCoro::Task<> WifiEscPosPrinterService::disconnect()
+// The ESC/POS printer keeps its connection; only the ZPL one is closed, and it must have been opened.
+template<ProtocoloImpressora Language>
+QCoro::Task<> WifiPrinterService<Language>::disconnect()
 {
+    if constexpr (Language == ProtocoloImpressora::zpl) {
+        if (!_connection)
+            throw AppError(notConnectedText());
+        co_await _connection->disconnect();
+    }
     co_return;
 }
 
-WifiZplPrinterService::WifiZplPrinterService(std::shared_ptr<const WifiImpressora> impressora)
-    : _impressora(std::move(impressora))
-{
-}
-
-QCoro::Task<bool> WifiZplPrinterService::connect()
-{
-    _connection = std::make_unique<NetworkPrinterConnection>(_impressora->ip, _impressora->porta, networkTimeout);
-    co_return co_await _connection->connect();
-}
-
-QCoro::Task<> WifiZplPrinterService::printBase64Pdf(QString base64Pdf)
-{
-    if (!_connection)
-        throw AppError(notConnectedText());
-    const QByteArray bytes = zplBytes(generatePdfAsZplImage(base64Pdf));
-    co_await _connection->printTicket(bytes);
-}
-
-QCoro::Task<> WifiZplPrinterService::disconnect()
-{
-    if (!_connection)
-        throw AppError(notConnectedText());
-    co_await _connection->disconnect();
-}
+template class WifiPrinterService<ProtocoloImpressora::escpos>;
+template class WifiPrinterService<ProtocoloImpressora::zpl>;
 
 // ---- Bluetooth -----------------------------------------------------------------------------
-
-BluetoothEscPosPrinterService::BluetoothEscPosPrinterService(std::shared_ptr<const BluetoothImpressora> impressora)
-    : _impressora(std::move(impressora))
-{
-}
 
 QCoro::Task<bool> BluetoothEscPosPrinterService::connect()
 {
@@ -139,18 +122,13 @@ QCoro::Task<bool> BluetoothEscPosPrinterService::connect()
 
 QCoro::Task<> BluetoothEscPosPrinterService::printBase64Pdf(QString base64Pdf)
 {
-    const QByteArray bytes = generatePdfAsEscPosImage(base64Pdf);
+    const QByteArray bytes = documentBytes(ProtocoloImpressora::escpos, base64Pdf);
     co_await _bluetoothClassic.sendData(bytes);
 }
 
 QCoro::Task<> BluetoothEscPosPrinterService::disconnect()
 {
     co_return;
-}
-
-BluetoothZplPrinterService::BluetoothZplPrinterService(std::shared_ptr<const BluetoothImpressora> impressora)
-    : _impressora(std::move(impressora))
-{
 }
 
 PrinterData BluetoothZplPrinterService::printer() const
@@ -169,7 +147,7 @@ QCoro::Task<bool> BluetoothZplPrinterService::connect()
 
 QCoro::Task<> BluetoothZplPrinterService::printBase64Pdf(QString base64Pdf)
 {
-    const QByteArray bytes = zplBytes(generatePdfAsZplImage(base64Pdf));
+    const QByteArray bytes = documentBytes(ProtocoloImpressora::zpl, base64Pdf);
     co_await sendInPieces(bytes);
 }
 
@@ -190,47 +168,27 @@ QCoro::Task<> BluetoothZplPrinterService::disconnect()
 
 // ---- USB -----------------------------------------------------------------------------------
 
-UsbEscPosPrinterService::UsbEscPosPrinterService(std::shared_ptr<const UsbImpressora> impressora)
-    : _impressora(std::move(impressora))
-{
-}
-
-QCoro::Task<bool> UsbEscPosPrinterService::connect()
+template<ProtocoloImpressora Language>
+QCoro::Task<bool> UsbPrinterService<Language>::connect()
 {
     co_return true;
 }
 
-QCoro::Task<> UsbEscPosPrinterService::printBase64Pdf(QString base64Pdf)
+template<ProtocoloImpressora Language>
+QCoro::Task<> UsbPrinterService<Language>::printBase64Pdf(QString base64Pdf)
 {
-    const QByteArray bytes = generatePdfAsEscPosImage(base64Pdf);
+    const QByteArray bytes = documentBytes(Language, base64Pdf);
     co_await _thermalPrinter.printData(_impressora->printerData(), bytes);
 }
 
-QCoro::Task<> UsbEscPosPrinterService::disconnect()
+template<ProtocoloImpressora Language>
+QCoro::Task<> UsbPrinterService<Language>::disconnect()
 {
     co_return;
 }
 
-UsbZplPrinterService::UsbZplPrinterService(std::shared_ptr<const UsbImpressora> impressora)
-    : _impressora(std::move(impressora))
-{
-}
-
-QCoro::Task<bool> UsbZplPrinterService::connect()
-{
-    co_return true;
-}
-
-QCoro::Task<> UsbZplPrinterService::printBase64Pdf(QString base64Pdf)
-{
-    const QByteArray bytes = zplBytes(generatePdfAsZplImage(base64Pdf));
-    co_await _thermalPrinter.printData(_impressora->printerData(), bytes);
-}
-
-QCoro::Task<> UsbZplPrinterService::disconnect()
-{
-    co_return;
-}
+template class UsbPrinterService<ProtocoloImpressora::escpos>;
+template class UsbPrinterService<ProtocoloImpressora::zpl>;
 
 // ---- Elgin terminal ------------------------------------------------------------------------
 

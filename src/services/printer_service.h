@@ -37,96 +37,91 @@ public:
     static QString _convertImageToZpl(const QImage &image, const QString &hex);
 
 protected:
+    // The PDF in the printer's language: the ESC/POS image or the ZPL stored graphic as bytes.
+    QByteArray documentBytes(ProtocoloImpressora language, const QString &base64Pdf) const;
+
     ThermalPrinterService &_thermalPrinter = ThermalPrinterService::instance();
 };
 
-class WifiEscPosPrinterService : public PrinterService
+// What every service made for one printer record shares: the record it prints on.
+template<class Record>
+class PrinterServiceFor : public PrinterService
 {
 public:
-    explicit WifiEscPosPrinterService(std::shared_ptr<const WifiImpressora> impressora);
+    explicit PrinterServiceFor(std::shared_ptr<const Record> impressora) : _impressora(std::move(impressora)) {}
+    std::shared_ptr<const Impressora> impressora() const override { return _impressora; }
+
+protected:
+    std::shared_ptr<const Record> _impressora;
+};
+
+// A printer on the network, reached over TCP at its ip and porta; connect() opens the
+// connection that printing needs.
+template<ProtocoloImpressora Language>
+class WifiPrinterService : public PrinterServiceFor<WifiImpressora>
+{
+public:
+    using PrinterServiceFor::PrinterServiceFor;
     QCoro::Task<bool> connect() override;
     QCoro::Task<> printBase64Pdf(QString base64Pdf) override;
     QCoro::Task<> disconnect() override;
-    std::shared_ptr<const Impressora> impressora() const override { return _impressora; }
 
 private:
-    std::shared_ptr<const WifiImpressora> _impressora;
     std::unique_ptr<NetworkPrinterConnection> _connection;
 };
 
-class WifiZplPrinterService : public PrinterService
+// A printer on a USB port, printed on through the system's raw queue; nothing to open or close.
+template<ProtocoloImpressora Language>
+class UsbPrinterService : public PrinterServiceFor<UsbImpressora>
 {
 public:
-    explicit WifiZplPrinterService(std::shared_ptr<const WifiImpressora> impressora);
+    using PrinterServiceFor::PrinterServiceFor;
     QCoro::Task<bool> connect() override;
     QCoro::Task<> printBase64Pdf(QString base64Pdf) override;
     QCoro::Task<> disconnect() override;
-    std::shared_ptr<const Impressora> impressora() const override { return _impressora; }
-
-private:
-    std::shared_ptr<const WifiImpressora> _impressora;
-    std::unique_ptr<NetworkPrinterConnection> _connection;
 };
 
-class BluetoothEscPosPrinterService : public PrinterService
+extern template class WifiPrinterService<ProtocoloImpressora::escpos>;
+extern template class WifiPrinterService<ProtocoloImpressora::zpl>;
+extern template class UsbPrinterService<ProtocoloImpressora::escpos>;
+extern template class UsbPrinterService<ProtocoloImpressora::zpl>;
+
+using WifiEscPosPrinterService = WifiPrinterService<ProtocoloImpressora::escpos>;
+using WifiZplPrinterService = WifiPrinterService<ProtocoloImpressora::zpl>;
+using UsbEscPosPrinterService = UsbPrinterService<ProtocoloImpressora::escpos>;
+using UsbZplPrinterService = UsbPrinterService<ProtocoloImpressora::zpl>;
+
+// Bluetooth Classic, after the scan and connect permissions are granted.
+class BluetoothEscPosPrinterService : public PrinterServiceFor<BluetoothImpressora>
 {
 public:
-    explicit BluetoothEscPosPrinterService(std::shared_ptr<const BluetoothImpressora> impressora);
+    using PrinterServiceFor::PrinterServiceFor;
     QCoro::Task<bool> connect() override;
     QCoro::Task<> printBase64Pdf(QString base64Pdf) override;
     QCoro::Task<> disconnect() override;
-    std::shared_ptr<const Impressora> impressora() const override { return _impressora; }
 
 private:
-    std::shared_ptr<const BluetoothImpressora> _impressora;
     BluetoothClassicPlugin _bluetoothClassic;
 };
 
-class BluetoothZplPrinterService : public PrinterService
+// Bluetooth LE through the thermal printer service, in small timed pieces.
+class BluetoothZplPrinterService : public PrinterServiceFor<BluetoothImpressora>
 {
 public:
     // Bytes per Bluetooth LE write, and the pause after each.
     static constexpr int pieceSize = 244;
     static constexpr std::chrono::milliseconds pieceGap{50};
 
-    explicit BluetoothZplPrinterService(std::shared_ptr<const BluetoothImpressora> impressora);
+    using PrinterServiceFor::PrinterServiceFor;
     QCoro::Task<bool> connect() override;
     QCoro::Task<> printBase64Pdf(QString base64Pdf) override;
     QCoro::Task<> disconnect() override;
-    std::shared_ptr<const Impressora> impressora() const override { return _impressora; }
 
     // Sends the bytes in pieces of pieceSize, each followed by a pause of pieceGap.
     QCoro::Task<> sendInPieces(QByteArray bytes);
 
 private:
     PrinterData printer() const;
-    std::shared_ptr<const BluetoothImpressora> _impressora;
-};
-
-class UsbEscPosPrinterService : public PrinterService
-{
-public:
-    explicit UsbEscPosPrinterService(std::shared_ptr<const UsbImpressora> impressora);
-    QCoro::Task<bool> connect() override;
-    QCoro::Task<> printBase64Pdf(QString base64Pdf) override;
-    QCoro::Task<> disconnect() override;
-    std::shared_ptr<const Impressora> impressora() const override { return _impressora; }
-
-private:
-    std::shared_ptr<const UsbImpressora> _impressora;
-};
-
-class UsbZplPrinterService : public PrinterService
-{
-public:
-    explicit UsbZplPrinterService(std::shared_ptr<const UsbImpressora> impressora);
-    QCoro::Task<bool> connect() override;
-    QCoro::Task<> printBase64Pdf(QString base64Pdf) override;
-    QCoro::Task<> disconnect() override;
-    std::shared_ptr<const Impressora> impressora() const override { return _impressora; }
-
-private:
-    std::shared_ptr<const UsbImpressora> _impressora;
 };
 
 // The built-in printer of an Elgin terminal, reached through the terminal's own channel; it

@@ -3,7 +3,7 @@
 #include "services/app_error.h"
 #include "services/error_guard.h"
 #include "services/http_services.h"
-#include "widgets/drawn_icons.h"
+#include "widgets/icons.h"
 #include "widgets/modais.h"
 #include "widgets/spinner.h"
 
@@ -20,14 +20,14 @@ namespace {
 
 QString enc(const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
 
-QToolButton *iconButton(DrawnIcons::Kind kind, const QString &name, const QString &objectName, QWidget *parent,
+QToolButton *iconButton(QIcon (*icon)(QColor), const QString &name, const QString &objectName, QWidget *parent,
                         const QColor &color)
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(objectName);
     button->setAccessibleName(name);
     button->setToolTip(name);
-    button->setIcon(DrawnIcons::icon(kind, color));
+    button->setIcon(icon(color));
     button->setIconSize(QSize(22, 22));
     button->setAutoRaise(true);
     return button;
@@ -61,9 +61,9 @@ BuscarProdutoDialog::BuscarProdutoDialog(QWidget *context)
     _busca->setAccessibleName(QStringLiteral("Ean, SKU ou Nome do produto"));
     _busca->setMinimumHeight(36);
     row->addWidget(_busca, 1);
-    auto *buscar = iconButton(DrawnIcons::Kind::search, QStringLiteral("Buscar"), QStringLiteral("buscarButton"), card(), text);
+    auto *buscar = iconButton(Icons::busca, QStringLiteral("Buscar"), QStringLiteral("buscarButton"), card(), text);
     row->addWidget(buscar);
-    auto *fechar = iconButton(DrawnIcons::Kind::close, QStringLiteral("Fechar"), QStringLiteral("fecharButton"), card(), Qt::white);
+    auto *fechar = iconButton(Icons::fechar, QStringLiteral("Fechar"), QStringLiteral("fecharButton"), card(), Qt::white);
     fechar->setAutoRaise(false);
     fechar->setStyleSheet(QStringLiteral("QToolButton { background: #D32F2F; border: none; border-radius: 6px; padding: 6px; }"));
     row->addWidget(fechar);
@@ -137,7 +137,7 @@ void BuscarProdutoDialog::redraw()
         textos->addWidget(nome);
         textos->addWidget(sku);
         h->addLayout(textos, 1);
-        auto *escolher = iconButton(DrawnIcons::Kind::check, QStringLiteral("Escolher ") + nome->text(),
+        auto *escolher = iconButton(Icons::confirmar, QStringLiteral("Escolher ") + nome->text(),
                                     QStringLiteral("escolherButton"), linha, text);
         h->addWidget(escolher);
         connect(escolher, &QToolButton::clicked, this, [this, produto] {

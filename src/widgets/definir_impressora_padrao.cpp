@@ -25,6 +25,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace {
 
@@ -36,6 +37,40 @@ QLabel *heading(const QString &text, QWidget *parent)
     f.setPixelSize(16);
     label->setFont(f);
     return label;
+}
+
+// A tab's page: a scrolled column under its heading, filled by fill and closed by a stretch.
+QWidget *paginaRolavel(const QString &titulo, const std::function<void(QWidget *, QVBoxLayout *)> &fill)
+{
+    auto *scroll = new QScrollArea();
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *page = new QWidget();
+    auto *v = new QVBoxLayout(page);
+    v->addWidget(heading(titulo, page));
+    fill(page, v);
+    v->addStretch();
+    scroll->setWidget(page);
+    return scroll;
+}
+
+// Asks the question; true when the user confirmed it.
+QCoro::Task<bool> confirmado(QWidget *context, QString pergunta)
+{
+    bool sim = false;
+    Callback confirmar = [&sim] { sim = true; };
+    co_await showConfirmModal(context, pergunta, std::move(confirmar));
+    co_return sim;
+}
+
+// Logs the failure and shows it, when there is one; true when there was.
+QCoro::Task<bool> mostrouFalha(QWidget *context, QString falha)
+{
+    if (falha.isEmpty())
+        co_return false;
+    qDebug().noquote() << falha;
+    co_await showErrorModal(context, falha);
+    co_return true;
 }
 
 QString comoTexto(const std::optional<bool> &flag)
@@ -183,88 +218,66 @@ QWidget *DefinirImpressoraPadrao::configImpressao()
 
 QWidget *DefinirImpressoraPadrao::networkPage()
 {
-    auto *scroll = new QScrollArea();
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *page = new QWidget();
-    auto *v = new QVBoxLayout(page);
-    v->addWidget(heading(QStringLiteral("NETWORK"), page));
+    return paginaRolavel(QStringLiteral("NETWORK"), [this](QWidget *page, QVBoxLayout *v) {
+        auto *ip = new QLineEdit(_ip, page);
+        ip->setObjectName(QStringLiteral("ip"));
+        ip->setPlaceholderText(QStringLiteral("Enter IP Address"));
+        ip->setAccessibleName(QStringLiteral("Enter IP Address"));
+        connect(ip, &QLineEdit::textChanged, this, [this](const QString &t) { _ip = t; });
+        auto *porta = new QLineEdit(_porta, page);
+        porta->setObjectName(QStringLiteral("porta"));
+        porta->setPlaceholderText(QStringLiteral("Enter Port"));
+        porta->setAccessibleName(QStringLiteral("Enter Port"));
+        porta->setInputMethodHints(Qt::ImhDigitsOnly);
+        connect(porta, &QLineEdit::textChanged, this, [this](const QString &t) { _porta = t; });
+        v->addWidget(new QLabel(QStringLiteral("Enter IP Address"), page));
+        v->addWidget(ip);
+        v->addWidget(new QLabel(QStringLiteral("Enter Port"), page));
+        v->addWidget(porta);
 
-    auto *ip = new QLineEdit(_ip, page);
-    ip->setObjectName(QStringLiteral("ip"));
-    ip->setPlaceholderText(QStringLiteral("Enter IP Address"));
-    ip->setAccessibleName(QStringLiteral("Enter IP Address"));
-    connect(ip, &QLineEdit::textChanged, this, [this](const QString &t) { _ip = t; });
-    auto *porta = new QLineEdit(_porta, page);
-    porta->setObjectName(QStringLiteral("porta"));
-    porta->setPlaceholderText(QStringLiteral("Enter Port"));
-    porta->setAccessibleName(QStringLiteral("Enter Port"));
-    porta->setInputMethodHints(Qt::ImhDigitsOnly);
-    connect(porta, &QLineEdit::textChanged, this, [this](const QString &t) { _porta = t; });
-    v->addWidget(new QLabel(QStringLiteral("Enter IP Address"), page));
-    v->addWidget(ip);
-    v->addWidget(new QLabel(QStringLiteral("Enter Port"), page));
-    v->addWidget(porta);
+        auto *testar = new QPushButton(QStringLiteral("Test network printer"), page);
+        connect(testar, &QPushButton::clicked, this, [this] { launch(_testNetwork()); });
+        v->addWidget(testar);
+        v->addWidget(configImpressao());
 
-    auto *testar = new QPushButton(QStringLiteral("Test network printer"), page);
-    connect(testar, &QPushButton::clicked, this, [this] { launch(_testNetwork()); });
-    v->addWidget(testar);
-    v->addWidget(configImpressao());
-
-    auto *salvar = new QPushButton(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Salvar"), page);
-    salvar->setObjectName(QStringLiteral("salvarRede"));
-    salvar->setStyleSheet(QStringLiteral("QPushButton { background: #4CAF50; color: black; border: none; border-radius: 6px;"
-                                         " min-height: 40px; font-weight: 600; }"));
-    connect(salvar, &QPushButton::clicked, this, [this] { launch(_salvarNetwork()); });
-    v->addWidget(salvar);
-    v->addStretch();
-    scroll->setWidget(page);
-    return scroll;
+        auto *salvar = new QPushButton(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Salvar"), page);
+        salvar->setObjectName(QStringLiteral("salvarRede"));
+        salvar->setStyleSheet(QStringLiteral("QPushButton { background: #4CAF50; color: black; border: none;"
+                                             " border-radius: 6px; min-height: 40px; font-weight: 600; }"));
+        connect(salvar, &QPushButton::clicked, this, [this] { launch(_salvarNetwork()); });
+        v->addWidget(salvar);
+    });
 }
 
 QWidget *DefinirImpressoraPadrao::usbBluePage()
 {
-    auto *scroll = new QScrollArea();
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *page = new QWidget();
-    auto *v = new QVBoxLayout(page);
-    v->addWidget(heading(QStringLiteral("USB/BLE"), page));
-    auto *botoes = new QHBoxLayout();
-    auto *buscar = new QPushButton(QStringLiteral("Get Printers"), page);
-    buscar->setObjectName(QStringLiteral("getPrintersUsb"));
-    auto *parar = new QPushButton(QStringLiteral("Stop Scan"), page);
-    connect(buscar, &QPushButton::clicked, this, [this] { launch(startScanEscPos()); });
-    connect(parar, &QPushButton::clicked, this, [this] { stopScanEscPos(); });
-    botoes->addWidget(buscar);
-    botoes->addWidget(parar);
-    v->addLayout(botoes);
-    _usbList = new QVBoxLayout();
-    v->addLayout(_usbList);
-    v->addWidget(configImpressao());
-    v->addStretch();
-    scroll->setWidget(page);
-    return scroll;
+    return paginaRolavel(QStringLiteral("USB/BLE"), [this](QWidget *page, QVBoxLayout *v) {
+        auto *botoes = new QHBoxLayout();
+        auto *buscar = new QPushButton(QStringLiteral("Get Printers"), page);
+        buscar->setObjectName(QStringLiteral("getPrintersUsb"));
+        auto *parar = new QPushButton(QStringLiteral("Stop Scan"), page);
+        connect(buscar, &QPushButton::clicked, this, [this] { launch(startScanEscPos()); });
+        connect(parar, &QPushButton::clicked, this, [this] { stopScanEscPos(); });
+        botoes->addWidget(buscar);
+        botoes->addWidget(parar);
+        v->addLayout(botoes);
+        _usbList = new QVBoxLayout();
+        v->addLayout(_usbList);
+        v->addWidget(configImpressao());
+    });
 }
 
 QWidget *DefinirImpressoraPadrao::bluePage()
 {
-    auto *scroll = new QScrollArea();
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *page = new QWidget();
-    auto *v = new QVBoxLayout(page);
-    v->addWidget(heading(QStringLiteral("Bluetooth"), page));
-    auto *buscar = new QPushButton(QStringLiteral("Get Printers"), page);
-    buscar->setObjectName(QStringLiteral("getPrintersBluetooth"));
-    connect(buscar, &QPushButton::clicked, this, [this] { launch(startScanEscPosBluetooth()); });
-    v->addWidget(buscar);
-    _blueList = new QVBoxLayout();
-    v->addLayout(_blueList);
-    v->addWidget(configImpressao());
-    v->addStretch();
-    scroll->setWidget(page);
-    return scroll;
+    return paginaRolavel(QStringLiteral("Bluetooth"), [this](QWidget *page, QVBoxLayout *v) {
+        auto *buscar = new QPushButton(QStringLiteral("Get Printers"), page);
+        buscar->setObjectName(QStringLiteral("getPrintersBluetooth"));
+        connect(buscar, &QPushButton::clicked, this, [this] { launch(startScanEscPosBluetooth()); });
+        v->addWidget(buscar);
+        _blueList = new QVBoxLayout();
+        v->addLayout(_blueList);
+        v->addWidget(configImpressao());
+    });
 }
 
 QWidget *DefinirImpressoraPadrao::printerCard(const PrinterData &printer, QWidget *parent)
@@ -344,11 +357,8 @@ QCoro::Task<> DefinirImpressoraPadrao::startScanEscPos()
     }
     if (!self)
         co_return;
-    if (!falha.isEmpty()) {
-        qDebug().noquote() << falha;
-        co_await showErrorModal(this, falha);
+    if (co_await mostrouFalha(this, falha))
         co_return;
-    }
     cancelSubscription(); // a second press may have subscribed meanwhile
     // A named local: g++ 12 destroys a lambda temporary in a coroutine's call expression twice.
     std::function<void(const QList<PrinterData> &)> receber = [this](const QList<PrinterData> &printers) {
@@ -380,11 +390,8 @@ QCoro::Task<> DefinirImpressoraPadrao::startScanEscPosBluetooth()
     }
     if (!self)
         co_return;
-    if (!falha.isEmpty()) {
-        qDebug().noquote() << falha;
-        co_await showErrorModal(this, falha);
+    if (co_await mostrouFalha(this, falha))
         co_return;
-    }
     if (!permitido) {
         co_await showErrorModal(this, QStringLiteral("Permissão negada"));
         co_return;
@@ -423,10 +430,8 @@ QCoro::Task<> DefinirImpressoraPadrao::_testNetwork()
 QCoro::Task<> DefinirImpressoraPadrao::_salvarNetwork()
 {
     QPointer<DefinirImpressoraPadrao> self(this);
-    bool confirmado = false;
-    Callback confirmar = [&confirmado] { confirmado = true; };
-    co_await showConfirmModal(this, QStringLiteral("Deseja salvar essa impressora como padrao?"), std::move(confirmar));
-    if (!self || !confirmado)
+    const bool sim = co_await confirmado(this, QStringLiteral("Deseja salvar essa impressora como padrao?"));
+    if (!self || !sim)
         co_return;
     co_await _definirPadrao(networkPrinter());
 }
@@ -434,11 +439,9 @@ QCoro::Task<> DefinirImpressoraPadrao::_salvarNetwork()
 QCoro::Task<> DefinirImpressoraPadrao::_salvarPrinter(PrinterData printer)
 {
     QPointer<DefinirImpressoraPadrao> self(this);
-    bool confirmado = false;
-    Callback confirmar = [&confirmado] { confirmado = true; };
     const QString pergunta = QStringLiteral("Deseja definir a impressora ") + printer.name + QStringLiteral(" como padrao?");
-    co_await showConfirmModal(this, pergunta, std::move(confirmar));
-    if (!self || !confirmado)
+    const bool sim = co_await confirmado(this, pergunta);
+    if (!self || !sim)
         co_return;
     std::shared_ptr<Impressora> registro;
     QString falha;
@@ -462,11 +465,8 @@ QCoro::Task<> DefinirImpressoraPadrao::_definirPadrao(std::shared_ptr<Impressora
     } catch (const std::exception &e) {
         falha = QStringLiteral("Exception: ") + errorText(e);
     }
-    if (!falha.isEmpty()) {
-        qDebug().noquote() << falha;
-        co_await showErrorModal(this, falha);
+    if (co_await mostrouFalha(this, falha))
         co_return;
-    }
     showSuccessModal(this, QStringLiteral("Impressora Padrão Definida"));
 }
 

@@ -1,7 +1,10 @@
 #include "widgets/icons.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QSvgRenderer>
+
+#include <functional>
 
 namespace Icons {
 
@@ -71,16 +74,6 @@ QIcon icon(Kind kind, const QColor &color, int size)
     return out;
 }
 
-} // namespace Icons
-
-
-
-#include <QPainter>
-#include <QPainterPath>
-#include <QPixmap>
-#include <functional>
-
-namespace Icons {
 
 namespace registros {
 
@@ -165,6 +158,35 @@ QIcon mais(QColor color)
     return draw(color, [](QPainter &p) {
         p.drawLine(QPointF(24, 10), QPointF(24, 38));
         p.drawLine(QPointF(10, 24), QPointF(38, 24));
+    });
+}
+
+QIcon menos(QColor color)
+{
+    return draw(color, [](QPainter &p) { p.drawLine(QPointF(10, 24), QPointF(38, 24)); });
+}
+
+QIcon bloqueado(QColor color)
+{
+    return draw(color, [](QPainter &p) {
+        p.drawEllipse(QRectF(9, 9, 30, 30));
+        p.drawLine(QPointF(14.4, 14.4), QPointF(33.6, 33.6));
+    });
+}
+
+QIcon fechar(QColor color)
+{
+    return draw(color, [](QPainter &p) {
+        p.drawLine(QPointF(13, 13), QPointF(35, 35));
+        p.drawLine(QPointF(35, 13), QPointF(13, 35));
+    });
+}
+
+QIcon confirmar(QColor color)
+{
+    return draw(color, [](QPainter &p) {
+        p.drawLine(QPointF(10, 25), QPointF(20, 35));
+        p.drawLine(QPointF(20, 35), QPointF(38, 14));
     });
 }
 

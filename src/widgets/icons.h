@@ -20,4 +20,8 @@ QIcon lista(QColor color = QColor(0x49, 0x45, 0x4f));
 QIcon editar(QColor color = QColor(0x49, 0x45, 0x4f));
 QIcon deletar(QColor color = QColor(0xb3, 0x26, 0x1e));
 QIcon mais(QColor color = QColor(0x49, 0x45, 0x4f));
+QIcon menos(QColor color = QColor(0x49, 0x45, 0x4f));
+QIcon bloqueado(QColor color = QColor(0x49, 0x45, 0x4f));
+QIcon fechar(QColor color = QColor(0x49, 0x45, 0x4f));
+QIcon confirmar(QColor color = QColor(0x49, 0x45, 0x4f));
 } // namespace Icons

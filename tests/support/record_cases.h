@@ -1,14 +1,17 @@
 #pragma once
 
 // Helpers for the tables of record-reading cases: a fixture changed by a patch, the outcome
-// of a read as one text, and a value shown as text.
+// of a read as one text, a value shown as text, and the data-driven check of one field.
 
 #include "services/app_error.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTest>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -68,6 +71,33 @@ QString outcome(F &&read)
     } catch (const AppError &) {
         return QStringLiteral("FAIL");
     }
+}
+
+// A record's fields by name, each shown as text.
+template<class R>
+using Fields = QHash<QString, std::function<QString(const R &)>>;
+
+// The entry of Fields for the record's member of that name.
+#define FIELD(name) {QStringLiteral(#name), [](const auto &r) { return RecordCases::show(r.name); }}
+
+// The columns of a table of cases: a patch to the fixture, the field read, what it shows.
+inline void addColumns()
+{
+    QTest::addColumn<QString>("patch");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("expected");
+}
+
+// Reads the patched fixture with reader and compares the outcome of the row's field.
+template<class R, class Reader>
+void check(const Json &base, const Fields<R> &fields, Reader reader)
+{
+    QFETCH(QString, patch);
+    QFETCH(QString, field);
+    QFETCH(QString, expected);
+    QVERIFY2(fields.contains(field), qPrintable(field));
+    const QString got = outcome([&] { return fields.value(field)(reader(patched(base, patch))); });
+    QCOMPARE(got, expected);
 }
 
 } // namespace RecordCases

@@ -6,7 +6,7 @@
 #include "services/error_guard.h"
 #include "services/http_services.h"
 #include "services/money.h"
-#include "widgets/drawn_icons.h"
+#include "widgets/icons.h"
 
 #include <QComboBox>
 #include <QDebug>
@@ -88,8 +88,8 @@ QToolButton *iconButton(char kind, const QString &name, const QString &objectNam
     button->setObjectName(objectName);
     button->setAccessibleName(name);
     button->setToolTip(name);
-    const auto k = kind == '+' ? DrawnIcons::Kind::plus : kind == '-' ? DrawnIcons::Kind::minus : DrawnIcons::Kind::bin;
-    button->setIcon(DrawnIcons::icon(k, parent->palette().color(QPalette::WindowText)));
+    const auto icon = kind == '+' ? Icons::mais : kind == '-' ? Icons::menos : Icons::deletar;
+    button->setIcon(icon(parent->palette().color(QPalette::WindowText)));
     button->setIconSize(QSize(24, 24));
     button->setAutoRaise(true);
     return button;

@@ -6,7 +6,7 @@
 #include "services/error_guard.h"
 #include "services/http_services.h"
 #include "services/money.h"
-#include "widgets/drawn_icons.h"
+#include "widgets/icons.h"
 #include "widgets/modais.h"
 #include "widgets/spinner.h"
 
@@ -28,13 +28,13 @@ namespace {
 
 QString enc(const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
 
-QToolButton *iconButton(DrawnIcons::Kind kind, const QString &name, const QString &objectName, QWidget *parent)
+QToolButton *iconButton(QIcon (*icon)(QColor), const QString &name, const QString &objectName, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(objectName);
     button->setAccessibleName(name);
     button->setToolTip(name);
-    button->setIcon(DrawnIcons::icon(kind, parent->palette().color(QPalette::WindowText)));
+    button->setIcon(icon(parent->palette().color(QPalette::WindowText)));
     button->setIconSize(QSize(22, 22));
     button->setAutoRaise(true);
     return button;
@@ -76,8 +76,8 @@ ProdutoList::ProdutoList(QWidget *parent) : QWidget(parent)
     _busca->setAccessibleName(QStringLiteral("Nome, SKU ou Ean"));
     _busca->setMinimumHeight(36);
     bar->addWidget(_busca, 1);
-    auto *adicionar = iconButton(DrawnIcons::Kind::plus, QStringLiteral("Adicionar produto"), QStringLiteral("addButton"), this);
-    auto *buscar = iconButton(DrawnIcons::Kind::search, QStringLiteral("Buscar"), QStringLiteral("searchButton"), this);
+    auto *adicionar = iconButton(Icons::mais, QStringLiteral("Adicionar produto"), QStringLiteral("addButton"), this);
+    auto *buscar = iconButton(Icons::busca, QStringLiteral("Buscar"), QStringLiteral("searchButton"), this);
     bar->addWidget(adicionar);
     bar->addWidget(buscar);
     column->addLayout(bar);
@@ -278,8 +278,8 @@ QWidget *ProdutoList::buildCard(const Produto &produto)
 
     auto *acoes = new QHBoxLayout();
     acoes->addStretch();
-    auto *editar = iconButton(DrawnIcons::Kind::pencil, QStringLiteral("Editar produto"), QStringLiteral("editButton"), card);
-    auto *apagar = iconButton(DrawnIcons::Kind::blocked, QStringLiteral("Excluir produto"), QStringLiteral("deleteButton"), card);
+    auto *editar = iconButton(Icons::editar, QStringLiteral("Editar produto"), QStringLiteral("editButton"), card);
+    auto *apagar = iconButton(Icons::bloqueado, QStringLiteral("Excluir produto"), QStringLiteral("deleteButton"), card);
     acoes->addWidget(editar);
     acoes->addWidget(apagar);
     column->addLayout(acoes);
