@@ -7,6 +7,7 @@
 #include "services/error_guard.h"
 #include "services/http_services.h"
 #include "widgets/definir_impressora_padrao.h"
+#include "widgets/masked_input.h"
 #include "widgets/modais.h"
 
 #include <QAbstractItemView>
@@ -216,23 +217,6 @@ void ConfigTarvicoForm::loadAppVersion()
 
 QLineEdit *ConfigTarvicoForm::campo(const QString &label) const { return _campos.value(label); }
 
-QString ConfigTarvicoForm::aplicarMascara(const QString &mascara, const QString &texto)
-{
-    QString digitos;
-    for (const QChar c : texto)
-        if (c.isDigit())
-            digitos.append(c);
-    QString r;
-    int d = 0;
-    for (int i = 0; i < mascara.size() && d < digitos.size(); ++i) {
-        if (mascara.at(i) == QLatin1Char('#'))
-            r.append(digitos.at(d++));
-        else
-            r.append(mascara.at(i));
-    }
-    return r;
-}
-
 QWidget *ConfigTarvicoForm::_buildTextField(const QString &label, QLineEdit *field, const CampoOpcoes &opcoes)
 {
     field->setObjectName(label);
@@ -243,14 +227,8 @@ QWidget *ConfigTarvicoForm::_buildTextField(const QString &label, QLineEdit *fie
     if (opcoes.obscureText)
         field->setEchoMode(QLineEdit::Password);
     field->setReadOnly(opcoes.readOnly);
-    if (!opcoes.formatter.isEmpty()) {
-        const QString mascara = opcoes.formatter;
-        connect(field, &QLineEdit::textEdited, field, [field, mascara](const QString &t) {
-            const QString masked = aplicarMascara(mascara, t);
-            if (masked != t)
-                field->setText(masked);
-        });
-    }
+    if (!opcoes.formatter.isEmpty())
+        new MaskFormatter(field, opcoes.formatter);
     _campos.insert(label, field);
     return comRotulo(label, field, field->parentWidget());
 }

@@ -29,7 +29,7 @@ public:
     // The options of _buildTextField.
     struct CampoOpcoes
     {
-        QString formatter; // the mask, "#" standing for a digit; none when empty
+        QString formatter; // the mask, "#" standing for a digit (see MaskFormatter); none when empty
         Qt::InputMethodHints keyboardType = Qt::ImhNone;
         bool obscureText = false;
         bool readOnly = false;
@@ -44,10 +44,6 @@ public:
 
     QCoro::Task<> getUfs();
     QCoro::Task<> getCidades();
-
-    // Applies a mask of "#" digits to a text: the digits fill the "#" places in order and
-    // the other signs come in as the digits reach them.
-    static QString aplicarMascara(const QString &mascara, const QString &texto);
 
     // The state the tabs show, for the checks of a test.
     std::optional<int> filialSelecionada() const { return _filialSelecionada; }
