@@ -349,7 +349,7 @@ QCoro::Task<> ConfigTarvicoForm::getUfs()
     QPointer<ConfigTarvicoForm> self(this);
     bool falhou = false;
     try {
-        auto ufs = co_await FilialLookup::listaUfs();
+        auto ufs = co_await EnderecoServices::listaUfs();
         if (!self)
             co_return;
         _ufs = std::move(ufs);
@@ -366,14 +366,9 @@ QCoro::Task<> ConfigTarvicoForm::_carregarCidades()
 {
     if (!_idUf)
         co_return;
-    QString sigla;
-    for (const auto &[id, uf] : _ufs)
-        if (id == *_idUf) {
-            sigla = uf;
-            break;
-        }
+    const QString sigla = EnderecoServices::textoDe(_ufs, _idUf).value_or(QString());
     QPointer<ConfigTarvicoForm> self(this);
-    auto cidades = co_await FilialLookup::listaCidades(sigla);
+    auto cidades = co_await EnderecoServices::listaCidades(sigla);
     if (!self)
         co_return;
     _cidades = std::move(cidades);
@@ -436,7 +431,7 @@ QCoro::Task<> ConfigTarvicoForm::escolherFilial(int idFilial)
     QPointer<ConfigTarvicoForm> self(this);
     if (!endUf)
         co_return;
-    for (const auto &[id, uf] : FilialLookup::Lista(_ufs))
+    for (const auto &[id, uf] : EnderecoServices::Tabela(_ufs))
         if (uf == *endUf) {
             _idUf = id;
             mostrarEscolhas();
@@ -460,7 +455,7 @@ QCoro::Task<> ConfigTarvicoForm::buscarCep()
     QPointer<ConfigTarvicoForm> self(this);
     bool falhou = false;
     try {
-        const auto cep = co_await FilialLookup::consultaCep(campo(L(kCep))->text());
+        const auto cep = co_await EnderecoServices::consultaCep(campo(L(kCep))->text());
         if (!self)
             co_return;
         campo(L(kEndereco))->setText(cep.logradouro);
@@ -483,54 +478,42 @@ QCoro::Task<> ConfigTarvicoForm::buscarCep()
 QCoro::Task<> ConfigTarvicoForm::buscarCnpj()
 {
     QPointer<ConfigTarvicoForm> self(this);
+    EnderecoServices::DadosCnpj d;
     QString falha;
     try {
-        const auto reply = co_await FilialLookup::consultaCnpj(campo(L(kCnpj))->text());
+        const auto reply = co_await EnderecoServices::consultarCnpj(campo(L(kCnpj))->text());
         if (!self)
             co_return;
-        const auto &o = object(reply);
-        campo(L(kRazao))->setText(reqText(o, "razao_social"));
-        if (has(o, "estabelecimento")) {
-            const auto &est = object(o.at("estabelecimento"));
-            campo(L(kFantasia))->setText(reqText(est, "nome_fantasia"));
-            campo(L(kEndereco))->setText(reqText(est, "tipo_logradouro") + QLatin1Char(' ') + reqText(est, "logradouro"));
-            campo(L(kNumero))->setText(reqText(est, "numero"));
-            campo(L(kComplemento))->setText(reqText(est, "complemento"));
-            campo(L(kBairro))->setText(reqText(est, "bairro"));
-            campo(L(kCep))->setText(reqText(est, "cep"));
-            campo(L(kEmailContato))->setText(reqText(est, "email"));
-
-            std::optional<QString> sigla;
-            if (has(est, "estado")) {
-                sigla = reqText(object(est.at("estado")), "sigla");
-                const bool temCidade = has(est, "cidade");
-                const QString nomeCidade = temCidade ? reqText(object(est.at("cidade")), "nome") : QString();
-                for (const auto &[id, uf] : _ufs)
-                    if (uf == *sigla) {
-                        _idUf = id;
-                        mostrarEscolhas();
-                        launch(_cidadeDoCnpj(nomeCidade, temCidade));
-                    }
-            }
-            if (est.contains("inscricoes_estaduais") && !est.at("inscricoes_estaduais").is_null()) {
-                const auto &lista = est.at("inscricoes_estaduais");
-                if (!lista.is_array())
-                    throw AppError(QStringLiteral("Campo \"inscricoes_estaduais\": uma lista era esperada"));
-                for (const auto &item : lista) {
-                    const auto &ie = object(item);
-                    if (!ie.contains("estado"))
-                        continue;
-                    const QString siglaIe = reqText(object(ie.at("estado")), "sigla");
-                    if (sigla && siglaIe == *sigla) {
-                        auto *f = campo(L(kIe));
-                        f->setText(reqText(ie, "inscricao_estadual"));
-                        f->setCursorPosition(f->text().size());
-                    }
-                }
-            }
-        }
+        EnderecoServices::lerDadosCnpj(reply, d, EnderecoServices::LeituraCnpj::Estrita);
     } catch (const std::exception &e) {
         falha = errorText(e);
+    }
+    if (self) {
+        // What was read before a failure is shown.
+        const auto mostrar = [this](const char *label, const std::optional<QString> &v) {
+            if (v)
+                campo(L(label))->setText(*v);
+        };
+        mostrar(kRazao, d.razaoSocial);
+        mostrar(kFantasia, d.nomeFantasia);
+        mostrar(kEndereco, d.endereco);
+        mostrar(kNumero, d.numero);
+        mostrar(kComplemento, d.complemento);
+        mostrar(kBairro, d.bairro);
+        mostrar(kCep, d.cep);
+        mostrar(kEmailContato, d.email);
+        if (d.siglaEstado)
+            for (const auto &[id, uf] : _ufs)
+                if (uf == *d.siglaEstado) {
+                    _idUf = id;
+                    mostrarEscolhas();
+                    launch(_cidadeDoCnpj(d.nomeCidade));
+                }
+        if (d.inscricaoEstadual) {
+            auto *f = campo(L(kIe));
+            f->setText(*d.inscricaoEstadual);
+            f->setCursorPosition(f->text().size());
+        }
     }
     if (!falha.isEmpty()) {
         qDebug().noquote() << falha;
@@ -539,7 +522,7 @@ QCoro::Task<> ConfigTarvicoForm::buscarCnpj()
     }
 }
 
-QCoro::Task<> ConfigTarvicoForm::_cidadeDoCnpj(QString nomeCidade, bool temCidade)
+QCoro::Task<> ConfigTarvicoForm::_cidadeDoCnpj(std::optional<QString> nomeCidade)
 {
     QPointer<ConfigTarvicoForm> self(this);
     bool falhou = false;
@@ -547,9 +530,9 @@ QCoro::Task<> ConfigTarvicoForm::_cidadeDoCnpj(QString nomeCidade, bool temCidad
         co_await _carregarCidades();
         if (!self)
             co_return;
-        if (temCidade) {
+        if (nomeCidade) {
             for (const auto &[id, cidade] : _cidades)
-                if (cidade == nomeCidade)
+                if (cidade == *nomeCidade)
                     _idCidade = id;
             mostrarEscolhas();
         }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/imposto.h"
-#include "services/filial_lookup.h"
+#include "services/endereco_services.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -68,7 +68,7 @@ private:
     QCoro::Task<> _carregarCidades();
     QCoro::Task<> buscarCep();
     QCoro::Task<> buscarCnpj();
-    QCoro::Task<> _cidadeDoCnpj(QString nomeCidade, bool temCidade);
+    QCoro::Task<> _cidadeDoCnpj(std::optional<QString> nomeCidade);
     QCoro::Task<> salvarFilial();
 
     // Usuario, Senha
@@ -92,8 +92,8 @@ private:
     std::optional<QString> _perfilOS;
     std::optional<int> _idUf;
     std::optional<int> _idCidade;
-    FilialLookup::Lista _ufs;
-    FilialLookup::Lista _cidades;
+    EnderecoServices::Tabela _ufs;
+    EnderecoServices::Tabela _cidades;
     QComboBox *_filialBox = nullptr;
     QComboBox *_perfilBox = nullptr;
     QComboBox *_ufBox = nullptr;
