@@ -233,6 +233,32 @@ QWidget *ConfigTarvicoForm::_buildTextField(const QString &label, QLineEdit *fie
     return comRotulo(label, field, field->parentWidget());
 }
 
+QCoro::Task<bool> ConfigTarvicoForm::salvarAba(QString caminho, nlohmann::ordered_json corpo, QString textoErro,
+                                              QString textoSucesso, Callback salvo)
+{
+    QPointer<ConfigTarvicoForm> self(this);
+    auto espera = showLoadingModal(this);
+    bool falhou = false;
+    try {
+        co_await HttpService().put(caminho, std::move(corpo));
+    } catch (const AppError &e) {
+        qDebug().noquote() << e.textForm();
+        falhou = true;
+    }
+    espera.close();
+    if (!self)
+        co_return false;
+    if (falhou) {
+        co_await showErrorModal(this, textoErro);
+        co_return false;
+    }
+    if (salvo)
+        salvo();
+    if (!textoSucesso.isEmpty())
+        showSuccessModal(this, textoSucesso);
+    co_return true;
+}
+
 // ---------------------------------------------------------------- Filial
 
 QWidget *ConfigTarvicoForm::_buildFilialConfig()
@@ -612,55 +638,43 @@ QCoro::Task<> ConfigTarvicoForm::salvarFilial()
             siglaUf = uf;
     const std::optional<QString> perfil = _perfilOS;
 
-    QPointer<ConfigTarvicoForm> self(this);
-    auto espera = showLoadingModal(this);
-    bool falhou = false;
-    try {
-        co_await HttpService().put(QStringLiteral("Filial/Filial?idFilial=") + QString::number(idFilial), std::move(corpo));
-    } catch (const AppError &e) {
-        qDebug().noquote() << e.textForm();
-        falhou = true;
-    }
-    espera.close();
-    if (!self)
-        co_return;
-    if (falhou) {
-        co_await showErrorModal(this, QStringLiteral("Ocorreu um erro ao salvar a empresa"));
-        co_return;
-    }
-    auto &app = AppController::instance();
-    if (app.funcionario) {
-        for (auto &f : app.funcionario->filiais) {
-            if (f.idFilial != idFilial)
-                continue;
-            const auto e = [&enviados](const char *label) { return std::optional<QString>(enviados.value(L(label))); };
-            f.razaoSocial = e(kRazao);
-            f.nomeFantasia = e(kFantasia);
-            f.nomeIdentificacao = e(kIdentificacao);
-            f.cnpj = e(kCnpj);
-            f.inscricaoEstadual = e(kIe);
-            f.inscricaoMunicipal = e(kIm);
-            f.fone = e(kFone);
-            f.celular = e(kCelular);
-            f.emailDocs = e(kEmailDocs);
-            f.emailContato = e(kEmailContato);
-            f.emailContador = e(kEmailContador);
-            f.docContador = e(kDocContador);
-            f.website = e(kWebsite);
-            f.endCep = e(kCep);
-            f.endLogradouro = e(kEndereco);
-            f.endNumero = e(kNumero);
-            f.endComplemento = e(kComplemento);
-            f.endBairro = e(kBairro);
-            f.idMunicipio = idCidade;
-            f.endUf = siglaUf;
-            f.perfilOs = perfil;
-            break;
+    Callback salvo = [this, idFilial, enviados, idCidade, siglaUf, perfil] {
+        auto &app = AppController::instance();
+        if (app.funcionario) {
+            for (auto &f : app.funcionario->filiais) {
+                if (f.idFilial != idFilial)
+                    continue;
+                const auto e = [&enviados](const char *label) { return std::optional<QString>(enviados.value(L(label))); };
+                f.razaoSocial = e(kRazao);
+                f.nomeFantasia = e(kFantasia);
+                f.nomeIdentificacao = e(kIdentificacao);
+                f.cnpj = e(kCnpj);
+                f.inscricaoEstadual = e(kIe);
+                f.inscricaoMunicipal = e(kIm);
+                f.fone = e(kFone);
+                f.celular = e(kCelular);
+                f.emailDocs = e(kEmailDocs);
+                f.emailContato = e(kEmailContato);
+                f.emailContador = e(kEmailContador);
+                f.docContador = e(kDocContador);
+                f.website = e(kWebsite);
+                f.endCep = e(kCep);
+                f.endLogradouro = e(kEndereco);
+                f.endNumero = e(kNumero);
+                f.endComplemento = e(kComplemento);
+                f.endBairro = e(kBairro);
+                f.idMunicipio = idCidade;
+                f.endUf = siglaUf;
+                f.perfilOs = perfil;
+                break;
+            }
         }
-    }
-    _filialSelecionada.reset();
-    mostrarFiliais();
-    showSuccessModal(this, QStringLiteral("Filial atualizada com sucesso!"));
+        _filialSelecionada.reset();
+        mostrarFiliais();
+    };
+    co_await salvarAba(QStringLiteral("Filial/Filial?idFilial=") + QString::number(idFilial), std::move(corpo),
+                       QStringLiteral("Ocorreu um erro ao salvar a empresa"), QStringLiteral("Filial atualizada com sucesso!"),
+                       std::move(salvo));
 }
 
 // ---------------------------------------------------------------- Usuario
@@ -756,32 +770,20 @@ QCoro::Task<> ConfigTarvicoForm::handleSalvarLogin()
     corpo["loginAntigo"] = s(app.funcionario->login);
     corpo["loginNovo"] = s(novo);
 
-    QPointer<ConfigTarvicoForm> self(this);
-    auto espera = showLoadingModal(this);
-    bool falhou = false;
-    try {
-        co_await HttpService().put(QStringLiteral("Funcionarios/Funcionarios?idFuncionario=") + QString::number(idFuncionario),
-                                   std::move(corpo));
-    } catch (const AppError &e) {
-        qDebug().noquote() << e.textForm();
-        falhou = true;
-    }
-    espera.close();
-    if (!self)
-        co_return;
-    if (falhou) {
-        co_await showErrorModal(this, QStringLiteral("Ocorreu um erro ao tentar atualizar o funcionario"));
-        co_return;
-    }
-    if (app.funcionario)
-        app.funcionario->login = novo;
-    campo(L(kNovoLogin))->clear();
-    campo(L(kNovoLogin2))->clear();
-    campo(L(kCodigo))->clear();
-    _codigoValidacao = QRandomGenerator::system()->bounded(10000, 100000);
-    _codigoValidado = false;
-    _codigoValidadoLinha->setVisible(false);
-    showSuccessModal(this, QStringLiteral("Funcionario atualizado com sucesso!"));
+    Callback salvo = [this, novo] {
+        auto &app = AppController::instance();
+        if (app.funcionario)
+            app.funcionario->login = novo;
+        campo(L(kNovoLogin))->clear();
+        campo(L(kNovoLogin2))->clear();
+        campo(L(kCodigo))->clear();
+        _codigoValidacao = QRandomGenerator::system()->bounded(10000, 100000);
+        _codigoValidado = false;
+        _codigoValidadoLinha->setVisible(false);
+    };
+    co_await salvarAba(QStringLiteral("Funcionarios/Funcionarios?idFuncionario=") + QString::number(idFuncionario),
+                       std::move(corpo), QStringLiteral("Ocorreu um erro ao tentar atualizar o funcionario"),
+                       QStringLiteral("Funcionario atualizado com sucesso!"), std::move(salvo));
 }
 
 // ---------------------------------------------------------------- Senha
@@ -832,27 +834,14 @@ QCoro::Task<> ConfigTarvicoForm::handleSalvarSenha()
     corpo["senhaAntiga"] = s(senha);
     corpo["novaSenha"] = s(nova);
 
-    QPointer<ConfigTarvicoForm> self(this);
-    auto espera = showLoadingModal(this);
-    bool falhou = false;
-    try {
-        co_await HttpService().put(QStringLiteral("Funcionarios/Funcionarios?idFuncionario=") + QString::number(idFuncionario),
-                                   std::move(corpo));
-    } catch (const AppError &e) {
-        qDebug().noquote() << e.textForm();
-        falhou = true;
-    }
-    espera.close();
-    if (!self)
-        co_return;
-    if (falhou) {
-        co_await showErrorModal(this, QStringLiteral("Ocorreu um erro ao tentar atualizar o funcionario"));
-        co_return;
-    }
-    campo(L(kSenha))->clear();
-    campo(L(kNovaSenha))->clear();
-    campo(L(kNovaSenha2))->clear();
-    showSuccessModal(this, QStringLiteral("Funcionario atualizado com sucesso!"));
+    Callback salvo = [this] {
+        campo(L(kSenha))->clear();
+        campo(L(kNovaSenha))->clear();
+        campo(L(kNovaSenha2))->clear();
+    };
+    co_await salvarAba(QStringLiteral("Funcionarios/Funcionarios?idFuncionario=") + QString::number(idFuncionario),
+                       std::move(corpo), QStringLiteral("Ocorreu um erro ao tentar atualizar o funcionario"),
+                       QStringLiteral("Funcionario atualizado com sucesso!"), std::move(salvo));
 }
 
 // ---------------------------------------------------------------- Impostos
@@ -1062,21 +1051,10 @@ QCoro::Task<> ConfigTarvicoForm::salvarImpostos()
         co_return;
 
     const QString caminho = QStringLiteral("Organizacao/OrganizacaoPadraoImposto");
-    auto espera = showLoadingModal(this);
-    bool falhou = false;
-    try {
-        co_await HttpService().put(caminho, std::move(corpo));
-    } catch (const AppError &e) {
-        qDebug().noquote() << e.textForm();
-        falhou = true;
-    }
-    espera.close();
-    if (!self)
+    const bool salvo = co_await salvarAba(caminho, std::move(corpo),
+                                          QStringLiteral("Ocorreu um erro ao salvar as configurações de imposto padrão"));
+    if (!self || !salvo)
         co_return;
-    if (falhou) {
-        co_await showErrorModal(this, QStringLiteral("Ocorreu um erro ao salvar as configurações de imposto padrão"));
-        co_return;
-    }
 
     // The save is done; the refresh only brings the defaults the server keeps back into memory.
     bool refreshFalhou = false;

@@ -2,6 +2,7 @@
 
 #include "models/imposto.h"
 #include "services/endereco_services.h"
+#include "widgets/modais.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -9,6 +10,7 @@
 #include <QString>
 #include <QVariant>
 #include <QWidget>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 class QComboBox;
@@ -59,6 +61,12 @@ private:
     QWidget *_buildFuncionarioConfig();
     QWidget *_buildSenhaConfig();
     QWidget *_buildConfigImpostoPadrao();
+
+    // The end of every tab's save: the waiting dialog while the PUT runs, then on a failure
+    // the error text; once saved, `salvo` takes in what was saved and the success text (none
+    // when empty) shows. True when saved.
+    QCoro::Task<bool> salvarAba(QString caminho, nlohmann::ordered_json corpo, QString textoErro,
+                                QString textoSucesso = QString(), Callback salvo = Callback());
 
     // Filial
     void mostrarFiliais();
