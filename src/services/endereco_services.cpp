@@ -84,30 +84,44 @@ QCoro::Task<nlohmann::json> consultarCnpj(QString cnpj)
     co_return co_await HttpService().get(QStringLiteral("Filial/ConsultarCNPJ?cnpj=") + encode(cnpj));
 }
 
-void lerDadosCnpj(const nlohmann::json &reply, DadosCnpj &out, bool lerComplemento)
+void lerDadosCnpj(const nlohmann::json &reply, DadosCnpj &out, LeituraCnpj leitura)
 {
+    const bool estrita = leitura == LeituraCnpj::Estrita;
+    const auto texto = [estrita](const Json &o, const char *key) { return estrita ? reqText(o, key) : textoOuVazio(o, key); };
     const Json &o = object(reply, "cnpj");
     out.razaoSocial = reqText(o, "razao_social");
     const Json *e = optObject(o, "estabelecimento");
     if (!e)
         return;
     out.estabelecimento = true;
-    out.nomeFantasia = textoOuVazio(*e, "nome_fantasia");
-    // A part of the address line that is null is left out rather than written as "null".
-    QStringList linha;
-    for (const char *key : {"tipo_logradouro", "logradouro"})
-        if (const auto parte = optText(*e, key))
-            linha << *parte;
-    out.endereco = linha.join(QLatin1Char(' '));
-    out.numero = textoOuVazio(*e, "numero");
-    if (lerComplemento)
-        out.complemento = textoOuVazio(*e, "complemento");
-    out.bairro = textoOuVazio(*e, "bairro");
-    out.cep = textoOuVazio(*e, "cep");
-    out.email = textoOuVazio(*e, "email");
-    out.siglaEstado = siglaDe(*e);
-    if (const Json *cidade = optObject(*e, "cidade"))
-        out.nomeCidade = textoOuVazio(*cidade, "nome");
+    out.nomeFantasia = texto(*e, "nome_fantasia");
+    if (estrita) {
+        const QString tipo = reqText(*e, "tipo_logradouro");
+        out.endereco = tipo + QLatin1Char(' ') + reqText(*e, "logradouro");
+    } else {
+        // A part of the address line that is null is left out rather than written as "null".
+        QStringList linha;
+        for (const char *key : {"tipo_logradouro", "logradouro"})
+            if (const auto parte = optText(*e, key))
+                linha << *parte;
+        out.endereco = linha.join(QLatin1Char(' '));
+    }
+    out.numero = texto(*e, "numero");
+    if (estrita)
+        out.complemento = reqText(*e, "complemento");
+    out.bairro = texto(*e, "bairro");
+    out.cep = texto(*e, "cep");
+    out.email = texto(*e, "email");
+    if (!estrita) {
+        out.siglaEstado = siglaDe(*e);
+        if (const Json *cidade = optObject(*e, "cidade"))
+            out.nomeCidade = textoOuVazio(*cidade, "nome");
+    } else if (has(*e, "estado")) {
+        const QString sigla = reqText(reqObject(*e, "estado"), "sigla");
+        if (has(*e, "cidade"))
+            out.nomeCidade = reqText(reqObject(*e, "cidade"), "nome");
+        out.siglaEstado = sigla;
+    }
     if (has(*e, "inscricoes_estaduais")) {
         const auto &lista = e->at("inscricoes_estaduais");
         if (!lista.is_array())
@@ -117,8 +131,13 @@ void lerDadosCnpj(const nlohmann::json &reply, DadosCnpj &out, bool lerComplemen
                 throw AppError(QStringLiteral("Campo \"inscricoes_estaduais\": esperado lista de objetos"));
             if (!ie.contains("estado"))
                 continue;
-            if (siglaDe(ie) == out.siglaEstado)
+            if (estrita) {
+                const QString sigla = reqText(reqObject(ie, "estado"), "sigla");
+                if (out.siglaEstado && sigla == *out.siglaEstado)
+                    out.inscricaoEstadual = reqText(ie, "inscricao_estadual");
+            } else if (siglaDe(ie) == out.siglaEstado) {
                 out.inscricaoEstadual = textoOuVazio(ie, "inscricao_estadual");
+            }
         }
     }
 }

@@ -50,7 +50,7 @@ struct DadosCnpj
     std::optional<QString> nomeFantasia;
     std::optional<QString> endereco; // "tipo_logradouro" + " " + "logradouro"
     std::optional<QString> numero;
-    std::optional<QString> complemento; // read only when asked for
+    std::optional<QString> complemento; // read only by the strict reading
     std::optional<QString> bairro;
     std::optional<QString> cep;
     std::optional<QString> email;
@@ -60,8 +60,15 @@ struct DadosCnpj
 };
 // GET "Filial/ConsultarCNPJ?cnpj=" + the text as the field holds it; the raw reply.
 QCoro::Task<nlohmann::json> consultarCnpj(QString cnpj);
+
+// How the establishment is read. Tolerante (the person form): a null text reads as empty,
+// a null part of the address line is left out, the complemento is not read. Estrita (the
+// company configuration): every text must be there (the complemento too, and the
+// address line's two parts); the state counts only once its city is read as well, and a
+// state registration is taken only when the establishment has a state.
+enum class LeituraCnpj { Tolerante, Estrita };
 // Reads the reply into `out` value by value; on a value of the wrong kind it throws
 // AppError, leaving in `out` what was read before it.
-void lerDadosCnpj(const nlohmann::json &reply, DadosCnpj &out, bool lerComplemento = false);
+void lerDadosCnpj(const nlohmann::json &reply, DadosCnpj &out, LeituraCnpj leitura = LeituraCnpj::Tolerante);
 
 } // namespace EnderecoServices

@@ -7,6 +7,7 @@
 #include "services/error_guard.h"
 #include "services/http_services.h"
 #include "widgets/definir_impressora_padrao.h"
+#include "widgets/masked_input.h"
 #include "widgets/modais.h"
 
 #include <QAbstractItemView>
@@ -216,23 +217,6 @@ void ConfigTarvicoForm::loadAppVersion()
 
 QLineEdit *ConfigTarvicoForm::campo(const QString &label) const { return _campos.value(label); }
 
-QString ConfigTarvicoForm::aplicarMascara(const QString &mascara, const QString &texto)
-{
-    QString digitos;
-    for (const QChar c : texto)
-        if (c.isDigit())
-            digitos.append(c);
-    QString r;
-    int d = 0;
-    for (int i = 0; i < mascara.size() && d < digitos.size(); ++i) {
-        if (mascara.at(i) == QLatin1Char('#'))
-            r.append(digitos.at(d++));
-        else
-            r.append(mascara.at(i));
-    }
-    return r;
-}
-
 QWidget *ConfigTarvicoForm::_buildTextField(const QString &label, QLineEdit *field, const CampoOpcoes &opcoes)
 {
     field->setObjectName(label);
@@ -243,16 +227,36 @@ QWidget *ConfigTarvicoForm::_buildTextField(const QString &label, QLineEdit *fie
     if (opcoes.obscureText)
         field->setEchoMode(QLineEdit::Password);
     field->setReadOnly(opcoes.readOnly);
-    if (!opcoes.formatter.isEmpty()) {
-        const QString mascara = opcoes.formatter;
-        connect(field, &QLineEdit::textEdited, field, [field, mascara](const QString &t) {
-            const QString masked = aplicarMascara(mascara, t);
-            if (masked != t)
-                field->setText(masked);
-        });
-    }
+    if (!opcoes.formatter.isEmpty())
+        new MaskFormatter(field, opcoes.formatter);
     _campos.insert(label, field);
     return comRotulo(label, field, field->parentWidget());
+}
+
+QCoro::Task<bool> ConfigTarvicoForm::salvarAba(QString caminho, nlohmann::ordered_json corpo, QString textoErro,
+                                              QString textoSucesso, Callback salvo)
+{
+    QPointer<ConfigTarvicoForm> self(this);
+    auto espera = showLoadingModal(this);
+    bool falhou = false;
+    try {
+        co_await HttpService().put(caminho, std::move(corpo));
+    } catch (const AppError &e) {
+        qDebug().noquote() << e.textForm();
+        falhou = true;
+    }
+    espera.close();
+    if (!self)
+        co_return false;
+    if (falhou) {
+        co_await showErrorModal(this, textoErro);
+        co_return false;
+    }
+    if (salvo)
+        salvo();
+    if (!textoSucesso.isEmpty())
+        showSuccessModal(this, textoSucesso);
+    co_return true;
 }
 
 // ---------------------------------------------------------------- Filial
@@ -371,7 +375,7 @@ QCoro::Task<> ConfigTarvicoForm::getUfs()
     QPointer<ConfigTarvicoForm> self(this);
     bool falhou = false;
     try {
-        auto ufs = co_await FilialLookup::listaUfs();
+        auto ufs = co_await EnderecoServices::listaUfs();
         if (!self)
             co_return;
         _ufs = std::move(ufs);
@@ -388,14 +392,9 @@ QCoro::Task<> ConfigTarvicoForm::_carregarCidades()
 {
     if (!_idUf)
         co_return;
-    QString sigla;
-    for (const auto &[id, uf] : _ufs)
-        if (id == *_idUf) {
-            sigla = uf;
-            break;
-        }
+    const QString sigla = EnderecoServices::textoDe(_ufs, _idUf).value_or(QString());
     QPointer<ConfigTarvicoForm> self(this);
-    auto cidades = co_await FilialLookup::listaCidades(sigla);
+    auto cidades = co_await EnderecoServices::listaCidades(sigla);
     if (!self)
         co_return;
     _cidades = std::move(cidades);
@@ -458,7 +457,7 @@ QCoro::Task<> ConfigTarvicoForm::escolherFilial(int idFilial)
     QPointer<ConfigTarvicoForm> self(this);
     if (!endUf)
         co_return;
-    for (const auto &[id, uf] : FilialLookup::Lista(_ufs))
+    for (const auto &[id, uf] : EnderecoServices::Tabela(_ufs))
         if (uf == *endUf) {
             _idUf = id;
             mostrarEscolhas();
@@ -482,7 +481,7 @@ QCoro::Task<> ConfigTarvicoForm::buscarCep()
     QPointer<ConfigTarvicoForm> self(this);
     bool falhou = false;
     try {
-        const auto cep = co_await FilialLookup::consultaCep(campo(L(kCep))->text());
+        const auto cep = co_await EnderecoServices::consultaCep(campo(L(kCep))->text());
         if (!self)
             co_return;
         campo(L(kEndereco))->setText(cep.logradouro);
@@ -505,54 +504,42 @@ QCoro::Task<> ConfigTarvicoForm::buscarCep()
 QCoro::Task<> ConfigTarvicoForm::buscarCnpj()
 {
     QPointer<ConfigTarvicoForm> self(this);
+    EnderecoServices::DadosCnpj d;
     QString falha;
     try {
-        const auto reply = co_await FilialLookup::consultaCnpj(campo(L(kCnpj))->text());
+        const auto reply = co_await EnderecoServices::consultarCnpj(campo(L(kCnpj))->text());
         if (!self)
             co_return;
-        const auto &o = object(reply);
-        campo(L(kRazao))->setText(reqText(o, "razao_social"));
-        if (has(o, "estabelecimento")) {
-            const auto &est = object(o.at("estabelecimento"));
-            campo(L(kFantasia))->setText(reqText(est, "nome_fantasia"));
-            campo(L(kEndereco))->setText(reqText(est, "tipo_logradouro") + QLatin1Char(' ') + reqText(est, "logradouro"));
-            campo(L(kNumero))->setText(reqText(est, "numero"));
-            campo(L(kComplemento))->setText(reqText(est, "complemento"));
-            campo(L(kBairro))->setText(reqText(est, "bairro"));
-            campo(L(kCep))->setText(reqText(est, "cep"));
-            campo(L(kEmailContato))->setText(reqText(est, "email"));
-
-            std::optional<QString> sigla;
-            if (has(est, "estado")) {
-                sigla = reqText(object(est.at("estado")), "sigla");
-                const bool temCidade = has(est, "cidade");
-                const QString nomeCidade = temCidade ? reqText(object(est.at("cidade")), "nome") : QString();
-                for (const auto &[id, uf] : _ufs)
-                    if (uf == *sigla) {
-                        _idUf = id;
-                        mostrarEscolhas();
-                        launch(_cidadeDoCnpj(nomeCidade, temCidade));
-                    }
-            }
-            if (est.contains("inscricoes_estaduais") && !est.at("inscricoes_estaduais").is_null()) {
-                const auto &lista = est.at("inscricoes_estaduais");
-                if (!lista.is_array())
-                    throw AppError(QStringLiteral("Campo \"inscricoes_estaduais\": uma lista era esperada"));
-                for (const auto &item : lista) {
-                    const auto &ie = object(item);
-                    if (!ie.contains("estado"))
-                        continue;
-                    const QString siglaIe = reqText(object(ie.at("estado")), "sigla");
-                    if (sigla && siglaIe == *sigla) {
-                        auto *f = campo(L(kIe));
-                        f->setText(reqText(ie, "inscricao_estadual"));
-                        f->setCursorPosition(f->text().size());
-                    }
-                }
-            }
-        }
+        EnderecoServices::lerDadosCnpj(reply, d, EnderecoServices::LeituraCnpj::Estrita);
     } catch (const std::exception &e) {
         falha = errorText(e);
+    }
+    if (self) {
+        // What was read before a failure is shown.
+        const auto mostrar = [this](const char *label, const std::optional<QString> &v) {
+            if (v)
+                campo(L(label))->setText(*v);
+        };
+        mostrar(kRazao, d.razaoSocial);
+        mostrar(kFantasia, d.nomeFantasia);
+        mostrar(kEndereco, d.endereco);
+        mostrar(kNumero, d.numero);
+        mostrar(kComplemento, d.complemento);
+        mostrar(kBairro, d.bairro);
+        mostrar(kCep, d.cep);
+        mostrar(kEmailContato, d.email);
+        if (d.siglaEstado)
+            for (const auto &[id, uf] : _ufs)
+                if (uf == *d.siglaEstado) {
+                    _idUf = id;
+                    mostrarEscolhas();
+                    launch(_cidadeDoCnpj(d.nomeCidade));
+                }
+        if (d.inscricaoEstadual) {
+            auto *f = campo(L(kIe));
+            f->setText(*d.inscricaoEstadual);
+            f->setCursorPosition(f->text().size());
+        }
     }
     if (!falha.isEmpty()) {
         qDebug().noquote() << falha;
@@ -561,7 +548,7 @@ QCoro::Task<> ConfigTarvicoForm::buscarCnpj()
     }
 }
 
-QCoro::Task<> ConfigTarvicoForm::_cidadeDoCnpj(QString nomeCidade, bool temCidade)
+QCoro::Task<> ConfigTarvicoForm::_cidadeDoCnpj(std::optional<QString> nomeCidade)
 {
     QPointer<ConfigTarvicoForm> self(this);
     bool falhou = false;
@@ -569,9 +556,9 @@ QCoro::Task<> ConfigTarvicoForm::_cidadeDoCnpj(QString nomeCidade, bool temCidad
         co_await _carregarCidades();
         if (!self)
             co_return;
-        if (temCidade) {
+        if (nomeCidade) {
             for (const auto &[id, cidade] : _cidades)
-                if (cidade == nomeCidade)
+                if (cidade == *nomeCidade)
                     _idCidade = id;
             mostrarEscolhas();
         }
@@ -651,55 +638,43 @@ QCoro::Task<> ConfigTarvicoForm::salvarFilial()
             siglaUf = uf;
     const std::optional<QString> perfil = _perfilOS;
 
-    QPointer<ConfigTarvicoForm> self(this);
-    auto espera = showLoadingModal(this);
-    bool falhou = false;
-    try {
-        co_await HttpService().put(QStringLiteral("Filial/Filial?idFilial=") + QString::number(idFilial), std::move(corpo));
-    } catch (const AppError &e) {
-        qDebug().noquote() << e.textForm();
-        falhou = true;
-    }
-    espera.close();
-    if (!self)
-        co_return;
-    if (falhou) {
-        co_await showErrorModal(this, QStringLiteral("Ocorreu um erro ao salvar a empresa"));
-        co_return;
-    }
-    auto &app = AppController::instance();
-    if (app.funcionario) {
-        for (auto &f : app.funcionario->filiais) {
-            if (f.idFilial != idFilial)
-                continue;
-            const auto e = [&enviados](const char *label) { return std::optional<QString>(enviados.value(L(label))); };
-            f.razaoSocial = e(kRazao);
-            f.nomeFantasia = e(kFantasia);
-            f.nomeIdentificacao = e(kIdentificacao);
-            f.cnpj = e(kCnpj);
-            f.inscricaoEstadual = e(kIe);
-            f.inscricaoMunicipal = e(kIm);
-            f.fone = e(kFone);
-            f.celular = e(kCelular);
-            f.emailDocs = e(kEmailDocs);
-            f.emailContato = e(kEmailContato);
-            f.emailContador = e(kEmailContador);
-            f.docContador = e(kDocContador);
-            f.website = e(kWebsite);
-            f.endCep = e(kCep);
-            f.endLogradouro = e(kEndereco);
-            f.endNumero = e(kNumero);
-            f.endComplemento = e(kComplemento);
-            f.endBairro = e(kBairro);
-            f.idMunicipio = idCidade;
-            f.endUf = siglaUf;
-            f.perfilOs = perfil;
-            break;
+    Callback salvo = [this, idFilial, enviados, idCidade, siglaUf, perfil] {
+        auto &app = AppController::instance();
+        if (app.funcionario) {
+            for (auto &f : app.funcionario->filiais) {
+                if (f.idFilial != idFilial)
+                    continue;
+                const auto e = [&enviados](const char *label) { return std::optional<QString>(enviados.value(L(label))); };
+                f.razaoSocial = e(kRazao);
+                f.nomeFantasia = e(kFantasia);
+                f.nomeIdentificacao = e(kIdentificacao);
+                f.cnpj = e(kCnpj);
+                f.inscricaoEstadual = e(kIe);
+                f.inscricaoMunicipal = e(kIm);
+                f.fone = e(kFone);
+                f.celular = e(kCelular);
+                f.emailDocs = e(kEmailDocs);
+                f.emailContato = e(kEmailContato);
+                f.emailContador = e(kEmailContador);
+                f.docContador = e(kDocContador);
+                f.website = e(kWebsite);
+                f.endCep = e(kCep);
+                f.endLogradouro = e(kEndereco);
+                f.endNumero = e(kNumero);
+                f.endComplemento = e(kComplemento);
+                f.endBairro = e(kBairro);
+                f.idMunicipio = idCidade;
+                f.endUf = siglaUf;
+                f.perfilOs = perfil;
+                break;
+            }
         }
-    }
-    _filialSelecionada.reset();
-    mostrarFiliais();
-    showSuccessModal(this, QStringLiteral("Filial atualizada com sucesso!"));
+        _filialSelecionada.reset();
+        mostrarFiliais();
+    };
+    co_await salvarAba(QStringLiteral("Filial/Filial?idFilial=") + QString::number(idFilial), std::move(corpo),
+                       QStringLiteral("Ocorreu um erro ao salvar a empresa"), QStringLiteral("Filial atualizada com sucesso!"),
+                       std::move(salvo));
 }
 
 // ---------------------------------------------------------------- Usuario
@@ -795,32 +770,20 @@ QCoro::Task<> ConfigTarvicoForm::handleSalvarLogin()
     corpo["loginAntigo"] = s(app.funcionario->login);
     corpo["loginNovo"] = s(novo);
 
-    QPointer<ConfigTarvicoForm> self(this);
-    auto espera = showLoadingModal(this);
-    bool falhou = false;
-    try {
-        co_await HttpService().put(QStringLiteral("Funcionarios/Funcionarios?idFuncionario=") + QString::number(idFuncionario),
-                                   std::move(corpo));
-    } catch (const AppError &e) {
-        qDebug().noquote() << e.textForm();
-        falhou = true;
-    }
-    espera.close();
-    if (!self)
-        co_return;
-    if (falhou) {
-        co_await showErrorModal(this, QStringLiteral("Ocorreu um erro ao tentar atualizar o funcionario"));
-        co_return;
-    }
-    if (app.funcionario)
-        app.funcionario->login = novo;
-    campo(L(kNovoLogin))->clear();
-    campo(L(kNovoLogin2))->clear();
-    campo(L(kCodigo))->clear();
-    _codigoValidacao = QRandomGenerator::system()->bounded(10000, 100000);
-    _codigoValidado = false;
-    _codigoValidadoLinha->setVisible(false);
-    showSuccessModal(this, QStringLiteral("Funcionario atualizado com sucesso!"));
+    Callback salvo = [this, novo] {
+        auto &app = AppController::instance();
+        if (app.funcionario)
+            app.funcionario->login = novo;
+        campo(L(kNovoLogin))->clear();
+        campo(L(kNovoLogin2))->clear();
+        campo(L(kCodigo))->clear();
+        _codigoValidacao = QRandomGenerator::system()->bounded(10000, 100000);
+        _codigoValidado = false;
+        _codigoValidadoLinha->setVisible(false);
+    };
+    co_await salvarAba(QStringLiteral("Funcionarios/Funcionarios?idFuncionario=") + QString::number(idFuncionario),
+                       std::move(corpo), QStringLiteral("Ocorreu um erro ao tentar atualizar o funcionario"),
+                       QStringLiteral("Funcionario atualizado com sucesso!"), std::move(salvo));
 }
 
 // ---------------------------------------------------------------- Senha
@@ -871,27 +834,14 @@ QCoro::Task<> ConfigTarvicoForm::handleSalvarSenha()
     corpo["senhaAntiga"] = s(senha);
     corpo["novaSenha"] = s(nova);
 
-    QPointer<ConfigTarvicoForm> self(this);
-    auto espera = showLoadingModal(this);
-    bool falhou = false;
-    try {
-        co_await HttpService().put(QStringLiteral("Funcionarios/Funcionarios?idFuncionario=") + QString::number(idFuncionario),
-                                   std::move(corpo));
-    } catch (const AppError &e) {
-        qDebug().noquote() << e.textForm();
-        falhou = true;
-    }
-    espera.close();
-    if (!self)
-        co_return;
-    if (falhou) {
-        co_await showErrorModal(this, QStringLiteral("Ocorreu um erro ao tentar atualizar o funcionario"));
-        co_return;
-    }
-    campo(L(kSenha))->clear();
-    campo(L(kNovaSenha))->clear();
-    campo(L(kNovaSenha2))->clear();
-    showSuccessModal(this, QStringLiteral("Funcionario atualizado com sucesso!"));
+    Callback salvo = [this] {
+        campo(L(kSenha))->clear();
+        campo(L(kNovaSenha))->clear();
+        campo(L(kNovaSenha2))->clear();
+    };
+    co_await salvarAba(QStringLiteral("Funcionarios/Funcionarios?idFuncionario=") + QString::number(idFuncionario),
+                       std::move(corpo), QStringLiteral("Ocorreu um erro ao tentar atualizar o funcionario"),
+                       QStringLiteral("Funcionario atualizado com sucesso!"), std::move(salvo));
 }
 
 // ---------------------------------------------------------------- Impostos
@@ -1101,21 +1051,10 @@ QCoro::Task<> ConfigTarvicoForm::salvarImpostos()
         co_return;
 
     const QString caminho = QStringLiteral("Organizacao/OrganizacaoPadraoImposto");
-    auto espera = showLoadingModal(this);
-    bool falhou = false;
-    try {
-        co_await HttpService().put(caminho, std::move(corpo));
-    } catch (const AppError &e) {
-        qDebug().noquote() << e.textForm();
-        falhou = true;
-    }
-    espera.close();
-    if (!self)
+    const bool salvo = co_await salvarAba(caminho, std::move(corpo),
+                                          QStringLiteral("Ocorreu um erro ao salvar as configurações de imposto padrão"));
+    if (!self || !salvo)
         co_return;
-    if (falhou) {
-        co_await showErrorModal(this, QStringLiteral("Ocorreu um erro ao salvar as configurações de imposto padrão"));
-        co_return;
-    }
 
     // The save is done; the refresh only brings the defaults the server keeps back into memory.
     bool refreshFalhou = false;

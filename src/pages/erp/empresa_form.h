@@ -1,7 +1,8 @@
 #pragma once
 
 #include "models/imposto.h"
-#include "services/filial_lookup.h"
+#include "services/endereco_services.h"
+#include "widgets/modais.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -9,6 +10,7 @@
 #include <QString>
 #include <QVariant>
 #include <QWidget>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 class QComboBox;
@@ -29,7 +31,7 @@ public:
     // The options of _buildTextField.
     struct CampoOpcoes
     {
-        QString formatter; // the mask, "#" standing for a digit; none when empty
+        QString formatter; // the mask, "#" standing for a digit (see MaskFormatter); none when empty
         Qt::InputMethodHints keyboardType = Qt::ImhNone;
         bool obscureText = false;
         bool readOnly = false;
@@ -44,10 +46,6 @@ public:
 
     QCoro::Task<> getUfs();
     QCoro::Task<> getCidades();
-
-    // Applies a mask of "#" digits to a text: the digits fill the "#" places in order and
-    // the other signs come in as the digits reach them.
-    static QString aplicarMascara(const QString &mascara, const QString &texto);
 
     // The state the tabs show, for the checks of a test.
     std::optional<int> filialSelecionada() const { return _filialSelecionada; }
@@ -64,6 +62,12 @@ private:
     QWidget *_buildSenhaConfig();
     QWidget *_buildConfigImpostoPadrao();
 
+    // The end of every tab's save: the waiting dialog while the PUT runs, then on a failure
+    // the error text; once saved, `salvo` takes in what was saved and the success text (none
+    // when empty) shows. True when saved.
+    QCoro::Task<bool> salvarAba(QString caminho, nlohmann::ordered_json corpo, QString textoErro,
+                                QString textoSucesso = QString(), Callback salvo = Callback());
+
     // Filial
     void mostrarFiliais();
     void mostrarEscolhas();
@@ -72,7 +76,7 @@ private:
     QCoro::Task<> _carregarCidades();
     QCoro::Task<> buscarCep();
     QCoro::Task<> buscarCnpj();
-    QCoro::Task<> _cidadeDoCnpj(QString nomeCidade, bool temCidade);
+    QCoro::Task<> _cidadeDoCnpj(std::optional<QString> nomeCidade);
     QCoro::Task<> salvarFilial();
 
     // Usuario, Senha
@@ -96,8 +100,8 @@ private:
     std::optional<QString> _perfilOS;
     std::optional<int> _idUf;
     std::optional<int> _idCidade;
-    FilialLookup::Lista _ufs;
-    FilialLookup::Lista _cidades;
+    EnderecoServices::Tabela _ufs;
+    EnderecoServices::Tabela _cidades;
     QComboBox *_filialBox = nullptr;
     QComboBox *_perfilBox = nullptr;
     QComboBox *_ufBox = nullptr;
