@@ -83,6 +83,7 @@ private Q_SLOTS:
     void usbScanFailureShown();
     void networkSaveUsesDefaultPortForBadText();
     void networkTestPrintSendsBytes();
+    void networkTestPrintUnreachable();
     void bluetoothPairedDevicesListedAndSaved();
     void bluetoothPermissionRefused();
 
@@ -235,7 +236,7 @@ void DefinirImpressoraPadraoTest::usbSaveStoresEntry()
     QTest::mouseClick(d->findChild<QToolButton *>(QStringLiteral("salvarImpressora")), Qt::LeftButton);
     QTRY_COMPARE(messageOf(openDialog()), QStringLiteral("Deseja definir a impressora TM-T20 como padrao?"));
     QVERIFY(clickButton(openDialog(), QStringLiteral("Confirmar")));
-    QTRY_COMPARE(messageOf(openDialog()), QStringLiteral("Impressora Padrão Definida"));
+    QTRY_COMPARE(messageOf(openDialog()), QStringLiteral("Impressora Padra\u0303o Definida"));
 
     const UsbImpressora expected(ProtocoloImpressora::zpl, 2, QStringLiteral("EPSON TM-T20"),
                                  QStringLiteral("usb://EPSON/TM-T20"), QStringLiteral("TM-T20"), QStringLiteral("addr-TM-T20"));
@@ -285,7 +286,7 @@ void DefinirImpressoraPadraoTest::networkSaveUsesDefaultPortForBadText()
     QVERIFY(clickButton(d, QStringLiteral("Salvar")));
     QTRY_COMPARE(messageOf(openDialog()), QStringLiteral("Deseja salvar essa impressora como padrao?"));
     QVERIFY(clickButton(openDialog(), QStringLiteral("Confirmar")));
-    QTRY_COMPARE(messageOf(openDialog()), QStringLiteral("Impressora Padrão Definida"));
+    QTRY_COMPARE(messageOf(openDialog()), QStringLiteral("Impressora Padra\u0303o Definida"));
     const WifiImpressora expected(ProtocoloImpressora::escpos, 3, QStringLiteral("10.1.2.3"), 9100);
     QTRY_COMPARE(_stores.settings->values.value(QStringLiteral("impressoraTermicaPadrao")),
                  QString::fromStdString(expected.toJson().dump()));
@@ -312,6 +313,20 @@ void DefinirImpressoraPadraoTest::networkTestPrintSendsBytes()
     QCOMPARE(received, expected);
 }
 
+void DefinirImpressoraPadraoTest::networkTestPrintUnreachable()
+{
+    // A port nobody listens on: the connection is refused, and the test print says so once.
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    auto *d = open();
+    d->findChild<QLineEdit *>(QStringLiteral("ip"))->setText(QStringLiteral("127.0.0.1"));
+    d->findChild<QLineEdit *>(QStringLiteral("porta"))->setText(QString::number(port));
+    QVERIFY(clickButton(d, QStringLiteral("Test network printer")));
+    QTRY_COMPARE(messageOf(openDialog()), QStringLiteral("Exception: Não foi possível conectar à impressora."));
+}
+
 void DefinirImpressoraPadraoTest::bluetoothPairedDevicesListedAndSaved()
 {
     _bluetooth->answer = [](const QString &method, const QVariant &) -> QVariant {
@@ -335,7 +350,7 @@ void DefinirImpressoraPadraoTest::bluetoothPairedDevicesListedAndSaved()
     QTest::mouseClick(saves.at(1), Qt::LeftButton);
     QTRY_VERIFY(findButton(openDialog(), QStringLiteral("Confirmar")));
     clickButton(openDialog(), QStringLiteral("Confirmar"));
-    QTRY_COMPARE(messageOf(openDialog()), QStringLiteral("Impressora Padrão Definida"));
+    QTRY_COMPARE(messageOf(openDialog()), QStringLiteral("Impressora Padra\u0303o Definida"));
     const BluetoothImpressora expected(ProtocoloImpressora::escpos, 3, QStringLiteral("CC:DD"),
                                        QStringLiteral("Dispositivo Desconhecido"));
     QTRY_COMPARE(_stores.settings->values.value(QStringLiteral("impressoraTermicaPadrao")),
@@ -353,7 +368,7 @@ void DefinirImpressoraPadraoTest::bluetoothPermissionRefused()
     QCOMPARE(d->pairedDevices().size(), 1);
     _permissions->refused = {Permission::bluetoothConnect};
     launch(d->startScanEscPosBluetooth());
-    QTRY_COMPARE(messageOf(openDialog()), QStringLiteral("Permissão negada"));
+    QTRY_COMPARE(messageOf(openDialog()), QStringLiteral("Permissa\u0303o negada"));
     QCOMPARE(d->pairedDevices().size(), 1);
 }
 

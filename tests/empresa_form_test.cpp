@@ -434,15 +434,15 @@ void EmpresaFormTest::codeValidationLine()
     QVERIFY(_form->codigoValidacao() >= 10000 && _form->codigoValidacao() <= 99999);
     auto *line = _form->findChild<QLabel *>(QStringLiteral("codigoValidado"));
     _form->findChild<QTabWidget *>(QStringLiteral("abasConfiguracao"))->setCurrentIndex(1);
-    type(QStringLiteral("Código de Validação"), QStringLiteral(" ") + code);
+    type(QStringLiteral("Co\u0301digo de Validac\u0327a\u0303o"), QStringLiteral(" ") + code);
     QVERIFY(!_form->codigoValidado());
-    type(QStringLiteral("Código de Validação"), code);
+    type(QStringLiteral("Co\u0301digo de Validac\u0327a\u0303o"), code);
     QVERIFY(_form->codigoValidado());
     QVERIFY(line->isVisible());
     QCOMPARE(line->text(), QStringLiteral("O codigo foi validado com sucesso!"));
-    QTest::keyClicks(field(QStringLiteral("Código de Validação")), QStringLiteral("1"));
+    QTest::keyClicks(field(QStringLiteral("Co\u0301digo de Validac\u0327a\u0303o")), QStringLiteral("1"));
     QVERIFY(!line->isVisible());
-    QTest::keyClick(field(QStringLiteral("Código de Validação")), Qt::Key_Backspace);
+    QTest::keyClick(field(QStringLiteral("Co\u0301digo de Validac\u0327a\u0303o")), Qt::Key_Backspace);
     QVERIFY(line->isVisible());
     grab(_form, QStringLiteral("config_usuario"));
 }
@@ -457,7 +457,7 @@ void EmpresaFormTest::loginChecks_data()
     QTest::newRow("send empty") << "" << "" << "Enviar Código" << "O login deve ser preenchido!";
     QTest::newRow("save differ") << "a@b.com" << "x" << "Salvar" << "O login deve ser igual!";
     QTest::newRow("save empty") << "" << "" << "Salvar" << "O login deve ser preenchido!";
-    QTest::newRow("save unvalidated") << "a@b.com" << "a@b.com" << "Salvar" << "O codigo de validação não foi validado!";
+    QTest::newRow("save unvalidated") << "a@b.com" << "a@b.com" << "Salvar" << "O codigo de validac\u0327a\u0303o na\u0303o foi validado!";
 }
 
 void EmpresaFormTest::loginChecks()
@@ -472,7 +472,7 @@ void EmpresaFormTest::loginChecks()
     type(QStringLiteral("Novo Login"), login);
     type(QStringLiteral("Novo Login Novamente"), again);
     // Validated line shown, but no code was sent during this visit.
-    type(QStringLiteral("Código de Validação"), QString::number(_form->codigoValidacao()));
+    type(QStringLiteral("Co\u0301digo de Validac\u0327a\u0303o"), QString::number(_form->codigoValidacao()));
     _api.clear();
     QVERIFY(clickButton(tabs->currentWidget(), button));
     expectError(message);
@@ -500,11 +500,11 @@ void EmpresaFormTest::loginChangeFlow()
     QCOMPARE(QString::fromStdString(body[0]["tos"][0].get<std::string>()), QStringLiteral("novo@demo.com.br"));
 
     // Changing both login fields after sending: the code is not valid for the new address.
-    type(QStringLiteral("Código de Validação"), code);
+    type(QStringLiteral("Co\u0301digo de Validac\u0327a\u0303o"), code);
     type(QStringLiteral("Novo Login"), QStringLiteral("outro@demo.com.br"));
     type(QStringLiteral("Novo Login Novamente"), QStringLiteral("outro@demo.com.br"));
     QVERIFY(clickButton(tabs->currentWidget(), QStringLiteral("Salvar")));
-    expectError(QStringLiteral("O codigo de validação não foi validado!"));
+    expectError(QStringLiteral("O codigo de validac\u0327a\u0303o na\u0303o foi validado!"));
 
     type(QStringLiteral("Novo Login"), QStringLiteral("novo@demo.com.br"));
     type(QStringLiteral("Novo Login Novamente"), QStringLiteral("novo@demo.com.br"));
@@ -519,7 +519,7 @@ void EmpresaFormTest::loginChangeFlow()
     QCOMPARE(AppController::instance().login, std::optional<QString>());
     QCOMPARE(_changed->count(), 0);
     QVERIFY(field(QStringLiteral("Novo Login"))->text().isEmpty());
-    QVERIFY(field(QStringLiteral("Código de Validação"))->text().isEmpty());
+    QVERIFY(field(QStringLiteral("Co\u0301digo de Validac\u0327a\u0303o"))->text().isEmpty());
     QVERIFY(!_form->codigoValidado());
 }
 
@@ -622,9 +622,9 @@ void EmpresaFormTest::taxesSaveAndRefresh()
     QVERIFY(sent("PUT", QStringLiteral("Organizacao/OrganizacaoPadraoImposto")).isEmpty());
 
     QTest::mouseClick(_form->findChild<QPushButton *>(QStringLiteral("salvarImpostos")), Qt::LeftButton);
-    QTRY_COMPARE(messageOf(openDialog()), QStringLiteral("Deseja realmente salvar as configurações de imposto padrão?"));
+    QTRY_COMPARE(messageOf(openDialog()), QStringLiteral("Deseja realmente salvar as configurac\u0327o\u0303es de imposto padra\u0303o?"));
     confirm();
-    QTRY_COMPARE(messageOf(openDialog()), QStringLiteral("Configurações salvas com sucesso!"));
+    QTRY_COMPARE(messageOf(openDialog()), QStringLiteral("Configurac\u0327o\u0303es salvas com sucesso!"));
     const auto puts = sent("PUT", QStringLiteral("Organizacao/OrganizacaoPadraoImposto"));
     QCOMPARE(puts.size(), 1);
     QCOMPARE(QString::fromStdString(puts.at(0).orderedJson().dump()),
@@ -666,7 +666,7 @@ void EmpresaFormTest::taxesRefreshFailureSaysSaved()
     _api.on("PUT", QStringLiteral("Organizacao/OrganizacaoPadraoImposto"), FakeApi::Reply::fail(QStringLiteral("não")));
     QTest::mouseClick(_form->findChild<QPushButton *>(QStringLiteral("salvarImpostos")), Qt::LeftButton);
     confirm();
-    expectError(QStringLiteral("Ocorreu um erro ao salvar as configurações de imposto padrão"));
+    expectError(QStringLiteral("Ocorreu um erro ao salvar as configurac\u0327o\u0303es de imposto padra\u0303o"));
 }
 
 void EmpresaFormTest::taxesTablesFail()

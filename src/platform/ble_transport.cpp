@@ -77,7 +77,8 @@ public:
             race.on(link->controller.get(), &QLowEnergyController::connected, 0);
             race.on(link->controller.get(), &QLowEnergyController::errorOccurred, 1);
             link->controller->connectToDevice();
-            if (co_await race.wait(linkTimeout) != 0 || !self)
+            const auto ligou = co_await race.wait(linkTimeout);
+            if (ligou != 0 || !self)
                 co_return false;
         }
         {
@@ -85,7 +86,8 @@ public:
             race.on(link->controller.get(), &QLowEnergyController::discoveryFinished, 0);
             race.on(link->controller.get(), &QLowEnergyController::errorOccurred, 1);
             link->controller->discoverServices();
-            if (co_await race.wait(linkTimeout) != 0 || !self)
+            const auto descobriu = co_await race.wait(linkTimeout);
+            if (descobriu != 0 || !self)
                 co_return false;
         }
         for (const QBluetoothUuid &uuid : link->controller->services()) {
@@ -132,7 +134,8 @@ public:
         race.on(link->service.get(), &QLowEnergyService::characteristicWritten, 0);
         race.on(link->service.get(), &QLowEnergyService::errorOccurred, 1);
         link->service->writeCharacteristic(link->characteristic, data, QLowEnergyService::WriteWithResponse);
-        if (co_await race.wait(linkTimeout) != 0)
+        const auto escreveu = co_await race.wait(linkTimeout);
+        if (escreveu != 0)
             throw AppError(QStringLiteral("Falha ao enviar dados à impressora Bluetooth %1.").arg(address));
     }
 

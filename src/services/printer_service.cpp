@@ -115,7 +115,8 @@ template class WifiPrinterService<ProtocoloImpressora::zpl>;
 QCoro::Task<bool> BluetoothEscPosPrinterService::connect()
 {
     const QList<Permission> needed{Permission::bluetoothScan, Permission::bluetoothConnect};
-    if (!co_await PermissionService::requestAll(needed))
+    const bool permitido = co_await PermissionService::requestAll(needed);
+    if (!permitido)
         co_return false;
     co_return co_await _bluetoothClassic.connect(_impressora->macAddress);
 }

@@ -44,7 +44,8 @@ QCoro::Task<bool> NetworkPrinterConnection::connect()
 
 QCoro::Task<> NetworkPrinterConnection::printTicket(QByteArray bytes)
 {
-    if (!co_await connect())
+    const bool conectado = co_await connect();
+    if (!conectado)
         throw AppError(QStringLiteral("Não foi possível conectar à impressora %1:%2.").arg(_ip).arg(_port));
     QTcpSocket *socket = _socket.get();
     if (socket->write(bytes) != bytes.size())

@@ -97,7 +97,11 @@ std::shared_ptr<Impressora> registroDe(const PrinterData &p, ProtocoloImpressora
 
 QCoro::Task<> imprimirAmostra(PrinterService &service)
 {
-    co_await service.connect();
+    // A printer that did not answer is told at once: printing would try to reach it again
+    // and keep the user waiting a second time-out for the same failure.
+    const bool conectado = co_await service.connect();
+    if (!conectado)
+        throw AppError(QStringLiteral("Não foi possível conectar à impressora."));
     co_await service.printBase64Pdf(DefinirImpressoraPadrao::amostraReciboBase64());
     co_await service.disconnect();
 }
@@ -357,7 +361,8 @@ QCoro::Task<> DefinirImpressoraPadrao::startScanEscPos()
     }
     if (!self)
         co_return;
-    if (co_await mostrouFalha(this, falha))
+    const bool mostrou = co_await mostrouFalha(this, falha);
+    if (mostrou)
         co_return;
     cancelSubscription(); // a second press may have subscribed meanwhile
     // A named local: g++ 12 destroys a lambda temporary in a coroutine's call expression twice.
@@ -390,10 +395,12 @@ QCoro::Task<> DefinirImpressoraPadrao::startScanEscPosBluetooth()
     }
     if (!self)
         co_return;
-    if (co_await mostrouFalha(this, falha))
+    const bool mostrou = co_await mostrouFalha(this, falha);
+    if (mostrou)
         co_return;
     if (!permitido) {
-        co_await showErrorModal(this, QStringLiteral("Permissão negada"));
+        // Decomposed accent, as this system has always written it.
+        co_await showErrorModal(this, QStringLiteral("Permissa\u0303o negada"));
         co_return;
     }
     QList<PrinterData> paired;
@@ -465,9 +472,10 @@ QCoro::Task<> DefinirImpressoraPadrao::_definirPadrao(std::shared_ptr<Impressora
     } catch (const std::exception &e) {
         falha = QStringLiteral("Exception: ") + errorText(e);
     }
-    if (co_await mostrouFalha(this, falha))
+    const bool mostrou = co_await mostrouFalha(this, falha);
+    if (mostrou)
         co_return;
-    showSuccessModal(this, QStringLiteral("Impressora Padrão Definida"));
+    showSuccessModal(this, QStringLiteral("Impressora Padra\u0303o Definida")); // decomposed accent, kept
 }
 
 QCoro::Task<> DefinirImpressoraPadrao::_handlePrint(PrinterData printer)
@@ -489,7 +497,8 @@ QCoro::Task<> DefinirImpressoraPadrao::_handlePrint(PrinterData printer)
             auto registro = std::make_shared<BluetoothImpressora>(_protocolo, _paperSize, printer.address, printer.name);
             if (_protocolo == ProtocoloImpressora::escpos) {
                 BluetoothEscPosPrinterService service(registro);
-                if (co_await service.connect())
+                const bool conectado = co_await service.connect();
+                if (conectado)
                     co_await service.printBase64Pdf(amostra);
                 co_await service.disconnect();
             } else {

@@ -15,7 +15,9 @@ class QWidget;
 
 // From a coroutine, pass a callback as a named local (`Callback c = [..]{..}; co_await
 // showErrorModal(this, msg, std::move(c));`): g++ 12 destroys a lambda temporary written
-// inside a coroutine's call expression twice, which corrupts whatever it captured.
+// inside a coroutine's call expression twice, which corrupts whatever it captured. Likewise
+// take an awaited result into a named local before testing it: `if (!co_await x())` has
+// crashed on resumption with g++ 12.
 using Callback = std::function<void()>;
 
 // "Cancelar"/"Confirmar" (or "Não"/"Sim" with simOuNao). Finishes when the dialog has closed.

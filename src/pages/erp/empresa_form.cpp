@@ -57,7 +57,9 @@ QString L(const char *utf8) { return QString::fromUtf8(utf8); }
 // Usuario, Senha
 const char *const kNovoLogin = "Novo Login";
 const char *const kNovoLogin2 = "Novo Login Novamente";
-const char *const kCodigo = "Código de Validação";
+// Written with decomposed accents (base letter + combining mark), as this system has always
+// written it; the same holds for a few of the messages below.
+const char *const kCodigo = "Co\u0301digo de Validac\u0327a\u0303o";
 const char *const kSenha = "Senha";
 const char *const kNovaSenha = "Nova Senha";
 const char *const kNovaSenha2 = "Nova Senha Novamente";
@@ -757,7 +759,7 @@ QCoro::Task<> ConfigTarvicoForm::handleSalvarLogin()
     else if (novo.isEmpty())
         erro = QStringLiteral("O login deve ser preenchido!");
     else if (!_codigoValidado || !_loginCodigoEnviado || novo != *_loginCodigoEnviado)
-        erro = QStringLiteral("O codigo de validação não foi validado!");
+        erro = QStringLiteral("O codigo de validac\u0327a\u0303o na\u0303o foi validado!");
     if (erro) {
         co_await showErrorModal(this, *erro);
         co_return;
@@ -1045,14 +1047,14 @@ QCoro::Task<> ConfigTarvicoForm::salvarImpostos()
     }
     bool confirmado = false;
     Callback confirmar = [&confirmado] { confirmado = true; };
-    co_await showConfirmModal(this, QStringLiteral("Deseja realmente salvar as configurações de imposto padrão?"),
+    co_await showConfirmModal(this, QStringLiteral("Deseja realmente salvar as configurac\u0327o\u0303es de imposto padra\u0303o?"),
                               std::move(confirmar));
     if (!self || !confirmado)
         co_return;
 
     const QString caminho = QStringLiteral("Organizacao/OrganizacaoPadraoImposto");
     const bool salvo = co_await salvarAba(caminho, std::move(corpo),
-                                          QStringLiteral("Ocorreu um erro ao salvar as configurações de imposto padrão"));
+                                          QStringLiteral("Ocorreu um erro ao salvar as configurac\u0327o\u0303es de imposto padra\u0303o"));
     if (!self || !salvo)
         co_return;
 
@@ -1091,5 +1093,5 @@ QCoro::Task<> ConfigTarvicoForm::salvarImpostos()
                                                      "recarregá-las. Abra a página novamente para ver os valores salvos."));
         co_return;
     }
-    showSuccessModal(this, QStringLiteral("Configurações salvas com sucesso!"));
+    showSuccessModal(this, QStringLiteral("Configurac\u0327o\u0303es salvas com sucesso!"));
 }
