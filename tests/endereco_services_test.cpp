@@ -84,6 +84,10 @@ void EnderecoServicesTest::lerDadosCnpj_data()
         << QString(tudo).replace(QStringLiteral("fantasia=Nova"), QStringLiteral("fantasia="))
                .replace(QStringLiteral("Rua das Flores"), QStringLiteral("das Flores"))
                .remove(QStringLiteral("complemento=sala 2;"));
+    QTest::newRow("estrita: sem tipo de logradouro")
+        << sem("tipo_logradouro") << LeituraCnpj::Estrita << QString(tudo).replace(QStringLiteral("Rua das Flores"), QStringLiteral("das Flores"));
+    QTest::newRow("estrita: logradouro nulo")
+        << com("logradouro", nullptr) << LeituraCnpj::Estrita << QString(tudo).replace(QStringLiteral("Rua das Flores"), QStringLiteral("Rua"));
     QTest::newRow("estrita: complemento nulo falha depois do número")
         << com("complemento", nullptr) << LeituraCnpj::Estrita
         << QStringLiteral("razao=Nova SA;est;fantasia=Nova;endereco=Rua das Flores;numero=5;!");

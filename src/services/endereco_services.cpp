@@ -95,11 +95,9 @@ void lerDadosCnpj(const nlohmann::json &reply, DadosCnpj &out, LeituraCnpj leitu
         return;
     out.estabelecimento = true;
     out.nomeFantasia = texto(*e, "nome_fantasia");
-    if (estrita) {
-        const QString tipo = reqText(*e, "tipo_logradouro");
-        out.endereco = tipo + QLatin1Char(' ') + reqText(*e, "logradouro");
-    } else {
-        // A part of the address line that is null is left out rather than written as "null".
+    {
+        // Neither part of the address line is required, in either reading; a part that is
+        // missing or null is left out rather than written as "null".
         QStringList linha;
         for (const char *key : {"tipo_logradouro", "logradouro"})
             if (const auto parte = optText(*e, key))
