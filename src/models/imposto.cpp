@@ -5,64 +5,57 @@
 
 using namespace JsonRead;
 
+namespace {
+
+// The tables of one id, a code that is read but not kept, and one text: each key required.
+template <class R>
+R idCodigoTexto(const nlohmann::json &json, const char *contexto, const char *idKey, int R::*id, const char *textKey,
+                QString R::*texto)
+{
+    const auto &o = object(json, contexto);
+    R r;
+    r.*id = reqInt(o, idKey);
+    (void)reqText(o, "codigo");
+    r.*texto = reqText(o, textKey);
+    return r;
+}
+
+} // namespace
+
 SituacaoTributacaoIcms SituacaoTributacaoIcms::fromJson(const nlohmann::json &json)
 {
-    const auto &o = object(json, "situacaoTributacaoIcms");
-    SituacaoTributacaoIcms r;
-    r.idImpostoSituacaoTributacaoIcms = reqInt(o, "idImpostoSituacaoTributacaoIcms");
-    (void)reqText(o, "codigo");
-    r.situacaoTributaria = reqText(o, "situacaoTributaria");
-    return r;
+    return idCodigoTexto(json, "situacaoTributacaoIcms", "idImpostoSituacaoTributacaoIcms", &SituacaoTributacaoIcms::idImpostoSituacaoTributacaoIcms,
+                         "situacaoTributaria", &SituacaoTributacaoIcms::situacaoTributaria);
 }
 
 ImpostoOrigemIcms ImpostoOrigemIcms::fromJson(const nlohmann::json &json)
 {
-    const auto &o = object(json, "impostosOrigemIcms");
-    ImpostoOrigemIcms r;
-    r.idOrigemIcms = reqInt(o, "idOrigemIcms");
-    (void)reqText(o, "codigo");
-    r.origem = reqText(o, "origem");
-    return r;
+    return idCodigoTexto(json, "impostosOrigemIcms", "idOrigemIcms", &ImpostoOrigemIcms::idOrigemIcms,
+                         "origem", &ImpostoOrigemIcms::origem);
 }
 
 Ipi Ipi::fromJson(const nlohmann::json &json)
 {
-    const auto &o = object(json, "ipi");
-    Ipi r;
-    r.idIpi = reqInt(o, "idIpi");
-    (void)reqText(o, "codigo");
-    r.ipi = reqText(o, "ipi");
-    return r;
+    return idCodigoTexto(json, "ipi", "idIpi", &Ipi::idIpi,
+                         "ipi", &Ipi::ipi);
 }
 
 Pis Pis::fromJson(const nlohmann::json &json)
 {
-    const auto &o = object(json, "pis");
-    Pis r;
-    r.idPis = reqInt(o, "idPis");
-    (void)reqText(o, "codigo");
-    r.pis = reqText(o, "pis");
-    return r;
+    return idCodigoTexto(json, "pis", "idPis", &Pis::idPis,
+                         "pis", &Pis::pis);
 }
 
 Cofins Cofins::fromJson(const nlohmann::json &json)
 {
-    const auto &o = object(json, "cofins");
-    Cofins r;
-    r.idCofins = reqInt(o, "idCofins");
-    (void)reqText(o, "codigo");
-    r.cofins = reqText(o, "cofins");
-    return r;
+    return idCodigoTexto(json, "cofins", "idCofins", &Cofins::idCofins,
+                         "cofins", &Cofins::cofins);
 }
 
 Csons Csons::fromJson(const nlohmann::json &json)
 {
-    const auto &o = object(json, "csons");
-    Csons r;
-    r.idCsosn = reqInt(o, "idCsosn");
-    (void)reqText(o, "codigo");
-    r.csosn = reqText(o, "csosn");
-    return r;
+    return idCodigoTexto(json, "csons", "idCsosn", &Csons::idCsosn,
+                         "csosn", &Csons::csosn);
 }
 
 namespace {
