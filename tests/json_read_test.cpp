@@ -154,6 +154,8 @@ void JsonReadTest::textNumbers_data()
     QTest::newRow("comma kept does not parse") << R"({"n":"12,5"})" << false << "none";
     QTest::newRow("not a number gives none") << R"({"n":"abc"})" << true << "none";
     QTest::newRow("empty gives none") << R"({"n":""})" << true << "none";
+    QTest::newRow("nan gives none") << R"({"n":"nan"})" << true << "none";
+    QTest::newRow("inf gives none") << R"({"n":"-inf"})" << true << "none";
     QTest::newRow("null gives none") << R"({"n":null})" << true << "none";
     QTest::newRow("number instead of text fails") << R"({"n":12.5})" << true << "FAIL";
 }

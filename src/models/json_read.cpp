@@ -1,5 +1,7 @@
 #include "models/json_read.h"
 
+#include <cmath>
+
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <limits>
@@ -199,19 +201,29 @@ std::optional<QDateTime> strictDate(const Json &o, const char *key)
     return dt;
 }
 
+namespace {
+
+// A decimal number written as text; "nan", "inf" and the like are no decimal number.
+std::optional<double> parseTextNumber(QString text, bool replaceComma)
+{
+    text = text.trimmed();
+    if (replaceComma)
+        text.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double d = text.toDouble(&ok);
+    if (!ok || !std::isfinite(d))
+        return std::nullopt;
+    return d;
+}
+
+} // namespace
+
 std::optional<double> textNumber(const Json &o, const char *key, bool replaceComma)
 {
     const Json *v = present(o, key);
     if (!v)
         return std::nullopt;
-    QString text = asText(*v, key).trimmed();
-    if (replaceComma)
-        text.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double d = text.toDouble(&ok);
-    if (!ok)
-        return std::nullopt;
-    return d;
+    return parseTextNumber(asText(*v, key), replaceComma);
 }
 
 std::optional<int> textInt(const Json &o, const char *key)
@@ -236,17 +248,6 @@ std::optional<QDateTime> dateFromText(const QString &text)
     return dt;
 }
 
-std::optional<double> parseTextNumber(QString text, bool replaceComma)
-{
-    text = text.trimmed();
-    if (replaceComma)
-        text.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double d = text.toDouble(&ok);
-    if (!ok)
-        return std::nullopt;
-    return d;
-}
 
 std::optional<qint64> parseTextInt64(const QString &text)
 {
