@@ -342,6 +342,19 @@ void PessoasFormTest::cnpjSemEstabelecimento()
     QTRY_COMPARE(mensagemErro(), QStringLiteral("Ocorreu um erro ao buscar o CNPJ"));
     QCOMPARE(campo<QLineEdit>("razaoSocial")->text(), QStringLiteral("OUTRA"));
     fecharErro();
+
+    // A city that cannot be read fails only the city step: the UF and the IE are set, the
+    // cities are loaded, and then the city step reports.
+    _api->on("GET", QStringLiteral("Filial/ConsultarCNPJ"), FakeApi::Reply::ok(json::parse(R"({
+        "razao_social": "TERCEIRA", "estabelecimento": {"nome_fantasia": "T", "estado": {"sigla": "SP"},
+            "cidade": {"nome": 7}, "inscricoes_estaduais": [{"estado": {"sigla": "SP"}, "inscricao_estadual": "555"}]}
+    })")));
+    QVERIFY(clickButton(form(), QStringLiteral("Buscar CNPJ")));
+    QTRY_COMPARE(mensagemErro(), QStringLiteral("Ocorreu um erro ao tentar setar a cidade"));
+    QCOMPARE(campo<QComboBox>("uf")->currentText(), QStringLiteral("SP"));
+    QCOMPARE(campo<QLineEdit>("ie")->text(), QStringLiteral("555"));
+    QCOMPARE(_api->requestsTo(QStringLiteral("pessoas/ListaCidades")).last().query, QByteArray("uf=SP"));
+    fecharErro();
 }
 
 void PessoasFormTest::cepPreencheEndereco()

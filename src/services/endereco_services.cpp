@@ -112,8 +112,12 @@ void lerDadosCnpj(const nlohmann::json &reply, DadosCnpj &out, LeituraCnpj leitu
     out.email = texto(*e, "email");
     if (!estrita) {
         out.siglaEstado = siglaDe(*e);
-        if (const Json *cidade = optObject(*e, "cidade"))
-            out.nomeCidade = textoOuVazio(*cidade, "nome");
+        try {
+            if (const Json *cidade = optObject(*e, "cidade"))
+                out.nomeCidade = textoOuVazio(*cidade, "nome");
+        } catch (const AppError &) {
+            out.cidadeIlegivel = true;
+        }
     } else if (has(*e, "estado")) {
         const QString sigla = reqText(reqObject(*e, "estado"), "sigla");
         if (has(*e, "cidade"))

@@ -56,6 +56,9 @@ struct DadosCnpj
     std::optional<QString> email;
     std::optional<QString> siglaEstado; // set when "estado" is not null (empty for a null "sigla")
     std::optional<QString> nomeCidade;  // set when "cidade" is not null (empty for a null "nome")
+    // Tolerant reading: a "cidade" that is neither null nor an object with a text "nome". The
+    // person form reports it only when it comes to set the city, after the cities have loaded.
+    bool cidadeIlegivel = false;
     std::optional<QString> inscricaoEstadual; // the last registration for the establishment's state
 };
 // GET "Filial/ConsultarCNPJ?cnpj=" + the text as the field holds it; the raw reply.

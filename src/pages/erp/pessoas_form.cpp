@@ -617,6 +617,8 @@ QCoro::Task<> PessoasForm::buscarCnpj()
         const bool carregou = co_await carregarCidades();
         if (!self || !carregou)
             co_return;
+        if (d.cidadeIlegivel)
+            throw AppError(QStringLiteral("cidade do CNPJ ilegível"));
         if (d.nomeCidade)
             for (const auto &[id, nome] : _cidades)
                 if (nome == *d.nomeCidade)
