@@ -1,6 +1,7 @@
 #include "services/application.h"
 
 #include "services/error_guard.h"
+#include "widgets/wheel_guard.h"
 
 #include <QLibraryInfo>
 #include <QLocale>
@@ -27,6 +28,7 @@ static void initResources()
 void Application::configure()
 {
     initResources();
+    WheelGuard::install();
     QCoreApplication::setOrganizationName(QStringLiteral("Tarvico"));
     QCoreApplication::setApplicationName(QStringLiteral("Tarvico"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TARVICO_VERSION));

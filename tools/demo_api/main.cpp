@@ -57,6 +57,22 @@ int main(int argc, char **argv)
                 return FakeApi::Reply::ok(*content);
         return FakeApi::Reply::fail(QStringLiteral("Login ou senha inválidos"));
     });
+    // The configuration reads the default taxes back right after saving them: answer with
+    // the last ones saved in this run, so the demo shows what the user saved.
+    auto impostosPadrao = std::make_shared<std::optional<nlohmann::json>>();
+    const QString padraoImposto = QStringLiteral("Organizacao/OrganizacaoPadraoImposto");
+    api.on("PUT", padraoImposto, [impostosPadrao](const FakeApi::Request &r) {
+        *impostosPadrao = r.json();
+        return FakeApi::Reply::ok(true);
+    });
+    api.on("GET", padraoImposto, [impostosPadrao, padraoImposto](const FakeApi::Request &) {
+        if (*impostosPadrao)
+            return FakeApi::Reply::ok(**impostosPadrao);
+        if (const auto content = fixture(padraoImposto, "GET"))
+            return FakeApi::Reply::ok(*content);
+        return FakeApi::Reply::fail(QStringLiteral("Rota não disponível na API de demonstração: ") + padraoImposto);
+    });
+
     api.setFallback([](const FakeApi::Request &r) {
         // A request told apart by one query item: "<path>[key=value].<METHOD>.json" first.
         static const QRegularExpression plainItem(QStringLiteral("^\\w+=\\w*$"));
