@@ -72,6 +72,9 @@ QString grab(QWidget *widget, const QString &name)
     const QString dir = QStringLiteral(TARVICO_SCREENSHOT_DIR);
     QDir().mkpath(dir);
     const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
+    // Layouts settle on posted events: a picture taken before them shows a half-done relayout.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     widget->grab().save(path);
     return path;
 }

@@ -44,6 +44,8 @@ QString folhaDeEstilo()
                " QLineEdit, QComboBox, QPushButton#campoMultiplo { background: %2; color: %1; border: 1px solid %3;"
                " border-radius: 6px; padding: 0 10px; font-size: 14px; text-align: left; }"
                " QLineEdit:focus, QComboBox:focus { border: 2px solid %4; padding: 0 9px; }"
+               " QComboBox::drop-down { border: none; width: 28px; }"
+               " QComboBox::down-arrow { image: url(:/images/arrow_drop_down.svg); width: 20px; height: 20px; }"
                " QPushButton#acao { background: transparent; color: %4; border: 1px solid %3; border-radius: 19px;"
                " padding: 0 14px; min-height: 38px; font-weight: 600; }"
                " QPushButton#icone { background: transparent; border: none; min-width: 38px; min-height: 38px; }"
