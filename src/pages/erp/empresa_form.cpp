@@ -963,38 +963,23 @@ void ConfigTarvicoForm::mostrarEntradasImposto()
     for (const auto &r : _impostos.cbsClassTrib)
         e.append({texto(r.codigoClassificacao), r.descricaoClassificacao.value_or(semDescricao)});
     preencher(kCbsClass, e);
-    e.clear();
-    for (const auto &r : _impostos.cfopSaidaEstadual)
-        e.append({r.codigo, r.cfop});
-    preencher(kCfopEst, e);
-    e.clear();
-    for (const auto &r : _impostos.cfopSaidaInterestadual)
-        e.append({r.codigo, r.cfop});
-    preencher(kCfopInter, e);
-    e.clear();
-    for (const auto &r : _impostos.csons)
-        e.append({r.idCsosn, r.csosn});
-    preencher(kCsosn, e);
-    e.clear();
-    for (const auto &r : _impostos.situacaoTributacaoIcms)
-        e.append({r.idImpostoSituacaoTributacaoIcms, r.situacaoTributaria});
-    preencher(kCstIcms, e);
-    e.clear();
-    for (const auto &r : _impostos.impostosOrigemIcms)
-        e.append({r.idOrigemIcms, r.origem});
-    preencher(kOrigemIcms, e);
-    e.clear();
-    for (const auto &r : _impostos.ipi)
-        e.append({r.idIpi, r.ipi});
-    preencher(kSitIpi, e);
-    e.clear();
-    for (const auto &r : _impostos.pis)
-        e.append({r.idPis, r.pis});
-    preencher(kSitPis, e);
-    e.clear();
-    for (const auto &r : _impostos.cofins)
-        e.append({r.idCofins, r.cofins});
-    preencher(kSitCofins, e);
+    // The other tables: each row carries one field as its value and shows another.
+    const auto preencherCom = [&preencher](const char *label, const auto &linhas, auto valor, auto rotulo) {
+        QList<QPair<QVariant, QString>> entradas;
+        for (const auto &r : linhas)
+            entradas.append({QVariant::fromValue(r.*valor), r.*rotulo});
+        preencher(label, entradas);
+    };
+    preencherCom(kCfopEst, _impostos.cfopSaidaEstadual, &CfopSaidaEstadual::codigo, &CfopSaidaEstadual::cfop);
+    preencherCom(kCfopInter, _impostos.cfopSaidaInterestadual, &CfopSaidaInterestadual::codigo,
+                 &CfopSaidaInterestadual::cfop);
+    preencherCom(kCsosn, _impostos.csons, &Csons::idCsosn, &Csons::csosn);
+    preencherCom(kCstIcms, _impostos.situacaoTributacaoIcms, &SituacaoTributacaoIcms::idImpostoSituacaoTributacaoIcms,
+                 &SituacaoTributacaoIcms::situacaoTributaria);
+    preencherCom(kOrigemIcms, _impostos.impostosOrigemIcms, &ImpostoOrigemIcms::idOrigemIcms, &ImpostoOrigemIcms::origem);
+    preencherCom(kSitIpi, _impostos.ipi, &Ipi::idIpi, &Ipi::ipi);
+    preencherCom(kSitPis, _impostos.pis, &Pis::idPis, &Pis::pis);
+    preencherCom(kSitCofins, _impostos.cofins, &Cofins::idCofins, &Cofins::cofins);
 }
 
 QCoro::Task<> ConfigTarvicoForm::salvarImpostos()
