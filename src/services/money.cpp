@@ -77,7 +77,7 @@ QString formatReais(double value) { return QStringLiteral("R$ ") + formatDecimal
 
 QString formatReaisCentavos(qint64 centavos) { return QStringLiteral("R$ ") + fromCentavosText(centavos); }
 
-QString formatRate(double value) { return fromCentavosText(toCentavos(value)); }
+QString formatRate(double value) { return formatDecimal(value); }
 
 QString formatShortest(double value)
 {
