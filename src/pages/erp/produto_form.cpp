@@ -110,6 +110,16 @@ void fillCombo(QComboBox *combo, const QList<QPair<QString, V>> &items, const st
     combo->setCurrentIndex(index);
 }
 
+// A table whose rows show one field and carry another.
+template <class Rows, class R, class V>
+void fillComboFrom(QComboBox *combo, const Rows &rows, QString R::*label, V R::*value, const std::optional<V> &current)
+{
+    QList<QPair<QString, V>> items;
+    for (const auto &r : rows)
+        items.append({r.*label, r.*value});
+    fillCombo(combo, items, current);
+}
+
 QString orSemDescricao(const std::optional<QString> &text) { return text.value_or(QStringLiteral("Sem Descricao")); }
 
 std::optional<QString> zeroIsNone(std::optional<QString> value)
@@ -607,33 +617,17 @@ void ProdutoForm::redrawCombos()
             classes.append({orSemDescricao(c.descricaoClassificacao), c.codigoClassificacao.value_or(QString())});
     fillCombo(_cbsClassificacao, classes, cbsClassificacao);
 
-    QList<QPair<QString, QString>> estaduais, interestaduais;
-    for (const auto &c : impostos.cfopSaidaEstadual)
-        estaduais.append({c.cfop, c.codigo});
-    for (const auto &c : impostos.cfopSaidaInterestadual)
-        interestaduais.append({c.cfop, c.codigo});
-    fillCombo(_cfopEstadual, estaduais, cfopEstadual);
-    fillCombo(_cfopInterEstadual, interestaduais, cfopInterEstadual);
-
-    QList<QPair<QString, int>> csosns, csts2, origens, ipis, piss, cofinss;
-    for (const auto &c : impostos.csons)
-        csosns.append({c.csosn, c.idCsosn});
-    for (const auto &c : impostos.situacaoTributacaoIcms)
-        csts2.append({c.situacaoTributaria, c.idImpostoSituacaoTributacaoIcms});
-    for (const auto &c : impostos.impostosOrigemIcms)
-        origens.append({c.origem, c.idOrigemIcms});
-    for (const auto &c : impostos.ipi)
-        ipis.append({c.ipi, c.idIpi});
-    for (const auto &c : impostos.pis)
-        piss.append({c.pis, c.idPis});
-    for (const auto &c : impostos.cofins)
-        cofinss.append({c.cofins, c.idCofins});
-    fillCombo(_csosn, csosns, idCsosn);
-    fillCombo(_cstIcms, csts2, idSituacaoIcms);
-    fillCombo(_origemIcms, origens, idOrigemIcms);
-    fillCombo(_ipi, ipis, idIpi);
-    fillCombo(_pis, piss, idPis);
-    fillCombo(_cofins, cofinss, idCofins);
+    fillComboFrom(_cfopEstadual, impostos.cfopSaidaEstadual, &CfopSaidaEstadual::cfop, &CfopSaidaEstadual::codigo, cfopEstadual);
+    fillComboFrom(_cfopInterEstadual, impostos.cfopSaidaInterestadual, &CfopSaidaInterestadual::cfop,
+                  &CfopSaidaInterestadual::codigo, cfopInterEstadual);
+    fillComboFrom(_csosn, impostos.csons, &Csons::csosn, &Csons::idCsosn, idCsosn);
+    fillComboFrom(_cstIcms, impostos.situacaoTributacaoIcms, &SituacaoTributacaoIcms::situacaoTributaria,
+                  &SituacaoTributacaoIcms::idImpostoSituacaoTributacaoIcms, idSituacaoIcms);
+    fillComboFrom(_origemIcms, impostos.impostosOrigemIcms, &ImpostoOrigemIcms::origem, &ImpostoOrigemIcms::idOrigemIcms,
+                  idOrigemIcms);
+    fillComboFrom(_ipi, impostos.ipi, &Ipi::ipi, &Ipi::idIpi, idIpi);
+    fillComboFrom(_pis, impostos.pis, &Pis::pis, &Pis::idPis, idPis);
+    fillComboFrom(_cofins, impostos.cofins, &Cofins::cofins, &Cofins::idCofins, idCofins);
 }
 
 QCoro::Task<> ProdutoForm::getUndVendas()
