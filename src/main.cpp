@@ -1,6 +1,6 @@
 #include "providers/app_controller.h"
 #include "screens/my_app.h"
-#include "services/application.h"
+#include "screens/application.h"
 #include "services/error_guard.h"
 
 int main(int argc, char **argv)

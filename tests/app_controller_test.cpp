@@ -1,10 +1,11 @@
 #include "platform/secure_store.h"
 #include "providers/app_controller.h"
 #include "screens/my_app.h"
-#include "services/app_error.h"
+#include "core/app_error.h"
 #include "services/http_services.h"
 #include "test_support.h"
 
+#include <QLabel>
 #include <QSignalSpy>
 
 using Json = nlohmann::json;

@@ -3,6 +3,7 @@
 #include "test_support.h"
 #include "widgets/connection_wrapper.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 

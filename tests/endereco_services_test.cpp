@@ -1,4 +1,4 @@
-#include "services/app_error.h"
+#include "core/app_error.h"
 #include "services/endereco_services.h"
 #include "test_support.h"
 

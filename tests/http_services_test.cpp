@@ -1,5 +1,5 @@
 #include "providers/app_controller.h"
-#include "services/app_error.h"
+#include "core/app_error.h"
 #include "services/http_services.h"
 #include "test_support.h"
 

@@ -1,5 +1,5 @@
 #include "models/impressora.h"
-#include "services/app_error.h"
+#include "core/app_error.h"
 #include "test_support.h"
 
 using Json = nlohmann::json;

@@ -1,10 +1,11 @@
 #include "platform/save_file_dialog.h"
 #include "providers/app_controller.h"
-#include "services/app_error.h"
+#include "core/app_error.h"
 #include "services/printer_service.h"
 #include "test_support.h"
 #include "widgets/modal_ticket_nfce.h"
 
+#include <QScrollBar>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>

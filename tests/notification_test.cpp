@@ -1,5 +1,5 @@
 #include "fakes_home.h"
-#include "services/app_error.h"
+#include "core/app_error.h"
 #include "services/notification_services.h"
 #include "test_support.h"
 

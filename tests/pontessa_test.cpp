@@ -4,6 +4,8 @@
 #include "printer_fakes.h"
 #include "pontessa/bluetooth_classic_plugin.h"
 
+#include <QJsonObject>
+#include <QJsonDocument>
 #include <QBluetoothLocalDevice>
 
 

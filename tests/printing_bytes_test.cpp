@@ -2,7 +2,7 @@
 #include "platform/escpos.h"
 #include "platform/zpl.h"
 #include "receipt_pdf.h"
-#include "services/app_error.h"
+#include "core/app_error.h"
 #include "services/printer_service.h"
 #include "test_support.h"
 
@@ -250,8 +250,8 @@ void PrintingBytesTest::receiptDecodesBackToThePage()
     for (int y = 0; y < printed.height(); ++y)
         for (int x = 0; x < printed.width(); ++x)
             printed.setPixel(x, y, d.dots[y][x] ? 1 : 0);
-    QDir().mkpath(TARVICO_SCREENSHOT_DIR);
-    printed.save(QStringLiteral(TARVICO_SCREENSHOT_DIR "/escpos_receipt.png"));
+    QDir().mkpath(TestSupport::screenshotDir());
+    printed.save(TestSupport::screenshotDir() + QStringLiteral("/escpos_receipt.png"));
 }
 
 void PrintingBytesTest::brokenDocumentsFail_data()

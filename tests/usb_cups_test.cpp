@@ -2,7 +2,7 @@
 #include "test_support.h"
 #include "platform/spooler.h"
 #include "receipt_pdf.h"
-#include "services/app_error.h"
+#include "core/app_error.h"
 #include "services/printer_service.h"
 
 #include <QFile>

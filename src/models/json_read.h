@@ -8,7 +8,7 @@
 // for 18.0); an any-number key takes both and keeps a real. Text takes a JSON string only,
 // truth takes true/false only.
 
-#include "services/app_error.h"
+#include "core/app_error.h"
 
 #include <QDateTime>
 #include <QList>

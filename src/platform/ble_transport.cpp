@@ -1,7 +1,7 @@
 #include "platform/ble_transport.h"
 
 #include "platform/signal_race.h"
-#include "services/app_error.h"
+#include "core/app_error.h"
 
 #include <QBluetoothDeviceDiscoveryAgent>
 #include <QBluetoothDeviceInfo>

@@ -1,7 +1,7 @@
 #include "platform/bluetooth_serial_channel.h"
 
 #include "platform/signal_race.h"
-#include "services/app_error.h"
+#include "core/app_error.h"
 
 #include <QBluetoothAddress>
 #include <QBluetoothDeviceDiscoveryAgent>

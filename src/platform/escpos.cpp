@@ -1,7 +1,7 @@
 #include "platform/escpos.h"
 
 #include "platform/mono.h"
-#include "services/app_error.h"
+#include "core/app_error.h"
 
 namespace EscPos {
 

@@ -1,7 +1,7 @@
 #include "platform/method_channel.h"
 
 #include "platform/bluetooth_serial_channel.h"
-#include "services/app_error.h"
+#include "core/app_error.h"
 
 #include <QHash>
 

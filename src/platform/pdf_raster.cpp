@@ -1,9 +1,10 @@
 #include "platform/pdf_raster.h"
 
 #include "platform/mono.h"
-#include "services/app_error.h"
+#include "core/app_error.h"
 
 #include <QDir>
+#include <QMetaEnum>
 #include <QTemporaryFile>
 #include <QPdfDocument>
 

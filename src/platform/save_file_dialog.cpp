@@ -1,7 +1,7 @@
 #include "platform/save_file_dialog.h"
 
 #include "platform/signal_race.h"
-#include "services/app_error.h"
+#include "core/app_error.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>

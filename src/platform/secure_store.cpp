@@ -1,6 +1,6 @@
 #include "platform/secure_store.h"
 
-#include "services/app_error.h"
+#include "core/app_error.h"
 
 #include <QCoro/QCoroSignal>
 #include <QSettings>

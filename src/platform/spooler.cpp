@@ -1,6 +1,6 @@
 #include "platform/spooler.h"
 
-#include "services/app_error.h"
+#include "core/app_error.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>

@@ -2,7 +2,7 @@
 
 #include "platform/bluetooth_serial_channel.h"
 #include "platform/method_channel.h"
-#include "services/app_error.h"
+#include "core/app_error.h"
 
 namespace {
 

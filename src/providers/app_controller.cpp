@@ -1,7 +1,7 @@
 #include "providers/app_controller.h"
 
 #include "models/json_read.h"
-#include "services/app_error.h"
+#include "core/app_error.h"
 #include "services/http_services.h"
 #include "services/local_storage_services.h"
 

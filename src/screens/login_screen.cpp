@@ -1,13 +1,14 @@
 #include "screens/login_screen.h"
 
 #include "screens/theme.h"
-#include "services/app_error.h"
+#include "core/app_error.h"
 #include "services/email_wpp_services.h"
 #include "services/error_guard.h"
 #include "services/http_services.h"
 #include "widgets/message_bar.h"
 #include "widgets/modais.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QEvent>

@@ -1,6 +1,6 @@
 #include "services/error_guard.h"
 
-#include "services/app_error.h"
+#include "core/app_error.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -8,13 +8,6 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <chrono>
-
-QString errorText(const std::exception &e)
-{
-    if (const auto *app = dynamic_cast<const AppError *>(&e))
-        return app->textForm();
-    return QString::fromUtf8(e.what());
-}
 
 namespace ErrorGuard {
 

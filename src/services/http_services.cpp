@@ -2,7 +2,8 @@
 
 #include "models/json_read.h"
 #include "providers/app_controller.h"
-#include "services/app_error.h"
+#include "core/app_error.h"
+#include "core/build_settings.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QDebug>
@@ -18,7 +19,7 @@ namespace {
 
 QString &configuredBaseUrl()
 {
-    static QString url = QStringLiteral(TARVICO_API_URL);
+    static QString url = BuildSettings::apiUrl();
     return url;
 }
 

@@ -1,6 +1,6 @@
 #include "services/local_storage_services.h"
 
-#include "services/app_error.h"
+#include "core/app_error.h"
 #include "services/error_guard.h"
 
 #include <QDebug>

@@ -1,6 +1,6 @@
 #include "services/notification_services.h"
 
-#include "services/app_error.h"
+#include "core/app_error.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDebug>

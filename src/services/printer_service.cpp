@@ -6,7 +6,7 @@
 #include "platform/pdf_raster.h"
 #include "platform/permissions.h"
 #include "platform/zpl.h"
-#include "services/app_error.h"
+#include "core/app_error.h"
 
 using namespace std::chrono_literals;
 

@@ -3,7 +3,7 @@
 #include "platform/ble_transport.h"
 #include "platform/signal_race.h"
 #include "platform/spooler.h"
-#include "services/app_error.h"
+#include "core/app_error.h"
 
 #include <QCoro/QCoroAbstractSocket>
 #include <QCoro/QCoroIODevice>

@@ -1,6 +1,6 @@
 #include "widgets/buscar_produto_modal.h"
 
-#include "services/app_error.h"
+#include "core/app_error.h"
 #include "services/error_guard.h"
 #include "services/http_services.h"
 #include "widgets/icons.h"

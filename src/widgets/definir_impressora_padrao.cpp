@@ -2,7 +2,7 @@
 
 #include "platform/permissions.h"
 #include "providers/app_controller.h"
-#include "services/app_error.h"
+#include "core/app_error.h"
 #include "services/error_guard.h"
 #include "services/printer_service.h"
 #include "services/thermal_printer_service.h"

@@ -1,6 +1,6 @@
 #include "fakes_home.h"
 
-#include "services/app_error.h"
+#include "core/app_error.h"
 
 namespace TestSupport {
 

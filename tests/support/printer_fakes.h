@@ -7,7 +7,7 @@
 #include "platform/pause_clock.h"
 #include "platform/permissions.h"
 #include "platform/spooler.h"
-#include "services/app_error.h"
+#include "core/app_error.h"
 
 #include <QStringList>
 #include <functional>

@@ -3,7 +3,7 @@
 // Helpers for the tables of record-reading cases: a fixture changed by a patch, the outcome
 // of a read as one text, a value shown as text, and the data-driven check of one field.
 
-#include "services/app_error.h"
+#include "core/app_error.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -2,7 +2,7 @@
 
 #include "platform/secure_store.h"
 #include "providers/app_controller.h"
-#include "services/application.h"
+#include "screens/application.h"
 #include "services/local_storage_services.h"
 
 #include <QDir>
@@ -67,9 +67,15 @@ bool clickButton(QWidget *root, const QString &text)
     return true;
 }
 
+QString screenshotDir()
+{
+    // CTest names the build's folder; a test run by hand writes beside it.
+    return qEnvironmentVariable("TARVICO_SCREENSHOT_DIR", QStringLiteral("screenshots"));
+}
+
 QString grab(QWidget *widget, const QString &name)
 {
-    const QString dir = QStringLiteral(TARVICO_SCREENSHOT_DIR);
+    const QString dir = screenshotDir();
     QDir().mkpath(dir);
     const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
     // Layouts settle on posted events: a picture taken before them shows a half-done relayout.

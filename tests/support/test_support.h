@@ -2,6 +2,8 @@
 
 #include "fake_api.h"
 
+// QCOMPARE of two JSON values weighs each of QTest's overloads, the qfloat16 one included.
+#include <QFloat16>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -69,6 +71,8 @@ QDialog *openDialog();
 QAbstractButton *findButton(QWidget *root, const QString &text);
 // Clicks the button with this text; fails the test when it is missing.
 bool clickButton(QWidget *root, const QString &text);
+// The folder that pictures taken by the tests go to.
+QString screenshotDir();
 // Saves a picture of the widget under the build's screenshots directory; returns the path.
 QString grab(QWidget *widget, const QString &name);
 

@@ -2,7 +2,7 @@
 
 #include "models/json_read.h"
 #include "providers/app_controller.h"
-#include "services/app_error.h"
+#include "core/app_error.h"
 #include "services/email_wpp_services.h"
 #include "services/error_guard.h"
 #include "services/http_services.h"

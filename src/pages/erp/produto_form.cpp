@@ -2,10 +2,10 @@
 
 #include "models/json_read.h"
 #include "providers/app_controller.h"
-#include "services/app_error.h"
+#include "core/app_error.h"
 #include "services/error_guard.h"
 #include "services/http_services.h"
-#include "services/money.h"
+#include "core/money.h"
 #include "widgets/icons.h"
 
 #include <QComboBox>

@@ -1,5 +1,6 @@
-#include "services/application.h"
+#include "screens/application.h"
 
+#include "core/build_settings.h"
 #include "services/error_guard.h"
 #include "widgets/wheel_guard.h"
 
@@ -31,7 +32,7 @@ void Application::configure()
     WheelGuard::install();
     QCoreApplication::setOrganizationName(QStringLiteral("Tarvico"));
     QCoreApplication::setApplicationName(QStringLiteral("Tarvico"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(TARVICO_VERSION));
+    QCoreApplication::setApplicationVersion(BuildSettings::version());
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
 
     static QTranslator qtTranslator;

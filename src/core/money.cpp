@@ -1,4 +1,4 @@
-#include "services/money.h"
+#include "core/money.h"
 
 #include <QLocale>
 #include <QRegularExpression>
