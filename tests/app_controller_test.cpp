@@ -242,7 +242,7 @@ void AppControllerTest::deslogarClearsLoginOnly()
     QSignalSpy spy(&app, &AppController::changed);
     app.deslogar();
     QVERIFY(!app.funcionario && !app.login && !app.senha);
-    QCOMPARE(spy.count(), 2);
+    QCOMPARE(spy.count(), 1); // once, with the employee and the saved login both cleared
     QCOMPARE(app.themeMode, ThemeMode::dark);
     QVERIFY(app.bannerExibido);
     QTRY_COMPARE(stores.settings->values.value("login"), QStringLiteral("null"));
