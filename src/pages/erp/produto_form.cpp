@@ -450,10 +450,8 @@ void ProdutoForm::buildPrecoRows()
 QCoro::Task<> ProdutoForm::excluirPreco(int idFilial, int idTabelaPreco)
 {
     QPointer<ProdutoForm> self(this);
-    auto confirmado = std::make_shared<bool>(false);
-    Callback confirmar = [confirmado] { *confirmado = true; };
-    co_await showConfirmModal(this, QStringLiteral("Deseja realmente excluir o preço desta filial?"), std::move(confirmar));
-    if (!self || !*confirmado)
+    const bool confirmado = co_await askConfirm(this, QStringLiteral("Deseja realmente excluir o preço desta filial?"));
+    if (!self || !confirmado)
         co_return;
     const auto desta = [idFilial, idTabelaPreco](const PrecoRow &r) {
         return r.idFilial == idFilial && r.idTabelaPreco == idTabelaPreco;
