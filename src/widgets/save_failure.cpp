@@ -10,5 +10,5 @@ void showSaveFailure(QWidget *context, const QString &consoleText, const std::ex
     qDebug().noquote() << consoleText + errorText(e);
     const auto *app = dynamic_cast<const AppError *>(&e);
     const QString message = app ? app->message() : QString::fromUtf8(e.what());
-    showMessageBar(context, QString::fromUtf16(textoFalhaSalvar) + message, 6000);
+    showMessageBar(context, QString::fromUtf16(textoFalhaArquivo) + message, 6000);
 }
