@@ -31,6 +31,9 @@ PagedCardList::PagedCardList(Modo modo, Grade grade, QWidget *parent) : QWidget(
     _conteudo = new QWidget();
     _conteudo->setObjectName(QStringLiteral("conteudo"));
     _scroll->setWidget(_conteudo);
+    // The cards sit on whatever the list is placed on (a page, a dialog's card).
+    _conteudo->setAutoFillBackground(false);
+    _scroll->viewport()->setAutoFillBackground(false);
     coluna->addWidget(_scroll, 1);
     // A scroll bar that comes or goes changes the width the cards share.
     _scroll->viewport()->installEventFilter(this);
