@@ -13,9 +13,9 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPointer>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <memory>
 
 namespace {
 
@@ -120,15 +120,15 @@ void FilterBar::addFiliais(Filiais modo, const char *chave, const QString &rotul
         addCampo(rotulo, _filialUnica);
         return;
     }
-    _filiaisVarias = new QToolButton();
+    _filiaisVarias = new QPushButton();
     _filiaisVarias->setObjectName(QStringLiteral("filtroFiliais"));
-    _filiaisVarias->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    _filiaisVarias->setAutoDefault(false);
     _filiaisVarias->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     _filiaisVarias->setMinimumHeight(38);
-    _filiaisVarias->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid #79747E; border-radius: 6px; padding: 0 10px;"
-                                                 " text-align: left; font-size: 14px; }"));
+    _filiaisVarias->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #79747E; border-radius: 6px; padding: 0 10px;"
+                                                 " text-align: left; font-size: 14px; background: palette(base); }"));
     _filiaisVarias->setCursor(Qt::PointingHandCursor);
-    connect(_filiaisVarias, &QToolButton::clicked, this, [this] { launch(escolherFiliais()); });
+    connect(_filiaisVarias, &QPushButton::clicked, this, [this] { launch(escolherFiliais()); });
     addCampo(rotulo, _filiaisVarias);
     mostrarFiliais();
 }
@@ -164,22 +164,20 @@ QCoro::Task<> FilterBar::escolherFiliais()
         dialogo->contentLayout()->addWidget(caixa);
         caixas.append({f.idFilial, caixa});
     }
-    // Read before the dialog (and its boxes) is deleted.
-    auto marcadas = std::make_shared<std::optional<QList<int>>>();
     dialogo->addAction(QStringLiteral("Cancelar"), [dialogo] { dialogo->finish(QDialog::Rejected); });
-    dialogo->addAction(QStringLiteral("Confirmar"), [dialogo, caixas, marcadas] {
-        QList<int> ids;
-        for (const auto &[id, caixa] : caixas)
-            if (caixa->isChecked())
-                ids << id;
-        *marcadas = ids;
+    // The boxes are read on "Confirmar", while the dialog still holds them.
+    dialogo->addAction(QStringLiteral("Confirmar"), [self, dialogo, caixas] {
+        if (self) {
+            QList<int> ids;
+            for (const auto &[id, caixa] : caixas)
+                if (caixa->isChecked())
+                    ids << id;
+            self->_selecionadas = ids;
+            self->mostrarFiliais();
+        }
         dialogo->finish(QDialog::Accepted);
     });
     co_await ModalDialog::openAndWait(dialogo);
-    if (!self || !*marcadas)
-        co_return;
-    _selecionadas = **marcadas;
-    mostrarFiliais();
 }
 
 void FilterBar::addPeriodo(const QString &rotuloDe, const QString &rotuloAte, const char *chaveDe, const char *chaveAte,

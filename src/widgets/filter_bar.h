@@ -13,6 +13,7 @@ class QComboBox;
 class QDateEdit;
 class QHBoxLayout;
 class QLineEdit;
+class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 
@@ -106,7 +107,7 @@ private:
     QByteArray _chaveFiliais;
     QList<int> _selecionadas;
     QComboBox *_filialUnica = nullptr;
-    QToolButton *_filiaisVarias = nullptr;
+    QPushButton *_filiaisVarias = nullptr;
 
     QByteArray _chaveDe, _chaveAte;
     QString _formatoData;
