@@ -198,9 +198,18 @@ void PessoasListTest::paginaSoAvancaQuandoChega()
     QTRY_VERIFY(!_list->carregando());
     QCOMPARE(_list->pagina(), 1);
     QCOMPARE(_list->pessoas().size(), 50);
+    // The failure shows on the page, with a way to ask again; the people shown stay.
+    auto *erro = _list->findChild<QWidget *>(QStringLiteral("erroPagina"));
+    QVERIFY(erro && erro->isVisible());
+    QCOMPARE(_list->findChild<QLabel *>(QStringLiteral("mensagemErro"))->text(),
+             QStringLiteral("Não foi possível carregar a lista: Erro GET fora do ar"));
+    QCOMPARE(_list->findChildren<QLabel *>(QStringLiteral("nome")).size(), 50);
+    _api->on("GET", QStringLiteral("pessoas/Pessoas"), FakeApi::Reply::ok(pagina(51, 50)));
     _list->_loadMore();
     QTRY_COMPARE(gets().size(), 3);
     QCOMPARE(param(gets().last(), QStringLiteral("pagina")), QStringLiteral("2"));
+    QTRY_COMPARE(_list->pessoas().size(), 100);
+    QVERIFY(!erro->isVisible());
 }
 
 void PessoasListTest::documentoInvalido_data()

@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -151,6 +152,17 @@ void ProdutoListTest::failedPageDoesNotAdvance()
     QCOMPARE(_list->produtos().size(), 0);
     QCOMPARE(_list->pagina(), 1);
     QCOMPARE(openDialog(), nullptr);
+    // Shown as a failure with a retry, never as a search that found nothing.
+    QVERIFY(_list->findChild<QWidget *>(QStringLiteral("erroPagina"))->isVisible());
+    QVERIFY(!_list->findChild<QLabel *>(QStringLiteral("textoVazio"))->isVisible());
+    _api.on("GET", QStringLiteral("Produtos/ProdutosByEan"), FakeApi::Reply::ok(Json::array()));
+    QTest::mouseClick(_list->findChild<QPushButton *>(QStringLiteral("tentarNovamente")), Qt::LeftButton);
+    QTRY_COMPARE(_list->pagina(), 2);
+    QCOMPARE(_api.apiRequests().last().target,
+             QByteArray("/Produtos/ProdutosByEan?pagina=1&unico=false&nomeSkuEanProdutos=&numeroPorPagina=30"));
+    QVERIFY(!_list->findChild<QWidget *>(QStringLiteral("erroPagina"))->isVisible());
+    QCOMPARE(_list->findChild<QLabel *>(QStringLiteral("textoVazio"))->text(), QStringLiteral("Nenhum produto encontrado"));
+    QVERIFY(_list->findChild<QLabel *>(QStringLiteral("textoVazio"))->isVisible());
 }
 
 void ProdutoListTest::cards()
