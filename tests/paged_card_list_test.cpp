@@ -91,6 +91,7 @@ private Q_SLOTS:
 
     void duasPaginasDepoisUmaVazia();
     void semPararNaPaginaVazia();
+    void semPedirAoRolar();
     void respostaAntigaDescartada();
     void umPedidoPorVez();
     void paginaComFalhaETentarDeNovo();
@@ -100,6 +101,7 @@ private Q_SLOTS:
     void grade_data();
     void grade();
     void porPagina();
+    void umaPaginaSemPaginador();
 
 private:
     QList<FakeApi::Request> pedidos() const { return _api->requestsTo(QStringLiteral("itens")); }
@@ -187,6 +189,19 @@ void PagedCardListTest::semPararNaPaginaVazia()
     QTRY_COMPARE(pagina.lista->paginasRecebidas(), 2);
     QCOMPARE(param(pedidos().last(), QStringLiteral("pagina")), QStringLiteral("2"));
     QVERIFY(!pagina.lista->noFim());
+}
+
+void PagedCardListTest::semPedirAoRolar()
+{
+    // A list that loads once when it opens: scrolling asks for nothing more.
+    Pagina pagina;
+    pagina.lista->setPedirAoRolar(false);
+    pagina.lista->carregarMais();
+    QTRY_COMPARE(pagina.cartoes().size(), 30);
+    QTRY_VERIFY(pagina.barra()->maximum() > 0);
+    pagina.barra()->setValue(pagina.barra()->maximum());
+    QVERIFY(!pagina.lista->carregando());
+    QCOMPARE(pedidos().size(), 1);
 }
 
 void PagedCardListTest::respostaAntigaDescartada()
@@ -410,6 +425,27 @@ void PagedCardListTest::porPagina()
     QCOMPARE(lista->paginaAtual(), 1);
     QCOMPARE(lista->totalPaginas(), 1);
     QVERIFY(!lista->isVisibleTo(&pagina.janela));
+}
+
+void PagedCardListTest::umaPaginaSemPaginador()
+{
+    // A search with no paging: a spinner in place of the cards while it runs, the cards shown
+    // before stay when it fails.
+    Pagina pagina(PagedCardList::Modo::PorPagina);
+    auto *lista = pagina.lista;
+    lista->setMostrarPaginador(false);
+    lista->setAoFalhar([](std::exception_ptr) {});
+    lista->irPara(1);
+    QTRY_COMPARE(pagina.cartoes().size(), 30);
+    QVERIFY(!pagina.visivel("paginador"));
+    QVERIFY(lista->area()->verticalScrollBar()->maximum() > 0); // the grid scrolls inside the list
+    _api->on("GET", QStringLiteral("itens"), FakeApi::Reply::fail(QStringLiteral("x")).after(100));
+    lista->irPara(1);
+    QVERIFY(pagina.visivel("carregandoPagina"));
+    QVERIFY(!lista->cartoes().first()->isVisibleTo(&pagina.janela));
+    QTRY_VERIFY(!lista->carregando());
+    QCOMPARE(pagina.cartoes().size(), 30);
+    QVERIFY(lista->cartoes().first()->isVisibleTo(&pagina.janela));
 }
 
 TARVICO_TEST_MAIN(PagedCardListTest)

@@ -86,7 +86,8 @@ PagedCardList::PagedCardList(Modo modo, Grade grade, QWidget *parent) : QWidget(
     connect(_proxima, &QToolButton::clicked, this, [this] { Q_EMIT paginaPedida(_paginaAtual + 1); });
 
     if (_modo == Modo::PorPagina) {
-        _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        if (_grade.alturaLinha > 0)
+            _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     } else {
         _paginador->hide();
         connect(_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &PagedCardList::aoRolar);
@@ -157,6 +158,12 @@ void PagedCardList::tentarDeNovo()
 void PagedCardList::setTotalPaginas(int total)
 {
     _totalPaginas = total;
+    redesenhar();
+}
+
+void PagedCardList::setMostrarPaginador(bool mostrar)
+{
+    _mostrarPaginador = mostrar;
     redesenhar();
 }
 
@@ -282,7 +289,7 @@ void PagedCardList::redesenhar()
 
     if (_modo == Modo::PorPagina) {
         const bool temPagina = mostraCartoes && !_cartoes.isEmpty();
-        _paginador->setVisible(temPagina);
+        _paginador->setVisible(temPagina && _mostrarPaginador);
         _rotuloPagina->setText(QStringLiteral("Página ") + QString::number(_paginaAtual) + QStringLiteral(" de ") +
                                QString::number(_totalPaginas));
         _anterior->setEnabled(_paginaAtual >= 2);
@@ -336,7 +343,7 @@ void PagedCardList::reposicionar()
         fundo = qMax(fundo, linha + h + espaco);
     }
     _conteudo->setMinimumHeight(fundo);
-    if (_modo == Modo::PorPagina)
+    if (_modo == Modo::PorPagina && _grade.alturaLinha > 0)
         _scroll->setFixedHeight(fundo);
 }
 
@@ -356,6 +363,6 @@ bool PagedCardList::eventFilter(QObject *watched, QEvent *event)
 void PagedCardList::aoRolar(int valor)
 {
     const auto *barra = _scroll->verticalScrollBar();
-    if (barra->maximum() > 0 && valor >= barra->maximum() - _distancia)
+    if (_pedirAoRolar && barra->maximum() > 0 && valor >= barra->maximum() - _distancia)
         carregarMais();
 }

@@ -23,7 +23,8 @@ class Spinner;
 //   `distancia()` (100 px by default) of its end. While a page loads one more cell with a
 //   spinner follows the cards. Paging may stop at an empty page until the next search.
 // - Modo::PorPagina: one page is shown at a time, with "<", "Página x de y" and ">" under it;
-//   while a page loads only the spinner shows, and with nothing to show the list hides.
+//   while a page loads only the spinner shows, and with nothing to show the list hides. A list
+//   that is one page (a search with no paging) hides the pager (`setMostrarPaginador`).
 //
 // Every new search (`recomecar`, `irPara`, `limpar`) raises a generation number: a reply that
 // arrives for an earlier one changes nothing. A failed page shows its error and a button that
@@ -42,7 +43,8 @@ public:
     // The cells: as many columns as fit cells at most `larguraMaxima` wide (a wider limit
     // while the window is narrower than 600 px), each `proporcao` times as wide as high (another
     // ratio while the window is narrower than 450 px), `espaco` apart. With `alturaLinha` set,
-    // one column of rows that high instead.
+    // one column of rows that high instead; page by page, such rows set the list's height to
+    // theirs (a picker's dialog grows with its page) where cards scroll inside the list.
     struct Grade
     {
         int larguraMaxima = 400;
@@ -93,6 +95,11 @@ public:
     // Rolagem: a new search started while a page loads is sent when that page has ended
     // (whose reply is dropped), so that one page request runs at a time. Off by default.
     void setUmPedidoPorVez(bool um) { _umPedidoPorVez = um; }
+    // Rolagem: whether scrolling near the end asks for the next page (on by default); off, only
+    // carregarMais asks (a list that loads once when it opens).
+    void setPedirAoRolar(bool pedir) { _pedirAoRolar = pedir; }
+    // PorPagina: whether "<", "Página x de y" and ">" show under the page (on by default).
+    void setMostrarPaginador(bool mostrar);
     // Shown in place of the cards when a search found nothing; empty for none.
     void setTextoVazio(const QString &texto);
     // Asked before every request of carregarMais; false stops it (the gate shows its own message).
@@ -146,6 +153,8 @@ private:
     int _distancia = 100;
     bool _pararNaPaginaVazia = true;
     bool _umPedidoPorVez = false;
+    bool _pedirAoRolar = true;
+    bool _mostrarPaginador = true;
     std::function<bool()> _antesDeCarregar;
     std::function<void(std::exception_ptr)> _aoFalhar;
 
