@@ -1,6 +1,7 @@
 #include "providers/balco_controller.h"
 
 #include "core/app_error.h"
+#include "models/json_read.h"
 #include "providers/app_controller.h"
 #include "services/api_query.h"
 #include "services/error_guard.h"
@@ -12,6 +13,18 @@
 #include <QUrl>
 #include <QWebSocket>
 #include <chrono>
+
+Operador Operador::fromJson(const nlohmann::json &row)
+{
+    const auto &o = JsonRead::object(row, "operador");
+    Operador op;
+    op.nomeOperador = JsonRead::optText(o, "nome");
+    op.permiteExclusaoCupomBalco = JsonRead::optInt(o, "permiteExclusaoCupomBalco");
+    op.senhaExclusaoVenda = JsonRead::optText(o, "senhaExclusaoVenda");
+    op.idOrganizacao = JsonRead::optInt(o, "idOrganizacao");
+    op.idOperador = JsonRead::optInt(o, "idOperador");
+    return op;
+}
 
 nlohmann::ordered_json Operador::toJson() const
 {

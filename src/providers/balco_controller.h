@@ -20,6 +20,10 @@ struct Operador
     std::optional<int> idOrganizacao;
     std::optional<int> idOperador;
 
+    // A row of the web API's operator list ("nome", "permiteExclusaoCupomBalco",
+    // "senhaExclusaoVenda", "idOrganizacao", "idOperador"); a value of another type fails.
+    static Operador fromJson(const nlohmann::json &row);
+
     // The operator's public fields. The sale-cancelling password is left out: it never
     // leaves this process's memory.
     nlohmann::ordered_json toJson() const;
