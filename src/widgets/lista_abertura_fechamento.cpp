@@ -165,7 +165,6 @@ QString ListaAberturaFechamento::nomeArquivo(const QString &abertura, const QStr
 ListaAberturaFechamento::ListaAberturaFechamento(QWidget *parent)
     : QWidget(parent), _data(new QLineEdit), _lista(new QVBoxLayout)
 {
-    setObjectName(QStringLiteral("listaAberturaFechamento"));
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(24, 8, 24, 24);
     root->setSpacing(12);
