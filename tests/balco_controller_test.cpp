@@ -159,8 +159,9 @@ void BalcoControllerTest::channelAddressAndHeaderWithoutSecretsOnTheConsole()
 
 void BalcoControllerTest::messageRule_data()
 {
-    // Steps on the server's side: a text message, "!erro" (an error event on the client's
-    // channel) or "!fim" (the server closes the channel).
+    // Steps on the server's side: a text message, "!bin" (the binary message "2", which is
+    // no text and changes nothing), "!erro" (an error event on the client's channel) or
+    // "!fim" (the server closes the channel).
     QTest::addColumn<QStringList>("passos");
     QTest::addColumn<bool>("logado");
     QTest::newRow("first 2 only confirms") << QStringList{"2"} << true;
@@ -172,6 +173,7 @@ void BalcoControllerTest::messageRule_data()
     QTest::newRow("error then 2 keeps") << QStringList{"!erro", "2"} << true;
     QTest::newRow("confirmed, error, 2 keeps") << QStringList{"2", "!erro", "2"} << true;
     QTest::newRow("confirmed, error, 2, 2 logs out") << QStringList{"2", "!erro", "2", "2"} << false;
+    QTest::newRow("binary after a confirmation changes nothing") << QStringList{"2", "!bin", "!bin"} << true;
     QTest::newRow("end without a message logs out") << QStringList{"!fim"} << false;
     QTest::newRow("end after a confirmation logs out") << QStringList{"1", "!fim"} << false;
 }
@@ -184,8 +186,13 @@ void BalcoControllerTest::messageRule()
     auto &b = BalcoController::instance();
     QPointer<QWebSocket> canal = b.channel();
     QSignalSpy recebidas(canal.data(), &QWebSocket::textMessageReceived);
+    QSignalSpy binarias(canal.data(), &QWebSocket::binaryMessageReceived);
     for (const QString &passo : passos) {
-        if (passo == QLatin1String("!erro")) {
+        if (passo == QLatin1String("!bin")) {
+            const auto antes = binarias.count();
+            QVERIFY(ws->sendBinary("2"));
+            QTRY_COMPARE(binarias.count(), antes + 1);
+        } else if (passo == QLatin1String("!erro")) {
             Q_EMIT canal->error(QAbstractSocket::NetworkError);
             QVERIFY(!b.conectado);
         } else if (passo == QLatin1String("!fim")) {

@@ -6,6 +6,7 @@
 #include "providers/balco_controller.h"
 #include "services/api_query.h"
 #include "services/error_guard.h"
+#include "services/file_output.h"
 #include "services/http_services.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/modais.h"
@@ -152,14 +153,9 @@ QString ListaAberturaFechamento::caminhoBusca(const QDate &dia)
 QString ListaAberturaFechamento::nomeArquivo(const QString &abertura, const QString &fechamento)
 {
     QString nome = QStringLiteral("Comprovante de fechamento de caixa ") + abertura + QLatin1Char(' ') + fechamento;
-    // Blanks, ":" and "/" become "_"; so does whatever else a file name of server text must
-    // not carry (a "\\", a control character), and it never starts with a dot.
-    for (QChar &ch : nome)
-        if (!(ch.isLetterOrNumber() || ch == QLatin1Char('.') || ch == QLatin1Char('_') || ch == QLatin1Char('-')))
-            ch = QLatin1Char('_');
-    while (nome.startsWith(QLatin1Char('.')))
-        nome.remove(0, 1);
-    return nome.left(100);
+    nome.replace(QLatin1Char(' '), QLatin1Char('_')).replace(QLatin1Char(':'), QLatin1Char('_')).replace(QLatin1Char('/'), QLatin1Char('_'));
+    // The dates are server text: whatever else a file name must not carry goes too.
+    return FileOutput::safeFileName(nome, QString());
 }
 
 ListaAberturaFechamento::ListaAberturaFechamento(QWidget *parent)

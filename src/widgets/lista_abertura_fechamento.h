@@ -39,7 +39,8 @@ public:
     // The path of the search for a day; throws AppError when the login lacks a value.
     static QString caminhoBusca(const QDate &dia);
     // "Comprovante de fechamento de caixa A F" with each blank, ":" and "/" made "_", and
-    // anything else that cannot stand in a file name too; no extension.
+    // anything else that cannot stand in a file name too (FileOutput::safeFileName); no
+    // extension: the document dialog adds ".pdf".
     static QString nomeArquivo(const QString &abertura, const QString &fechamento);
 
     static QString textoFalhaBusca();
