@@ -1,8 +1,10 @@
 #include "fake_ws.h"
 #include "providers/app_controller.h"
 #include "providers/balco_controller.h"
+#include "services/http_services.h"
 #include "test_support.h"
 
+#include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QWebSocket>
 
@@ -270,10 +272,15 @@ void BalcoControllerTest::noSecondChannelWhileTheTokenIsAwaited()
 void BalcoControllerTest::logoutWhileTheTokenIsAwaitedOpensNothing()
 {
     api->setTokenReply(FakeApi::Reply::ok("tok-lento").after(200));
+    QSignalSpy respostas(&HttpService::network(), &QNetworkAccessManager::finished);
     logarOperador();
     BalcoController::instance().deslogar();
-    QTRY_COMPARE(api->requestsTo(QStringLiteral("AuthApi/AuthApi")).size(), qsizetype(1));
-    // Once the late token is in, a message round trip on a fresh login shows the order of things.
+    QVERIFY(respostas.wait(5000)); // the late token is in
+    QCoreApplication::processEvents();
+    QVERIFY(!BalcoController::instance().channel());
+    QCOMPARE(ws->connections.size(), qsizetype(0));
+
+    // The next login opens its own channel.
     api->setTokenReply(std::nullopt);
     logarComCanal();
     QCOMPARE(ws->connections.size(), qsizetype(1));
