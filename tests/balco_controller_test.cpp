@@ -75,6 +75,7 @@ private Q_SLOTS:
     void logoutWhileTheTokenIsAwaitedOpensNothing();
     void tokenFailureKeepsTheOperatorWithoutChannel();
     void conectarWhileConfirmedOpensNothing();
+    void refusedHandshakeLogsOutAndTellsWhy();
     void operadorJsonLeavesThePasswordOut();
     void senhaExclusaoVenda_data();
     void senhaExclusaoVenda();
@@ -315,6 +316,18 @@ void BalcoControllerTest::conectarWhileConfirmedOpensNothing()
     b.setCaixa(105);
     QCOMPARE(b.channel(), canal);
     QCOMPARE(api->requestsTo(QStringLiteral("AuthApi/AuthApi")).size(), qsizetype(1));
+}
+
+void BalcoControllerTest::refusedHandshakeLogsOutAndTellsWhy()
+{
+    // A server port that answers no WebSocket: the channel ends before it ever opened.
+    FakeApi semCanal;
+    QVERIFY(semCanal.start());
+    MessageCapture console;
+    logarOperador();
+    QTRY_VERIFY(!BalcoController::instance().operadorLogado());
+    QTRY_VERIFY(console.contains(QStringLiteral("Erro ao conectar ao WebSocket: ")));
+    QVERIFY(!BalcoController::instance().channel());
 }
 
 void BalcoControllerTest::operadorJsonLeavesThePasswordOut()

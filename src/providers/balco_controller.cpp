@@ -144,8 +144,11 @@ QWebSocket *BalcoController::desanexar()
     _conectando = false;
     QWebSocket *channel = _channel;
     _channel = nullptr;
-    if (channel)
-        disconnect(channel, nullptr, this, nullptr);
+    // Its messages and its end no longer act; its errors are still written down.
+    if (channel) {
+        disconnect(channel, &QWebSocket::textMessageReceived, this, nullptr);
+        disconnect(channel, &QWebSocket::disconnected, this, nullptr);
+    }
     return channel;
 }
 
@@ -193,9 +196,9 @@ void BalcoController::aoReceber(QWebSocket *channel, const QString &mensagem)
 
 void BalcoController::aoErro(QWebSocket *channel)
 {
-    if (channel != _channel)
-        return;
-    conectado = false;
+    // A failed handshake reports its end before its error: the text is kept all the same.
+    if (channel == _channel)
+        conectado = false;
     registrar(QStringLiteral("Erro ao conectar ao WebSocket: ") + channel->errorString());
 }
 
