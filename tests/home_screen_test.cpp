@@ -360,6 +360,8 @@ void HomeScreenTest::pictures()
     escolherAmbiente(home.shell(), QStringLiteral("Frente de Caixa - PDV"));
     auto *balco = qobject_cast<HomeBalcoScreen *>(home.shell());
     QTRY_VERIFY(balco->loginScreen()->height() > 0);
+    QTRY_COMPARE(balco->loginScreen()->findChild<QComboBox *>(QStringLiteral("operador"))->currentText(),
+                 QStringLiteral("Ana Demo"));
     grab(&home, QStringLiteral("home_pdv_login"));
     entrarNoPdv(balco, QStringLiteral("101"));
     QTRY_VERIFY(balco->guard()->height() > 0);
