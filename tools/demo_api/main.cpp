@@ -8,6 +8,7 @@
 // close-mid-body, stall, dribble or oversized on the dashboard's reply, token-crlf on the
 // token, echo on the login (a refusal that quotes the body it got).
 #include "fake_api.h"
+#include "fake_ws.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -115,6 +116,13 @@ int main(int argc, char **argv)
 
     QObject::connect(&api, &FakeApi::requestReceived, [](const FakeApi::Request &r) {
         QTextStream(stdout) << r.method << ' ' << r.target << Qt::endl;
+    });
+
+    // The point of sale's channel: connections are taken and kept, and nothing is ever sent,
+    // so a logged operator stays logged in.
+    FakeWs ws(api);
+    QObject::connect(&ws, &FakeWs::connected, [&ws](int index) {
+        QTextStream(stdout) << "WS /" << ws.connections.at(index).path << Qt::endl;
     });
 
     if (!api.start(quint16(parser.value(portOption).toUInt()), false)) {
