@@ -179,10 +179,13 @@ QCoro::Task<> AppController::gravarLoginSenha()
     _gravandoLoginSenha = true;
     while (_loginSenhaPendente) {
         _loginSenhaPendente = false;
+        // The pair as it is now; a newer one set meanwhile is written on the next turn.
+        const std::optional<QString> loginAtual = login;
+        const bool comSenha = senha.has_value();
         const QString nulo = encodeSaved(std::nullopt);
-        const QString novoLogin = encodeSaved(login);
+        const QString novoLogin = encodeSaved(loginAtual);
         const QString novaSenha = encodeSaved(senha);
-        const bool mesmoLogin = _loginGravado && login && !login->isEmpty() && *_loginGravado == *login;
+        const bool mesmoLogin = _loginGravado && loginAtual && !loginAtual->isEmpty() && *_loginGravado == *loginAtual;
         if (!mesmoLogin) {
             // The login and the password live in two stores and cannot be written at once.
             // The old password goes first, so that a crash between any two writes leaves the
@@ -190,15 +193,17 @@ QCoro::Task<> AppController::gravarLoginSenha()
             const bool senhaApagada = co_await LocalStorageService::store(kSenha, nulo);
             if (!senhaApagada) {
                 // The old password stays: no saved login may go with it.
-                if (co_await LocalStorageService::store(kLogin, nulo))
+                const bool loginApagado = co_await LocalStorageService::store(kLogin, nulo);
+                if (loginApagado)
                     _loginGravado = QString();
                 continue;
             }
-            if (!co_await LocalStorageService::store(kLogin, novoLogin))
+            const bool loginGravado = co_await LocalStorageService::store(kLogin, novoLogin);
+            if (!loginGravado)
                 continue;
-            _loginGravado = login.value_or(QString());
+            _loginGravado = loginAtual.value_or(QString());
         }
-        if (senha || mesmoLogin)
+        if (comSenha || mesmoLogin)
             co_await LocalStorageService::store(kSenha, novaSenha);
     }
     _gravandoLoginSenha = false;
