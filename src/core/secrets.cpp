@@ -13,10 +13,6 @@ namespace {
 // Tokens are asked anew before every request: keep the recent ones, not all of the run's.
 constexpr std::size_t kRecent = 64;
 
-QMutex mutex;
-QHash<QString, QString> pinned;
-std::deque<QString> recent;
-
 // The forms in which a secret may stand in a line: as it is, escaped inside JSON text (with
 // and without \u escapes) and percent-encoded in a query.
 QStringList formsOf(const QString &secret)
@@ -37,6 +33,27 @@ QStringList formsOf(const QString &secret)
     return forms;
 }
 
+struct Entry
+{
+    QString value;
+    QStringList forms;
+};
+
+QMutex mutex;
+QHash<QString, Entry> pinned;
+std::deque<Entry> recent;
+
+// Under the lock.
+void remember(const QString &value)
+{
+    const auto it = std::find_if(recent.begin(), recent.end(), [&](const Entry &e) { return e.value == value; });
+    if (it != recent.end())
+        recent.erase(it);
+    recent.push_back({value, formsOf(value)});
+    while (recent.size() > kRecent)
+        recent.pop_front();
+}
+
 } // namespace
 
 namespace Secrets {
@@ -44,8 +61,11 @@ namespace Secrets {
 void set(const QString &slot, const std::optional<QString> &value)
 {
     QMutexLocker lock(&mutex);
+    // A value replaced stays among the recent ones: lines about it may still come.
+    if (const auto it = pinned.constFind(slot); it != pinned.constEnd())
+        remember(it->value);
     if (value && !value->isEmpty())
-        pinned.insert(slot, *value);
+        pinned.insert(slot, {*value, formsOf(*value)});
     else
         pinned.remove(slot);
 }
@@ -55,27 +75,23 @@ void add(const QString &value)
     if (value.isEmpty())
         return;
     QMutexLocker lock(&mutex);
-    const auto it = std::find(recent.begin(), recent.end(), value);
-    if (it != recent.end())
-        recent.erase(it);
-    recent.push_back(value);
-    while (recent.size() > kRecent)
-        recent.pop_front();
+    remember(value);
 }
 
 QString redact(const QString &text)
 {
-    QStringList secrets;
-    {
-        QMutexLocker lock(&mutex);
-        secrets = pinned.values();
-        secrets.append(QStringList(recent.begin(), recent.end()));
-    }
-    if (secrets.isEmpty() || text.isEmpty())
+    if (text.isEmpty())
         return text;
     QStringList forms;
-    for (const auto &s : secrets)
-        forms << formsOf(s);
+    {
+        QMutexLocker lock(&mutex);
+        for (const auto &e : pinned)
+            forms << e.forms;
+        for (const auto &e : recent)
+            forms << e.forms;
+    }
+    if (forms.isEmpty())
+        return text;
     forms.removeDuplicates();
     // Longest first: a secret that contains another is removed whole.
     std::sort(forms.begin(), forms.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
