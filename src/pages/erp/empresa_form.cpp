@@ -7,6 +7,7 @@
 #include "services/error_guard.h"
 #include "services/http_services.h"
 #include "widgets/definir_impressora_padrao.h"
+#include "widgets/icons.h"
 #include "widgets/masked_input.h"
 #include "widgets/modais.h"
 
@@ -190,6 +191,7 @@ ConfigTarvicoForm::ConfigTarvicoForm(QWidget *parent) : QWidget(parent)
     _versao->setFont(f);
     auto *impressora = botao(QStringLiteral("Definir Impressora"), QStyle::SP_ComputerIcon, this);
     impressora->setObjectName(QStringLiteral("definirImpressora"));
+    impressora->setIcon(Icons::icon(Icons::printer, palette().color(QPalette::ButtonText)));
     connect(impressora, &QPushButton::clicked, this, [this] { DefinirImpressoraPadrao::show(this); });
     topo->addStretch();
     topo->addWidget(_versao, 1);
@@ -198,11 +200,11 @@ ConfigTarvicoForm::ConfigTarvicoForm(QWidget *parent) : QWidget(parent)
 
     _tabs = new QTabWidget(this);
     _tabs->setObjectName(QStringLiteral("abasConfiguracao"));
-    _tabs->addTab(rolavel(_buildFilialConfig()), style()->standardIcon(QStyle::SP_DirHomeIcon), QStringLiteral("Filial"));
-    _tabs->addTab(rolavel(_buildFuncionarioConfig()), style()->standardIcon(QStyle::SP_FileDialogContentsView),
-                  QStringLiteral("Usuario"));
-    _tabs->addTab(rolavel(_buildSenhaConfig()), style()->standardIcon(QStyle::SP_VistaShield), QStringLiteral("Senha"));
-    _tabs->addTab(rolavel(_buildConfigImpostoPadrao()), style()->standardIcon(QStyle::SP_FileDialogListView),
+    const QColor corIcone = palette().color(QPalette::WindowText);
+    _tabs->addTab(rolavel(_buildFilialConfig()), Icons::icon(Icons::home, corIcone), QStringLiteral("Filial"));
+    _tabs->addTab(rolavel(_buildFuncionarioConfig()), Icons::icon(Icons::person, corIcone), QStringLiteral("Usuario"));
+    _tabs->addTab(rolavel(_buildSenhaConfig()), Icons::icon(Icons::lock, corIcone), QStringLiteral("Senha"));
+    _tabs->addTab(rolavel(_buildConfigImpostoPadrao()), Icons::icon(Icons::apps, corIcone),
                   QStringLiteral("Config Padão de Imposto"));
     v->addWidget(_tabs, 1);
 
