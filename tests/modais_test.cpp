@@ -1,6 +1,7 @@
 #include "test_support.h"
 #include "widgets/message_bar.h"
 #include "widgets/modais.h"
+#include "widgets/modal_dialog.h"
 
 #include <QBuffer>
 #include <QCoro/QCoroTask>
@@ -433,19 +434,20 @@ void ModaisTest::backdropShowsPageDimmed()
     QPointer<QDialog> top = openDialog();
     QVERIFY(top && top != dialog);
     QVERIFY(near(top->grab().toImage().pixel(8, 8), dimmed(dimmed(other))));
+
+    // The one below closes first: the one on top shows the page alone behind it.
+    if (espera)
+        espera->close();
+    else
+        dialog->done(ModalDialog::Dismissed);
+    QTRY_VERIFY(!dialog || !dialog->isVisible());
+    QVERIFY(near(top->grab().toImage().pixel(8, 8), dimmed(other)));
     QVERIFY(clickButton(top, QStringLiteral("OK")));
     QCoro::waitFor(error);
-
-    if (confirm) {
-        QVERIFY(clickButton(dialog, QStringLiteral("Cancelar")));
+    if (confirm)
         QCoro::waitFor(*confirm);
-    } else if (input) {
-        QVERIFY(clickButton(dialog, QStringLiteral("Fechar")));
+    if (input)
         QCoro::waitFor(*input);
-    } else {
-        espera->close();
-    }
-    QTRY_VERIFY(!dialog || !dialog->isVisible());
 }
 
 TARVICO_TEST_MAIN(ModaisTest)

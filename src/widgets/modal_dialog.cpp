@@ -225,6 +225,13 @@ void ModalDialog::hideEvent(QHideEvent *event)
     _refresh->stop();
     _backdrop = QPixmap();
     openDialogs().removeAll(this);
+    // A dialog that showed this one behind it shows what is behind now.
+    for (const auto &above : openDialogs()) {
+        if (above && above->_source == this) {
+            above->refreshBackdrop();
+            above->update();
+        }
+    }
     QDialog::hideEvent(event);
 }
 
