@@ -285,7 +285,15 @@ void UiLookTest::configTabIcons()
         QVERIFY2(hasInk(tabs->tabIcon(i)), qPrintable(tabs->tabText(i)));
         QCOMPARE(tabs->tabIcon(i).pixmap(24, 24).toImage(), Icons::icon(expected[i], cor).pixmap(24, 24).toImage());
     }
+    // The buttons the page names with an icon: the printer, and "Salvar" with a save icon.
+    const QColor corBotao = page->palette().color(QPalette::ButtonText);
+    auto *impressora = page->findChild<QPushButton *>(QStringLiteral("definirImpressora"));
+    QVERIFY(impressora);
+    QCOMPARE(impressora->icon().pixmap(24, 24).toImage(), Icons::icon(Icons::printer, corBotao).pixmap(24, 24).toImage());
     tabs->setCurrentIndex(2);
+    auto *salvar = findButton(tabs->currentWidget(), QStringLiteral("Salvar"));
+    QVERIFY(salvar && hasInk(salvar->icon()));
+    QCOMPARE(salvar->icon().pixmap(24, 24).toImage(), Icons::icon(Icons::save, corBotao).pixmap(24, 24).toImage());
     grab(page, QStringLiteral("config_tab_icons"));
 }
 

@@ -45,6 +45,7 @@ const char *pathOf(Kind kind)
     case send: return "M3 20l18-8L3 4v6l12 2-12 2z";
     case wifiOff:
     case wifi:
+    case search:
     case usb: return ""; // drawn with strokes, below
     }
     return "";
@@ -66,6 +67,9 @@ QPixmap pixmap(Kind kind, const QColor &color, int size)
                "<path d='M2.8 9.8a13 13 0 0 1 18.4 0'/><path d='M6 13a8.5 8.5 0 0 1 12 0'/>"
                "<path d='M9.2 16.2a4 4 0 0 1 5.6 0'/></g>"
                "<circle cx='12' cy='19.5' r='1.6' fill='" + rgb + "'/>";
+    } else if (kind == search) {
+        svg += "<g fill='none' stroke='" + rgb + "' stroke-width='2.4' stroke-linecap='round'>"
+               "<circle cx='10' cy='10' r='6'/><path d='M14.6 14.6L20.5 20.5'/></g>";
     } else if (kind == usb) {
         // The USB trident: a stem with a round and a square branch.
         svg += "<g fill='none' stroke='" + rgb + "' stroke-width='2' stroke-linecap='round' stroke-linejoin='round'>"

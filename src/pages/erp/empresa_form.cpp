@@ -27,7 +27,6 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QScrollArea>
-#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <cmath>
@@ -110,9 +109,9 @@ std::optional<QString> zeroENenhum(const std::optional<QString> &v)
     return v;
 }
 
-QPushButton *botao(const QString &texto, QStyle::StandardPixmap icone, QWidget *parent)
+QPushButton *botao(const QString &texto, Icons::Kind icone, QWidget *parent)
 {
-    auto *b = new QPushButton(parent->style()->standardIcon(icone), texto, parent);
+    auto *b = new QPushButton(Icons::icon(icone, parent->palette().color(QPalette::ButtonText)), texto, parent);
     b->setCursor(Qt::PointingHandCursor);
     b->setMinimumHeight(36);
     return b;
@@ -165,9 +164,8 @@ ConfigTarvicoForm::ConfigTarvicoForm(QWidget *parent) : QWidget(parent)
     QFont f = _versao->font();
     f.setPixelSize(15);
     _versao->setFont(f);
-    auto *impressora = botao(QStringLiteral("Definir Impressora"), QStyle::SP_ComputerIcon, this);
+    auto *impressora = botao(QStringLiteral("Definir Impressora"), Icons::printer, this);
     impressora->setObjectName(QStringLiteral("definirImpressora"));
-    impressora->setIcon(Icons::icon(Icons::printer, palette().color(QPalette::ButtonText)));
     connect(impressora, &QPushButton::clicked, this, [this] { DefinirImpressoraPadrao::show(this); });
     topo->addStretch();
     topo->addWidget(_versao, 1);
@@ -248,7 +246,7 @@ ConfigFilialTab::ConfigFilialTab(QWidget *parent) : QWidget(parent)
     {
         auto *h = new QHBoxLayout();
         h->addWidget(campoTexto(kCnpj, _cnpj, w, {QStringLiteral("##.###.###/####-##"), Qt::ImhDigitsOnly}), 1);
-        auto *b = botao(QStringLiteral("Buscar CNPJ"), QStyle::SP_FileDialogContentsView, w);
+        auto *b = botao(QStringLiteral("Buscar CNPJ"), Icons::search, w);
         connect(b, &QPushButton::clicked, this, [this] { launch(buscarCnpj()); });
         h->addWidget(b, 0, Qt::AlignBottom);
         g->addLayout(h, row++, 0, 1, 2);
@@ -265,7 +263,7 @@ ConfigFilialTab::ConfigFilialTab(QWidget *parent) : QWidget(parent)
     {
         auto *h = new QHBoxLayout();
         h->addWidget(campoTexto(kCep, _cep, w, {QStringLiteral("#####-###"), Qt::ImhDigitsOnly}), 1);
-        auto *b = botao(QStringLiteral("Buscar CEP"), QStyle::SP_FileDialogContentsView, w);
+        auto *b = botao(QStringLiteral("Buscar CEP"), Icons::search, w);
         connect(b, &QPushButton::clicked, this, [this] { launch(buscarCep()); });
         h->addWidget(b, 0, Qt::AlignBottom);
         g->addLayout(h, row++, 0, 1, 2);
@@ -294,7 +292,7 @@ ConfigFilialTab::ConfigFilialTab(QWidget *parent) : QWidget(parent)
     FormKit::onChosen<int>(_cidadeBox, this, [this](int idCidade) { _idCidade = idCidade; });
     g->addWidget(comRotulo(QStringLiteral("Cidade"), _cidadeBox, w), row++, 0, 1, 2);
 
-    auto *salvar = botao(QStringLiteral("Salvar"), QStyle::SP_DialogSaveButton, w);
+    auto *salvar = botao(QStringLiteral("Salvar"), Icons::save, w);
     salvar->setObjectName(QStringLiteral("salvarFilial"));
     connect(salvar, &QPushButton::clicked, this, [this] { launch(salvarFilial()); });
     auto *h = new QHBoxLayout();
@@ -613,7 +611,7 @@ ConfigUsuarioTab::ConfigUsuarioTab(QWidget *parent) : QWidget(parent)
     v->addWidget(campoTexto(kNovoLogin2, _novoLogin2, this, {QString(), Qt::ImhEmailCharactersOnly}));
     auto *h = new QHBoxLayout();
     h->addWidget(campoTexto(kCodigo, _codigo, this, {QString(), Qt::ImhDigitsOnly}), 1);
-    auto *enviar = botao(QStringLiteral("Enviar Código"), QStyle::SP_ArrowForward, this);
+    auto *enviar = botao(QStringLiteral("Enviar Código"), Icons::send, this);
     connect(enviar, &QPushButton::clicked, this, [this] { launch(enviarCod()); });
     h->addWidget(enviar, 0, Qt::AlignBottom);
     v->addLayout(h);
@@ -623,7 +621,7 @@ ConfigUsuarioTab::ConfigUsuarioTab(QWidget *parent) : QWidget(parent)
     _codigoValidadoLinha->setStyleSheet(QStringLiteral("color: #2E7D32; font-weight: 600;"));
     _codigoValidadoLinha->setVisible(false);
     v->addWidget(_codigoValidadoLinha);
-    auto *salvar = botao(QStringLiteral("Salvar"), QStyle::SP_DialogSaveButton, this);
+    auto *salvar = botao(QStringLiteral("Salvar"), Icons::save, this);
     salvar->setObjectName(QStringLiteral("salvarLogin"));
     connect(salvar, &QPushButton::clicked, this, [this] { launch(handleSalvar()); });
     v->addWidget(salvar);
@@ -727,7 +725,7 @@ ConfigSenhaTab::ConfigSenhaTab(QWidget *parent) : QWidget(parent)
     h->addWidget(campoTexto(kNovaSenha, _novaSenha, this, oculto));
     h->addWidget(campoTexto(kNovaSenha2, _novaSenha2, this, oculto));
     v->addLayout(h);
-    auto *salvar = botao(QStringLiteral("Salvar"), QStyle::SP_DialogSaveButton, this);
+    auto *salvar = botao(QStringLiteral("Salvar"), Icons::save, this);
     salvar->setObjectName(QStringLiteral("salvarSenha"));
     connect(salvar, &QPushButton::clicked, this, [this] { launch(handleSalvar()); });
     v->addWidget(salvar);
@@ -820,7 +818,7 @@ ConfigImpostoTab::ConfigImpostoTab(QWidget *parent) : QWidget(parent)
     v->addWidget(taxa(kAliqPis, _aliqPis, Qt::ImhNone));
     numero(kSitCofins, _sitCofinsBox, _sitCofins);
     v->addWidget(taxa(kAliqCofins, _aliqCofins, Qt::ImhNone));
-    auto *salvar = botao(QStringLiteral("Salvar"), QStyle::SP_DialogSaveButton, this);
+    auto *salvar = botao(QStringLiteral("Salvar"), Icons::save, this);
     salvar->setObjectName(QStringLiteral("salvarImpostos"));
     connect(salvar, &QPushButton::clicked, this, [this] { launch(salvarImpostos()); });
     v->addWidget(salvar);
