@@ -932,7 +932,21 @@ QCoro::Task<> NfeForm::escolherDestinatario()
     // Closing the person form without a choice keeps the recipient already chosen.
     if (!self || !pessoa)
         co_return;
-    _estado.destinatario = *pessoa;
+    definirDestinatario(*pessoa);
+}
+
+bool NfeForm::definirDestinatario(const Pessoas &pessoa)
+{
+    if (!_estado.itens.isEmpty())
+        return false;
+    _estado.destinatario = pessoa;
+    redesenhar();
+    return true;
+}
+
+void NfeForm::definirTransportadora(const Pessoas &pessoa)
+{
+    _estado.transportadora = pessoa;
     redesenhar();
 }
 
@@ -943,8 +957,7 @@ QCoro::Task<> NfeForm::escolherTransportadora()
     const auto pessoa = co_await PessoasForm::show(this, _estado.transportadora, std::move(nada), true);
     if (!self || !pessoa)
         co_return;
-    _estado.transportadora = *pessoa;
-    redesenhar();
+    definirTransportadora(*pessoa);
 }
 
 QCoro::Task<> NfeForm::adicionarVolume()
@@ -989,9 +1002,14 @@ QCoro::Task<> NfeForm::selecionarProduto()
     const auto produto = co_await showBuscarProdutoByEan(this);
     if (!self || !produto)
         co_return;
-    _estado.produtoSelecionado = *produto;
-    produtoController->setText(produto->nomeProduto.value_or(T::nomeNaoEncontrado()));
-    precoController->setText(NfeRegras::numero(NfeRegras::precoSugerido(*produto, _estado.filialSelecionada)));
+    definirProduto(*produto);
+}
+
+void NfeForm::definirProduto(const Produto &produto)
+{
+    _estado.produtoSelecionado = produto;
+    produtoController->setText(produto.nomeProduto.value_or(T::nomeNaoEncontrado()));
+    precoController->setText(NfeRegras::numero(NfeRegras::precoSugerido(produto, _estado.filialSelecionada)));
     quantidadeController->setText(QStringLiteral("1"));
     redesenhar();
 }

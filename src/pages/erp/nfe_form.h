@@ -57,6 +57,11 @@ public:
     // Picks the recipient or the carrier with the person form.
     QCoro::Task<> escolherDestinatario();
     QCoro::Task<> escolherTransportadora();
+    // What a pick does once a person or a product was chosen. The recipient stays while the
+    // note has items (false then).
+    bool definirDestinatario(const Pessoas &pessoa);
+    void definirTransportadora(const Pessoas &pessoa);
+    void definirProduto(const Produto &produto);
     // The date pickers of "Dados Básicos".
     QCoro::Task<> escolherDhEmi();
     QCoro::Task<> escolherDhSaiEnt();
