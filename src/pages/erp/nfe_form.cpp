@@ -729,6 +729,13 @@ void NfeForm::redesenhar()
     }
     _abas->setVisible(_estado.filialSelecionada.has_value());
     _abas->setCurrentIndex(int(NfeRegras::abas().indexOf(_estado.abaAtual)));
+    // The sheet is as tall as the tab on show, not as the tallest tab.
+    for (int i = 0; i < _abas->count(); ++i) {
+        QWidget *aba = _abas->widget(i);
+        const bool atual = i == _abas->currentIndex();
+        aba->setSizePolicy(QSizePolicy::Preferred, atual ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    }
+    _abas->updateGeometry();
 
     preencherTipo();
     dhEmiController->setText(_estado.dhEmi ? NfeRegras::data(*_estado.dhEmi) : QString());
