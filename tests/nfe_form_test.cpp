@@ -1,4 +1,5 @@
 #include "pages/erp/nfe_form.h"
+#include "pages/erp/nfe_list.h"
 #include "pages/erp/nfe_textos.h"
 #include "providers/app_controller.h"
 #include "services/error_guard.h"
@@ -123,6 +124,7 @@ private Q_SLOTS:
     void decomposedTextBytes();
 
     // The sheet.
+    void listOpensForm();
     void loadsAndBranchLock();
     void noBranches();
     void navigationWrapsAndKeepsValues();
@@ -451,6 +453,25 @@ void NfeFormTest::decomposedTextBytes()
 
 // --- The sheet ---------------------------------------------------------------------------
 
+void NfeFormTest::listOpensForm()
+{
+    NfeList lista(&_host);
+    lista.resize(_host.size());
+    lista.show();
+    auto *novo = lista.findChild<QToolButton *>(QStringLiteral("novaNfe"));
+    QVERIFY(novo);
+    QCOMPARE(novo->accessibleName(), QStringLiteral("Nova NF-e"));
+    QTest::mouseClick(novo, Qt::LeftButton);
+    QTRY_VERIFY(openDialog() && openDialog()->findChild<NfeForm *>());
+    // Its loads end before it closes, so that none reaches the next case.
+    QTRY_VERIFY(!openDialog()->findChild<NfeForm *>()->estado().impostos.csons.isEmpty()
+                && openDialog()->findChild<NfeForm *>()->estado().undVendas.size() == 2
+                && openDialog()->findChild<NfeForm *>()->estado().ufs.size() == 2);
+    QVERIFY(clickButton(openDialog(), NfeTextos::fechar()));
+    QTRY_VERIFY(!openDialog());
+    _sheetDone = true;
+}
+
 void NfeFormTest::loadsAndBranchLock()
 {
     openSheet();
@@ -485,7 +506,7 @@ void NfeFormTest::loadsAndBranchLock()
     QCOMPARE(_api.requestsTo(QStringLiteral("FormasPagamentos/FormasPagamentos")).size(), 1);
 
     // "Fechar" closes the sheet at once.
-    QVERIFY(clickButton(_form, NfeTextos::fechar()));
+    QVERIFY(clickButton(openDialog(), NfeTextos::fechar()));
     QTRY_VERIFY(_sheetDone);
 }
 
@@ -495,8 +516,9 @@ void NfeFormTest::noBranches()
     openSheet();
     QCOMPARE(in<QComboBox>("filial")->count(), 0);
     QVERIFY(!in<QStackedWidget>("abas")->isVisible());
-    QVERIFY(findButton(_form, NfeTextos::salvarTransmitir())->isVisible());
-    QVERIFY(findButton(_form, NfeTextos::fechar())->isVisible());
+    QVERIFY(findButton(openDialog(), NfeTextos::salvarTransmitir())->isVisible());
+    QVERIFY(findButton(openDialog(), NfeTextos::salvarContinuar())->isVisible());
+    QVERIFY(findButton(openDialog(), NfeTextos::fechar())->isVisible());
 }
 
 void NfeFormTest::navigationWrapsAndKeepsValues()
@@ -823,6 +845,10 @@ void NfeFormTest::looks()
         QTest::mouseClick(in<QToolButton>("proximaAba", page()), Qt::LeftButton);
     QCOMPARE(in<QLabel>("tituloAba", page())->text(), NfeTextos::abaItens());
     QVERIFY(!grab(openDialog(), QStringLiteral("nfe_itens")).isEmpty());
+    openFiscal();
+    QVERIFY(!grab(openDialog(), QStringLiteral("nfe_dados_fiscais")).isEmpty());
+    QVERIFY(clickButton(openDialog(), NfeTextos::cancelar()));
+    QTRY_VERIFY(openDialog() && openDialog()->findChild<NfeForm *>());
     QTest::mouseClick(in<QToolButton>("abaAnterior", page()), Qt::LeftButton);
     _form->pesoLController->setText(QStringLiteral("1,5"));
     _form->pesoBController->setText(QStringLiteral("2"));

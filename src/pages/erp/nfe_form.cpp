@@ -51,12 +51,11 @@ QString folhaDeEstilo()
                "QLabel { color: %1; background: transparent; }"
                " QLabel#caption { font-size: 12px; color: %3; }"
                " QLabel#contador { font-size: 11px; color: %3; }"
-               " QLineEdit, QComboBox, QPlainTextEdit { background: %2; color: %1; border: 1px solid %3;"
-               " border-radius: 6px; padding: 0 10px; font-size: 14px; min-height: 34px; }"
+               " QLineEdit, QPlainTextEdit { background: %2; color: %1; border: 1px solid %3;"
+               " border-radius: 6px; padding: 0 10px; min-height: 34px; }"
+               " QLineEdit, QComboBox, QPlainTextEdit { font-size: 14px; }"
                " QLineEdit[readOnly=\"true\"] { background: %5; }"
-               " QLineEdit:focus, QComboBox:focus, QPlainTextEdit:focus { border: 2px solid %4; padding: 0 9px; }"
-               " QComboBox::drop-down { border: none; width: 28px; }"
-               " QComboBox::down-arrow { image: url(:/images/arrow_drop_down.svg); width: 20px; height: 20px; }"
+               " QLineEdit:focus, QPlainTextEdit:focus { border: 2px solid %4; padding: 0 9px; }"
                " QPushButton#verde { background: #2E7D32; color: white; border: none; border-radius: 19px;"
                " min-height: 40px; font-weight: 600; }"
                " QPushButton#verde:disabled { background: #A5C8A7; }"
@@ -176,6 +175,9 @@ QScrollArea *caixaRolavel(QVBoxLayout *&conteudo, const QString &objectName)
     conteudo->setSpacing(8);
     conteudo->addStretch(1);
     area->setWidget(inner);
+    // The box shows the sheet's own background.
+    area->viewport()->setAutoFillBackground(false);
+    inner->setAutoFillBackground(false);
     return area;
 }
 
@@ -268,6 +270,7 @@ QCoro::Task<> NfeForm::show(QWidget *context, std::optional<NFe> nfe)
     sheet->setAccessibleName(QStringLiteral("NF-e"));
     auto *form = new NfeForm(std::move(nfe));
     sheet->setBody(form);
+    sheet->setActions(form->acoes());
     connect(form, &NfeForm::fecharSolicitado, sheet, [sheet] { sheet->finish(QDialog::Accepted); });
     form->initState();
     co_await ModalDialog::openAndWait(sheet);
@@ -385,23 +388,32 @@ void NfeForm::montar()
     _abas->addWidget(_buildVazia(T::abaTotais()));
     root->addWidget(_abas);
 
-    root->addWidget(divisor());
-    auto *transmitir = new QPushButton(T::salvarTransmitir(), this);
+    root->addStretch(1);
+
+    // The three buttons end the sheet: the sheet keeps them in view under the scrolling tabs.
+    _acoes = new QWidget(this);
+    _acoes->setObjectName(QStringLiteral("acoesNfe"));
+    _acoes->setStyleSheet(folhaDeEstilo());
+    auto *acoes = new QVBoxLayout(_acoes);
+    acoes->setContentsMargins(0, 0, 0, 0);
+    acoes->setSpacing(12);
+    acoes->addWidget(divisor());
+    auto *transmitir = new QPushButton(T::salvarTransmitir(), _acoes);
     transmitir->setObjectName(QStringLiteral("verde"));
-    auto *continuar = new QPushButton(T::salvarContinuar(), this);
+    auto *continuar = new QPushButton(T::salvarContinuar(), _acoes);
     continuar->setObjectName(QStringLiteral("verde"));
     // Registering the note comes with its own step; until then the two buttons stand idle.
     transmitir->setEnabled(false);
     continuar->setEnabled(false);
-    auto *fechar = new QPushButton(T::fechar(), this);
+    auto *fechar = new QPushButton(T::fechar(), _acoes);
     fechar->setObjectName(QStringLiteral("vermelho"));
     connect(fechar, &QPushButton::clicked, this, &NfeForm::fecharSolicitado);
     for (auto *b : {transmitir, continuar, fechar}) {
         b->setAutoDefault(false);
         b->setCursor(Qt::PointingHandCursor);
-        root->addWidget(b);
+        acoes->addWidget(b);
     }
-    root->addStretch(1);
+    root->addWidget(_acoes);
 }
 
 QWidget *NfeForm::_buildBotoesControle(const QString &aba)
@@ -1074,6 +1086,8 @@ QCoro::Task<> NfeForm::showFiscalModal(QWidget *context, int index)
     v->setContentsMargins(0, 0, 8, 0);
     v->setSpacing(10);
     area->setWidget(corpo);
+    area->viewport()->setAutoFillBackground(false);
+    corpo->setAutoFillBackground(false);
     dialog->contentLayout()->addWidget(area);
 
     auto taxaCampo = [&](const QString &rotulo, const char *nome, std::optional<double> ProdutosNfeForm::*campoItem) {

@@ -30,6 +30,9 @@ public:
     // The note kept for later that the form continues, or none for a new note.
     const std::optional<NFe> nfe;
     const NfeFormState &estado() const { return _estado; }
+    // "Salvar e Transmitir Agora", "Salvar e Continuar Depois" and "Fechar": under the tabs,
+    // or in the sheet's action row once show() put them there.
+    QWidget *acoes() const { return _acoes; }
 
     // Starts the three table loads without waiting for them.
     void initState();
@@ -97,6 +100,7 @@ private:
     NfeFormState _estado;
 
     QComboBox *_filial = nullptr;
+    QWidget *_acoes = nullptr;
     QStackedWidget *_abas = nullptr;
 
 public:
