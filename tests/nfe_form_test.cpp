@@ -772,12 +772,13 @@ void NfeFormTest::itemRowEdits()
     _form->natOpController->setFocus();
     QTRY_COMPARE(preco->text(), QStringLiteral("10,90"));
     QCOMPARE(_form->estado().itens.at(0).preco, 10.9);
-    // Enter stores it; the totals wait for the next recomputation.
+    // Enter stores it, and the note's totals follow at once.
     type(in("quantidadeItem", row), QStringLiteral("2,5"), true);
     type(preco, QStringLiteral("4"), true);
     QCOMPARE(subtotal->text(), QStringLiteral("Subtotal: 10,00"));
     QCOMPARE(_form->estado().itens.at(0).quantidade, 2.5);
-    QCOMPARE(_form->estado().totalProdutos, 10.9);
+    QCOMPARE(_form->estado().totalProdutos, 10.0);
+    QCOMPARE(_form->estado().totalNota, 10.0);
     // Not a number, or no goods: ignored.
     type(in("quantidadeItem", row), QStringLiteral("0"), true);
     QCOMPARE(_form->estado().itens.at(0).quantidade, 2.5);

@@ -15,6 +15,7 @@ QCoro::Task<std::optional<nlohmann::json>> save(QWidget *form, Request request, 
     if (!espera.isOpen())
         espera = showLoadingModal(form);
     std::optional<nlohmann::json> salvo;
+    QString falha;
     try {
         const HttpService http;
         nlohmann::json reply;
@@ -27,12 +28,14 @@ QCoro::Task<std::optional<nlohmann::json>> save(QWidget *form, Request request, 
         salvo = std::move(reply);
     } catch (const std::exception &e) {
         qDebug().noquote() << request.path << errorText(e);
+        falha = dynamic_cast<const AppError *>(&e) ? errorText(e) : QStringLiteral("Exception: ") + errorText(e);
     }
     espera.close();
     if (!self)
         co_return std::nullopt;
     if (!salvo) {
-        co_await showErrorModal(form, request.failureText);
+        const QString mensagem = request.appendFailure ? request.failureText + falha : request.failureText;
+        co_await showErrorModal(form, mensagem);
         co_return std::nullopt;
     }
     if (!request.successText.isEmpty())

@@ -41,6 +41,8 @@ struct Request
     QString failureText;
     // Shown in the success dialog once saved; nothing is shown when it is empty.
     QString successText;
+    // The failure's own text ("Exception: " and its message) follows failureText.
+    bool appendFailure = false;
 };
 
 // Reads what the web API saved, while the waiting dialog is still up; whatever it throws

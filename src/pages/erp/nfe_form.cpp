@@ -1,7 +1,9 @@
 #include "pages/erp/nfe_form.h"
 
 #include "core/app_error.h"
+#include "core/centavos.h"
 #include "core/money.h"
+#include "pages/form_save.h"
 #include "pages/erp/nfe_textos.h"
 #include "pages/erp/pessoas_form.h"
 #include "providers/app_controller.h"
@@ -60,7 +62,12 @@ QString folhaDeEstilo()
                " min-height: 40px; font-weight: 600; }"
                " QPushButton#verde:disabled { background: #A5C8A7; }"
                " QPushButton#vermelho { background: #C62828; color: white; border: none; border-radius: 19px;"
-               " min-height: 40px; font-weight: 600; }")
+               " min-height: 40px; font-weight: 600; }"
+               " QPushButton#totalizar { background: #1565C0; color: white; border: none; border-radius: 17px;"
+               " min-height: 34px; padding: 0 20px; font-weight: 600; }"
+               " QFrame#pagamento { background: %5; border-radius: 12px; }"
+               " QLabel#total { font-size: 14px; }"
+               " QLabel#totalNota { font-size: 16px; font-weight: 600; }")
         .arg(text, field, border, focus, muted);
 }
 
@@ -281,6 +288,8 @@ void NfeForm::initState()
     launch(getUfs());
     launch(getImpostos());
     launch(getUndVendas());
+    if (nfe)
+        setNfe(*nfe);
 }
 
 // --- Loads -------------------------------------------------------------------------------
@@ -384,8 +393,8 @@ void NfeForm::montar()
     _abas->addWidget(_buildDestinatario());
     _abas->addWidget(_buildFrete());
     _abas->addWidget(_buildItens());
-    _abas->addWidget(_buildVazia(T::abaPagamentos()));
-    _abas->addWidget(_buildVazia(T::abaTotais()));
+    _abas->addWidget(_buildPagamentos());
+    _abas->addWidget(_buildTotais());
     root->addWidget(_abas);
 
     root->addStretch(1);
@@ -398,17 +407,16 @@ void NfeForm::montar()
     acoes->setContentsMargins(0, 0, 0, 0);
     acoes->setSpacing(12);
     acoes->addWidget(divisor());
-    auto *transmitir = new QPushButton(T::salvarTransmitir(), _acoes);
-    transmitir->setObjectName(QStringLiteral("verde"));
-    auto *continuar = new QPushButton(T::salvarContinuar(), _acoes);
-    continuar->setObjectName(QStringLiteral("verde"));
-    // Registering the note comes with its own step; until then the two buttons stand idle.
-    transmitir->setEnabled(false);
-    continuar->setEnabled(false);
+    _transmitir = new QPushButton(T::salvarTransmitir(), _acoes);
+    _transmitir->setObjectName(QStringLiteral("verde"));
+    connect(_transmitir, &QPushButton::clicked, this, [this] { launch(registrarNFe(true)); });
+    _continuar = new QPushButton(T::salvarContinuar(), _acoes);
+    _continuar->setObjectName(QStringLiteral("verde"));
+    connect(_continuar, &QPushButton::clicked, this, [this] { launch(registrarNFe(false)); });
     auto *fechar = new QPushButton(T::fechar(), _acoes);
     fechar->setObjectName(QStringLiteral("vermelho"));
     connect(fechar, &QPushButton::clicked, this, &NfeForm::fecharSolicitado);
-    for (auto *b : {transmitir, continuar, fechar}) {
+    for (auto *b : {_transmitir, _continuar, fechar}) {
         b->setAutoDefault(false);
         b->setCursor(Qt::PointingHandCursor);
         acoes->addWidget(b);
@@ -645,6 +653,112 @@ QWidget *NfeForm::_buildItens()
     return page;
 }
 
+QWidget *NfeForm::_buildPagamentos()
+{
+    auto *page = _buildVazia(T::abaPagamentos());
+    auto *v = static_cast<QVBoxLayout *>(page->layout());
+    delete v->takeAt(v->count() - 1);
+    v->setSpacing(12);
+
+    _formaPagamento = lista(QStringLiteral("formaPagamento"));
+    _formaPagamento->setMinimumContentsLength(24);
+    // Entries carry their place in the branch's list; "SEM PAGAMENTO" carries -1.
+    FormKit::onChosen<int>(_formaPagamento, this, [this](int indice) {
+        if (indice >= 0 && indice < _estado.formasPagamentosFilial.size())
+            escolherFormaPagamento(_estado.formasPagamentosFilial.at(indice));
+        else
+            escolherFormaPagamento(std::nullopt);
+    });
+    v->addWidget(campo(T::formaPagamento(), _formaPagamento));
+
+    _entradaPagamento = new QWidget;
+    auto *e = linha(_entradaPagamento);
+    valorPagamentoController = texto(QStringLiteral("valorPagamento"));
+    valorPagamentoController->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    dataPagamentoController = somenteLeitura(QStringLiteral("dataPagamento"));
+    new AoTocar(dataPagamentoController, [this] { launch(escolherDataPagamento()); });
+    e->addWidget(campo(T::valor(), valorPagamentoController), 1);
+    e->addWidget(campo(T::dataPagamento(), dataPagamentoController), 1);
+    auto *adicionar = botaoIcone(Icons::mais(), T::adicionarPagamento(), QStringLiteral("adicionarPagamento"));
+    connect(adicionar, &QToolButton::clicked, this, [this] { launch(adicionarPagamento()); });
+    e->addWidget(adicionar, 0, Qt::AlignBottom);
+    v->addWidget(_entradaPagamento);
+
+    _linhaSemPagamento = new QWidget;
+    auto *sp = linha(_linhaSemPagamento);
+    auto *adicionarSem = botaoIcone(Icons::mais(), T::adicionarPagamento(), QStringLiteral("adicionarSemPagamento"));
+    connect(adicionarSem, &QToolButton::clicked, this, &NfeForm::adicionarSemPagamento);
+    sp->addWidget(adicionarSem);
+    sp->addStretch(1);
+    v->addWidget(_linhaSemPagamento);
+
+    _restante = new QLabel;
+    _restante->setObjectName(QStringLiteral("restante"));
+    _restante->setAlignment(Qt::AlignRight);
+    v->addWidget(_restante);
+    v->addWidget(divisor());
+
+    // The cards grow with the sheet, which scrolls them with everything else.
+    auto *cards = new QWidget;
+    _pagamentosLista = new QVBoxLayout(cards);
+    _pagamentosLista->setContentsMargins(0, 0, 0, 0);
+    _pagamentosLista->setSpacing(8);
+    _pagamentosLista->addStretch(1);
+    v->addWidget(cards);
+    v->addStretch(1);
+    return page;
+}
+
+QWidget *NfeForm::_buildTotais()
+{
+    auto *page = _buildVazia(T::abaTotais());
+    auto *v = static_cast<QVBoxLayout *>(page->layout());
+    delete v->takeAt(v->count() - 1);
+    v->setSpacing(12);
+
+    auto valor = [this, v](const QString &rotulo, const char *nome, double NfeFormState::*campoEstado) {
+        auto *f = texto(QString::fromLatin1(nome));
+        f->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        // Only digits, then one comma and two decimals, can be typed or pasted.
+        connect(f, &QLineEdit::textChanged, this, [f](const QString &t) {
+            const QString filtrado = NfeRegras::filtrarValor(t);
+            if (filtrado != t) {
+                const QSignalBlocker block(f);
+                f->setText(filtrado);
+            }
+        });
+        connect(f, &QLineEdit::returnPressed, this, [this, f, campoEstado] { submeterTotal(f, campoEstado); });
+        v->addWidget(campo(rotulo, f));
+        return f;
+    };
+    descontoController = valor(T::totalDesconto(), "desconto", &NfeFormState::valorDesconto);
+    seguroController = valor(T::totalSeguro(), "seguro", &NfeFormState::valorSeguro);
+    outrosController = valor(T::totalOutros(), "outros", &NfeFormState::valorOutros);
+
+    _totalProdutos = new QLabel;
+    _totalProdutos->setObjectName(QStringLiteral("total"));
+    _totalFrete = new QLabel;
+    _totalFrete->setObjectName(QStringLiteral("total"));
+    v->addWidget(_totalProdutos);
+    v->addWidget(_totalFrete);
+    v->addWidget(divisor());
+
+    auto *rodape = new QWidget;
+    auto *h = linha(rodape);
+    _totalNota = new QLabel;
+    _totalNota->setObjectName(QStringLiteral("totalNota"));
+    h->addWidget(_totalNota, 1);
+    auto *totalizarBotao = new QPushButton(T::totalizar());
+    totalizarBotao->setObjectName(QStringLiteral("totalizar"));
+    totalizarBotao->setAutoDefault(false);
+    totalizarBotao->setCursor(Qt::PointingHandCursor);
+    connect(totalizarBotao, &QPushButton::clicked, this, &NfeForm::totalizar);
+    h->addWidget(totalizarBotao);
+    v->addWidget(rodape);
+    v->addStretch(1);
+    return page;
+}
+
 QWidget *NfeForm::_buildProdutoItem(int index)
 {
     const ProdutosNfeForm &item = _estado.itens.at(index);
@@ -699,6 +813,7 @@ QWidget *NfeForm::_buildProdutoItem(int index)
             return;
         _estado.itens[index].quantidade = *n;
         mostrarSubtotal();
+        recalcularTotais();
     });
     connect(quantidade, &QLineEdit::editingFinished, this, [this, index, quantidade] {
         if (index < _estado.itens.size())
@@ -710,6 +825,7 @@ QWidget *NfeForm::_buildProdutoItem(int index)
             return;
         _estado.itens[index].preco = *n;
         mostrarSubtotal();
+        recalcularTotais();
     });
     connect(preco, &QLineEdit::editingFinished, this, [this, index, preco] {
         if (index < _estado.itens.size())
@@ -763,6 +879,8 @@ void NfeForm::redesenhar()
     redesenharVolumes();
 
     _entradaProduto->setVisible(_estado.produtoSelecionado.has_value());
+    redesenharPagamentos();
+    redesenharTotais();
     if (auto *sheet = qobject_cast<BottomSheet *>(window()))
         sheet->fitContent();
 }
@@ -1006,12 +1124,17 @@ void NfeForm::excluirVolume(int index)
 void NfeForm::submeterFrete()
 {
     recalcularTotais();
-    _estado.valorFrete = Money::parseDecimal(freteController->text()).value_or(0.0);
+    _estado.valorFrete = NfeRegras::lerFrete(freteController->text()).value_or(0.0);
     freteController->setText(_estado.valorFrete == 0.0 ? QString() : NfeRegras::numero(_estado.valorFrete));
     recalcularTotais();
 }
 
-void NfeForm::recalcularTotais() { NfeRegras::recalcularTotais(_estado); }
+void NfeForm::recalcularTotais()
+{
+    NfeRegras::recalcularTotais(_estado);
+    redesenharPagamentos();
+    redesenharTotais();
+}
 
 // --- Items -------------------------------------------------------------------------------
 
@@ -1061,6 +1184,7 @@ QCoro::Task<> NfeForm::excluirProduto(int index)
     if (!self || !confirmado || index >= _estado.itens.size())
         co_return;
     _estado.itens.removeAt(index);
+    recalcularTotais();
     redesenharItens();
     redesenhar();
 }
@@ -1179,4 +1303,243 @@ QCoro::Task<> NfeForm::showFiscalModal(QWidget *context, int index)
     if (!self || resultado != QDialog::Accepted || index >= _estado.itens.size())
         co_return;
     _estado.itens[index] = *copia;
+}
+
+// --- Payments and totals -----------------------------------------------------------------
+
+void NfeForm::redesenharPagamentos()
+{
+    Choices<int> formas;
+    std::optional<int> atual = -1;
+    for (int i = 0; i < _estado.formasPagamentosFilial.size(); ++i) {
+        const auto &f = _estado.formasPagamentosFilial.at(i);
+        formas.append({f.formaPagamento.value_or(QString()), i});
+        if (_estado.formaPagamentoSelecionada
+            && _estado.formaPagamentoSelecionada->idFormaPagamentoFilal == f.idFormaPagamentoFilal)
+            atual = i;
+    }
+    formas.append({T::semPagamento(), -1});
+    FormKit::fill(_formaPagamento, formas, atual);
+
+    const bool comForma = _estado.formaPagamentoSelecionada.has_value();
+    _entradaPagamento->setVisible(comForma);
+    _linhaSemPagamento->setVisible(!comForma && _estado.pagamentos.isEmpty());
+    const Centavos restante = NfeRegras::centavos(_estado.valorRestante);
+    _restante->setVisible(restante > Centavos());
+    _restante->setText(T::restanteAPagar() + restante.texto());
+
+    limpar(_pagamentosLista);
+    for (int i = 0; i < _estado.pagamentos.size(); ++i) {
+        const auto &p = _estado.pagamentos.at(i);
+        auto *card = new QFrame;
+        card->setObjectName(QStringLiteral("pagamento"));
+        auto *h = linha(card);
+        h->setContentsMargins(16, 10, 8, 10);
+        auto *linhas = new QVBoxLayout;
+        linhas->setSpacing(2);
+        auto *nome = titulo(p.formaPagamento.value_or(T::semPagamento()), 14);
+        nome->setObjectName(QStringLiteral("nomePagamento"));
+        linhas->addWidget(nome);
+        if (p.formaPagamento) {
+            auto *valor = new QLabel(T::reais() + NfeRegras::dinheiro(p.valor));
+            valor->setObjectName(QStringLiteral("valorPagamento"));
+            linhas->addWidget(valor);
+            if (p.dataPagamento) {
+                auto *data = new QLabel(T::linhaDataPagamento() + NfeRegras::data(*p.dataPagamento));
+                data->setObjectName(QStringLiteral("dataPagamento"));
+                linhas->addWidget(data);
+            }
+        }
+        h->addLayout(linhas, 1);
+        auto *excluir = botaoIcone(Icons::deletar(), T::excluirPagamento(), QStringLiteral("excluirPagamento"));
+        connect(excluir, &QToolButton::clicked, this, [this, i] { excluirPagamento(i); });
+        h->addWidget(excluir, 0, Qt::AlignVCenter);
+        _pagamentosLista->insertWidget(i, card);
+    }
+}
+
+void NfeForm::redesenharTotais()
+{
+    _totalProdutos->setText(T::totalProdutos() + NfeRegras::dinheiro(_estado.totalProdutos));
+    _totalFrete->setText(T::totalDoFrete() + NfeRegras::dinheiro(_estado.valorFrete));
+    _totalNota->setText(T::totalNota() + NfeRegras::dinheiro(_estado.totalNota));
+}
+
+void NfeForm::escolherFormaPagamento(const std::optional<FormasPagamentos> &forma)
+{
+    _estado.formaPagamentoSelecionada = forma;
+    if (forma) {
+        // What the note still lacks is offered; the add accepts it as it stands.
+        valorPagamentoController->setText(NfeRegras::dinheiro(_estado.valorRestante));
+        _estado.dataPagamentoSelecionada = QDateTime::currentDateTime();
+        dataPagamentoController->setText(NfeRegras::data(*_estado.dataPagamentoSelecionada));
+    }
+    redesenharPagamentos();
+    if (auto *sheet = qobject_cast<BottomSheet *>(window()))
+        sheet->fitContent();
+}
+
+QCoro::Task<> NfeForm::escolherDataPagamento()
+{
+    QPointer<NfeForm> self(this);
+    const auto dia = co_await escolherDia(this, T::dataPagamento());
+    if (!self || !dia)
+        co_return;
+    _estado.dataPagamentoSelecionada = QDateTime(*dia, QTime(0, 0));
+    dataPagamentoController->setText(NfeRegras::data(*_estado.dataPagamentoSelecionada));
+}
+
+namespace {
+void limparEntradaPagamento(NfeFormState &estado, QLineEdit *valor, QLineEdit *data)
+{
+    estado.formaPagamentoSelecionada.reset();
+    estado.dataPagamentoSelecionada.reset();
+    valor->clear();
+    data->clear();
+}
+} // namespace
+
+QCoro::Task<> NfeForm::adicionarPagamento()
+{
+    QString erro;
+    try {
+        auto resultado = NfeRegras::novoPagamento(_estado, valorPagamentoController->text());
+        if (const auto *recusa = std::get_if<QString>(&resultado)) {
+            erro = *recusa;
+        } else {
+            _estado.pagamentos.append(std::get<FormaPagamentoNfeForm>(resultado));
+            limparEntradaPagamento(_estado, valorPagamentoController, dataPagamentoController);
+            recalcularTotais();
+        }
+    } catch (const std::exception &e) {
+        erro = T::erroAdicionarPagamento() + errorText(e);
+    }
+    if (!erro.isEmpty())
+        co_await showErrorModal(this, erro);
+}
+
+void NfeForm::adicionarSemPagamento()
+{
+    if (!_estado.pagamentos.isEmpty())
+        return;
+    _estado.pagamentos.append(NfeRegras::semPagamento(_estado));
+    limparEntradaPagamento(_estado, valorPagamentoController, dataPagamentoController);
+    recalcularTotais();
+}
+
+void NfeForm::excluirPagamento(int index)
+{
+    if (index < 0 || index >= _estado.pagamentos.size())
+        return;
+    _estado.pagamentos.removeAt(index);
+    recalcularTotais();
+}
+
+void NfeForm::submeterTotal(QLineEdit *campoTotal, double NfeFormState::*valor)
+{
+    _estado.*valor = NfeRegras::lerValor(campoTotal->text());
+    recalcularTotais();
+}
+
+void NfeForm::totalizar()
+{
+    _estado.valorDesconto = NfeRegras::lerValor(descontoController->text());
+    _estado.valorFrete = NfeRegras::lerFrete(freteController->text()).value_or(0.0);
+    _estado.valorSeguro = NfeRegras::lerValor(seguroController->text());
+    _estado.valorOutros = NfeRegras::lerValor(outrosController->text());
+    recalcularTotais();
+}
+
+// --- Registration ------------------------------------------------------------------------
+
+NfeRegras::TextosNota NfeForm::textosNota() const
+{
+    return {natOpController->text(),   infCplController->toPlainText(), placaController->text(),
+            anttController->text(),    vagaoController->text(),         balsaController->text()};
+}
+
+QCoro::Task<> NfeForm::registrarNFe(bool emiteNFe)
+{
+    if (_registrando || _registrada)
+        co_return;
+    QPointer<NfeForm> self(this);
+    const auto textos = textosNota();
+    if (const auto falha = NfeRegras::primeiraFalha(_estado, textos)) {
+        const QString mensagem = *falha;
+        co_await showErrorModal(this, mensagem);
+        co_return;
+    }
+    NfeRegras::limparPartes(_estado);
+    // A freight that cannot be read is refused here rather than sent as some other amount.
+    const auto frete = NfeRegras::lerFrete(freteController->text());
+    if (!frete) {
+        co_await showErrorModal(this, T::freteInvalido());
+        co_return;
+    }
+    _estado.valorFrete = *frete;
+    NfeRegras::distribuirValores(_estado);
+    recalcularTotais();
+    if (!NfeRegras::pagamentosConferem(_estado)) {
+        co_await showErrorModal(this, T::pagamentosDiferentes());
+        co_return;
+    }
+
+    _registrando = true;
+    FormSave::Request pedido(FormSave::Method::post, NfeRegras::caminhoRegistro(_estado),
+                             NfeRegras::corpoNFe(_estado, textos, emiteNFe), T::erroRegistrar());
+    pedido.appendFailure = true;
+    const auto salvo = co_await FormSave::save(this, std::move(pedido));
+    if (!self)
+        co_return;
+    _registrando = false;
+    if (!salvo)
+        co_return; // the failure was shown; everything typed stays for another try
+    // Registered: the note is not posted again from this sheet, which closes with the dialog.
+    _registrada = true;
+    _transmitir->setEnabled(false);
+    _continuar->setEnabled(false);
+    Callback fechar = [self] {
+        if (self)
+            Q_EMIT self->fecharSolicitado();
+    };
+    showSuccessModal(this, T::registrada(), std::move(fechar));
+}
+
+void NfeForm::setNfe(const NFe &nota)
+{
+    NfeRegras::carregarNota(_estado, nota);
+    if (_estado.filialSelecionada)
+        launch(getFormasPagamentos());
+    natOpController->setText(nota.natOp);
+    infCplController->setPlainText(nota.infCpl.value_or(QString()));
+    anttController->setText(nota.codAnttveiculoFrete.value_or(QString()));
+    placaController->setText(nota.placaVeiculoFrete.value_or(QString()));
+    vagaoController->setText(nota.vagaoFrete.value_or(QString()));
+    balsaController->setText(nota.balsaFrete.value_or(QString()));
+    descontoController->setText(NfeRegras::dinheiro(_estado.valorDesconto));
+    outrosController->setText(NfeRegras::dinheiro(_estado.valorOutros));
+    freteController->setText(NfeRegras::dinheiro(_estado.valorFrete));
+    seguroController->setText(NfeRegras::dinheiro(_estado.valorSeguro));
+    _estado.idUfVeiculo = NfeRegras::idUf(_estado, nota.siglaUfVeiculoFrete);
+    launch(ufDaNota(nota.siglaUfVeiculoFrete));
+    redesenharItens();
+    redesenhar();
+}
+
+QCoro::Task<> NfeForm::ufDaNota(std::optional<QString> sigla)
+{
+    QPointer<NfeForm> self(this);
+    bool falhou = false;
+    try {
+        co_await getUfs(); // shows its own failure; the UFs loaded before then stay
+        if (!self)
+            co_return;
+        _estado.idUfVeiculo = NfeRegras::idUf(_estado, sigla);
+        redesenhar();
+    } catch (const std::exception &e) {
+        qDebug() << "ufDaNota:" << e.what();
+        falhou = true;
+    }
+    if (falhou && self)
+        co_await showErrorModal(this, T::erroUfsNota());
 }

@@ -34,8 +34,16 @@ public:
     // or in the sheet's action row once show() put them there.
     QWidget *acoes() const { return _acoes; }
 
-    // Starts the three table loads without waiting for them.
+    // Starts the three table loads without waiting for them, then fills the form from the
+    // kept note, when there is one.
     void initState();
+    // Fills every tab from a kept note and keeps its id, so that the next registration saves
+    // or transmits that same note.
+    void setNfe(const NFe &nota);
+    // "Salvar e Transmitir Agora" (true) and "Salvar e Continuar Depois" (false): the checks,
+    // the note-level values spread over the items, the payments check, then the post. The
+    // form closes after a success; after a failure it stays open with everything typed.
+    QCoro::Task<> registrarNFe(bool emiteNFe);
     // The loads; each finishes after its result was applied or its failure shown.
     QCoro::Task<> getUfs();
     QCoro::Task<> getImpostos();
@@ -74,7 +82,19 @@ public:
     // Enter in "Total Frete".
     void submeterFrete();
 
+    // The note's sums, and the lines of "Pagamentos" and "Totais" that show them.
     void recalcularTotais();
+
+    // "Pagamentos": the method of the next payment (none: "SEM PAGAMENTO"), its date, the
+    // add buttons (with a method, and "SEM PAGAMENTO" alone) and a card's delete button.
+    void escolherFormaPagamento(const std::optional<FormasPagamentos> &forma);
+    QCoro::Task<> escolherDataPagamento();
+    QCoro::Task<> adicionarPagamento();
+    void adicionarSemPagamento();
+    void excluirPagamento(int index);
+    // "Totais": Enter in one of its three amounts, and "Totalizar".
+    void submeterTotal(QLineEdit *campo, double NfeFormState::*valor);
+    void totalizar();
 
 Q_SIGNALS:
     // The sheet is to close.
@@ -87,6 +107,8 @@ private:
     QWidget *_buildDestinatario();
     QWidget *_buildFrete();
     QWidget *_buildItens();
+    QWidget *_buildPagamentos();
+    QWidget *_buildTotais();
     QWidget *_buildVazia(const QString &aba);
     QWidget *_buildProdutoItem(int index);
     // Shows the state: tab, drop-downs, read-only fields, lists and what is shown or hidden.
@@ -94,7 +116,12 @@ private:
     void redesenharItens();
     void redesenharVolumes();
     void redesenharTransporte();
+    void redesenharPagamentos();
+    void redesenharTotais();
     void preencherTipo();
+    NfeRegras::TextosNota textosNota() const;
+    // Loads the UFs again for a kept note, then finds its vehicle's UF among them.
+    QCoro::Task<> ufDaNota(std::optional<QString> sigla);
     void mostrarErro(const QString &mensagem);
 
     NfeFormState _estado;
@@ -125,6 +152,11 @@ public:
     QLineEdit *produtoController = nullptr;
     QLineEdit *quantidadeController = nullptr;
     QLineEdit *precoController = nullptr;
+    QLineEdit *valorPagamentoController = nullptr;
+    QLineEdit *dataPagamentoController = nullptr;
+    QLineEdit *descontoController = nullptr;
+    QLineEdit *seguroController = nullptr;
+    QLineEdit *outrosController = nullptr;
 
 private:
     QComboBox *_tpNF = nullptr;
@@ -142,4 +174,17 @@ private:
     QWidget *_campoBalsa = nullptr;
     QWidget *_entradaProduto = nullptr;
     QVBoxLayout *_itensLista = nullptr;
+    QComboBox *_formaPagamento = nullptr;
+    QWidget *_entradaPagamento = nullptr;
+    QWidget *_linhaSemPagamento = nullptr;
+    QLabel *_restante = nullptr;
+    QVBoxLayout *_pagamentosLista = nullptr;
+    QLabel *_totalProdutos = nullptr;
+    QLabel *_totalFrete = nullptr;
+    QLabel *_totalNota = nullptr;
+    QPushButton *_transmitir = nullptr;
+    QPushButton *_continuar = nullptr;
+    // A registration is running, or has succeeded: the note is not posted a second time.
+    bool _registrando = false;
+    bool _registrada = false;
 };

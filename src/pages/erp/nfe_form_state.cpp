@@ -2,7 +2,12 @@
 
 #include "core/centavos.h"
 #include "core/money.h"
+#include "core/documento_origem.h"
 #include "pages/erp/nfe_textos.h"
+#include "services/api_query.h"
+#include "widgets/form_kit.h"
+
+#include <QRegularExpression>
 
 namespace NfeRegras {
 
@@ -156,9 +161,58 @@ std::variant<QString, VolumesNfeForm> novoVolume(const EntradaVolume &e)
     return v;
 }
 
-namespace {
 Centavos centavos(double reais) { return Centavos::fromReais(reais).value_or(Centavos()); }
-} // namespace
+
+QString dinheiro(double reais) { return centavos(reais).texto(); }
+
+double lerValor(const QString &texto) { return Money::parseDecimal(texto).value_or(0.0); }
+
+std::optional<double> lerFrete(const QString &texto)
+{
+    if (texto.trimmed().isEmpty())
+        return 0.0;
+    QString limpo = texto;
+    limpo.remove(u'.');
+    return Money::parseDecimal(limpo);
+}
+
+QString filtrarValor(const QString &texto)
+{
+    static const QRegularExpression permitido(QStringLiteral("^\\d+,?\\d{0,2}"));
+    const auto m = permitido.match(texto);
+    return m.hasMatch() ? m.captured(0) : QString();
+}
+
+bool temSemPagamento(const NfeFormState &estado)
+{
+    return std::any_of(estado.pagamentos.begin(), estado.pagamentos.end(),
+                       [](const FormaPagamentoNfeForm &p) { return !p.formaPagamento; });
+}
+
+std::variant<QString, FormaPagamentoNfeForm> novoPagamento(const NfeFormState &estado, const QString &valorTexto)
+{
+    const Centavos valor = centavos(lerValor(valorTexto));
+    if (valor <= Centavos())
+        return NfeTextos::pagamentoNaoPositivo();
+    if (centavos(estado.totalPagamentos) + valor > centavos(estado.totalNota))
+        return NfeTextos::pagamentoAcimaDoRestante();
+    if (temSemPagamento(estado))
+        return NfeTextos::pagamentoComSemPagamento();
+    FormaPagamentoNfeForm pagamento;
+    pagamento.formaPagamento = estado.formaPagamentoSelecionada
+                                   ? estado.formaPagamentoSelecionada->formaPagamento.value_or(QString())
+                                   : QString();
+    pagamento.valor = valor.reais();
+    pagamento.dataPagamento = estado.dataPagamentoSelecionada;
+    return pagamento;
+}
+
+FormaPagamentoNfeForm semPagamento(const NfeFormState &estado)
+{
+    FormaPagamentoNfeForm pagamento;
+    pagamento.dataPagamento = estado.dataPagamentoSelecionada;
+    return pagamento;
+}
 
 void recalcularTotais(NfeFormState &estado)
 {
@@ -175,6 +229,378 @@ void recalcularTotais(NfeFormState &estado)
     estado.totalPagamentos = pagos.reais();
     estado.totalNota = nota.reais();
     estado.valorRestante = (nota - pagos).reais();
+}
+
+// --- Registration -------------------------------------------------------------------------
+
+std::optional<QString> primeiraFalha(const NfeFormState &e, const TextosNota &t)
+{
+    namespace T = NfeTextos;
+    return FormKit::Checks()
+        .require([&] { return e.filialSelecionada.has_value(); }, T::selecioneFilial())
+        .require([&] { return !t.natOp.isEmpty(); }, T::informeNatOp())
+        .require([&] { return t.natOp.size() <= 60; }, T::natOpLonga())
+        .require([&] { return t.infCpl.size() <= 5000; }, T::infCplLonga())
+        .require([&] { return e.tpNF.has_value(); }, T::selecioneTipo())
+        .require([&] { return e.finNFe.has_value(); }, T::selecioneFinalidade())
+        .require([&] { return e.indFinal.has_value(); }, T::selecioneConsumidor())
+        .require([&] { return e.indPres.has_value(); }, T::selecionePresenca())
+        .require([&] { return e.modFrete.has_value(); }, T::selecioneModFrete())
+        .require([&] { return t.placa.isEmpty() || t.placa.size() == 7; }, T::placaTamanho())
+        .require([&] { return t.antt.size() <= 20; }, T::anttLonga())
+        .require([&] { return t.vagao.size() <= 20; }, T::vagaoLongo())
+        .require([&] { return t.balsa.size() <= 20; }, T::balsaLonga())
+        .require([&] { return e.destinatario.has_value(); }, T::selecioneDestinatario())
+        .require([&] { return !e.itens.isEmpty(); }, T::selecioneProduto())
+        .require([&] { return !e.pagamentos.isEmpty(); }, T::selecionePagamento())
+        .firstFailure();
+}
+
+QList<double> espalhar(double valor, int n)
+{
+    QList<double> partes;
+    for (const Centavos &parte : centavos(valor).dividir(n, Centavos::Resto::primeira, 100))
+        partes.append(parte.reais());
+    return partes;
+}
+
+void limparPartes(NfeFormState &estado)
+{
+    for (auto &item : estado.itens) {
+        item.deconto.reset();
+        item.vFrete.reset();
+        item.vOutros.reset();
+        item.vSeg.reset();
+    }
+}
+
+void distribuirValores(NfeFormState &estado)
+{
+    limparPartes(estado);
+    const int n = int(estado.itens.size());
+    const std::pair<double, std::optional<double> ProdutosNfeForm::*> valores[] = {
+        {estado.valorDesconto, &ProdutosNfeForm::deconto},
+        {estado.valorFrete, &ProdutosNfeForm::vFrete},
+        {estado.valorOutros, &ProdutosNfeForm::vOutros},
+        {estado.valorSeguro, &ProdutosNfeForm::vSeg},
+    };
+    for (const auto &[valor, campo] : valores) {
+        if (!(valor > 0.0))
+            continue;
+        const QList<double> partes = espalhar(valor, n);
+        for (int i = 0; i < partes.size(); ++i)
+            estado.itens[i].*campo = partes.at(i);
+    }
+}
+
+Centavos totalItens(const NfeFormState &estado)
+{
+    Centavos total;
+    for (const auto &item : estado.itens) {
+        total += centavos(item.preco * item.quantidade);
+        total -= centavos(item.deconto.value_or(0.0));
+        total += centavos(item.vFrete.value_or(0.0));
+        total += centavos(item.vSeg.value_or(0.0));
+        total += centavos(item.vOutros.value_or(0.0));
+    }
+    return total;
+}
+
+bool pagamentosConferem(const NfeFormState &estado)
+{
+    if (temSemPagamento(estado))
+        return true;
+    Centavos pagos;
+    for (const auto &pagamento : estado.pagamentos)
+        pagos += centavos(pagamento.valor);
+    return pagos == totalItens(estado);
+}
+
+QString caminhoRegistro(const NfeFormState &estado)
+{
+    ApiQuery caminho(QStringLiteral("Fiscal/NFe"));
+    if (estado.uuidNfeLocal && !estado.uuidNfeLocal->isEmpty())
+        caminho.add("uuidNfeLocal", *estado.uuidNfeLocal);
+    return caminho.toString();
+}
+
+QString isoLocal(const QDateTime &quando) { return quando.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")); }
+
+namespace {
+
+using OJson = nlohmann::ordered_json;
+
+OJson texto(const QString &valor) { return valor.toStdString(); }
+
+OJson texto(const std::optional<QString> &valor) { return valor ? OJson(valor->toStdString()) : OJson(nullptr); }
+
+// The empty text goes as null.
+OJson textoOuNulo(const QString &valor) { return valor.isEmpty() ? OJson(nullptr) : OJson(valor.toStdString()); }
+
+template<class N>
+OJson numeroOuNulo(const std::optional<N> &valor)
+{
+    return valor ? OJson(*valor) : OJson(nullptr);
+}
+
+OJson momento(const std::optional<QDateTime> &quando) { return quando ? OJson(isoLocal(*quando).toStdString()) : OJson(nullptr); }
+
+// A person's value, or null when there is no person.
+OJson dePessoa(const std::optional<Pessoas> &p, std::optional<QString> Pessoas::*campo)
+{
+    return p ? texto((*p).*campo) : OJson(nullptr);
+}
+
+OJson corpoDestinatario(const std::optional<Pessoas> &d)
+{
+    OJson o = OJson::object();
+    o["documentoDestinatario"] = dePessoa(d, &Pessoas::documento);
+    o["nomeDestinatario"] = dePessoa(d, &Pessoas::nome);
+    o["logradouroDestinatario"] = dePessoa(d, &Pessoas::logradouro);
+    o["numeroDestinatario"] = dePessoa(d, &Pessoas::numero);
+    o["bairroDestinatario"] = dePessoa(d, &Pessoas::bairro);
+    o["cMunicipioDestinatario"] = dePessoa(d, &Pessoas::codCidadeIbge);
+    o["nomeMunicipioDestinatario"] = dePessoa(d, &Pessoas::nomeCidade);
+    o["ufDestinatario"] = dePessoa(d, &Pessoas::siglaUf);
+    o["cepDestinatario"] = dePessoa(d, &Pessoas::cep);
+    o["ieDestinatario"] = dePessoa(d, &Pessoas::ie);
+    o["codigoIbgePais"] = dePessoa(d, &Pessoas::codigoPaisIbge);
+    return o;
+}
+
+OJson corpoFrete(const NfeFormState &e, const TextosNota &t)
+{
+    const auto &c = e.transportadora;
+    OJson o = OJson::object();
+    o["modFrete"] = numeroOuNulo(e.modFrete);
+    o["documentoTransportadora"] = dePessoa(c, &Pessoas::documento);
+    o["xNome"] = dePessoa(c, &Pessoas::nome);
+    o["ie"] = dePessoa(c, &Pessoas::ie);
+    o["xEnder"] = dePessoa(c, &Pessoas::logradouro);
+    o["xMun"] = dePessoa(c, &Pessoas::nomeCidade);
+    o["uf"] = dePessoa(c, &Pessoas::siglaUf);
+    o["placaVeiculoFrete"] = texto(t.placa);
+    o["codANTTVeiculoFrete"] = texto(t.antt);
+    std::optional<QString> siglaUf;
+    if (e.idUfVeiculo)
+        for (const auto &[id, sigla] : e.ufs)
+            if (id == *e.idUfVeiculo) {
+                siglaUf = sigla;
+                break;
+            }
+    o["siglaUfVeiculoFrete"] = texto(siglaUf);
+    o["vagao"] = textoOuNulo(t.vagao);
+    o["balsa"] = textoOuNulo(t.balsa);
+    if (e.volumesFrete.isEmpty()) {
+        o["volumesFrete"] = nullptr;
+    } else {
+        OJson volumes = OJson::array();
+        for (const auto &v : e.volumesFrete) {
+            OJson vol = OJson::object();
+            vol["qVol"] = numeroOuNulo(v.qVol);
+            vol["esp"] = texto(v.esp);
+            vol["marca"] = texto(v.marca);
+            vol["nVol"] = texto(v.nVol);
+            vol["pesoL"] = numeroOuNulo(v.pesoL);
+            vol["pesoB"] = numeroOuNulo(v.pesoB);
+            volumes.push_back(std::move(vol));
+        }
+        o["volumesFrete"] = std::move(volumes);
+    }
+    return o;
+}
+
+OJson corpoItem(const ProdutosNfeForm &i)
+{
+    OJson o = OJson::object();
+    o["idProduto"] = i.idProduto;
+    o["quantidade"] = i.quantidade;
+    o["preco"] = i.preco;
+    o["nomeProduto"] = texto(i.nomeProduto);
+    o["ean"] = i.eans.isEmpty() ? OJson(nullptr) : texto(i.eans.first());
+    o["deconto"] = numeroOuNulo(i.deconto);
+    o["vOutros"] = numeroOuNulo(i.vOutros);
+    o["vFrete"] = numeroOuNulo(i.vFrete);
+    o["vSeg"] = numeroOuNulo(i.vSeg);
+    o["cfop"] = texto(i.cfop);
+    o["aliquotaIcms"] = numeroOuNulo(i.aliquotaIcms);
+    o["aliquotaIva"] = numeroOuNulo(i.aliquotaIva);
+    o["csosn"] = texto(i.csosn);
+    o["idOrigemIcms"] = numeroOuNulo(i.idOrigemIcms);
+    o["unidadeVenda"] = texto(i.unidadeVenda);
+    o["idIPI"] = numeroOuNulo(i.idIPI);
+    o["aliquotaIpi"] = numeroOuNulo(i.aliquotaIpi);
+    o["cEnqIpi"] = texto(i.cEnqIpi);
+    o["idPis"] = numeroOuNulo(i.idPis);
+    o["aliquotaPis"] = numeroOuNulo(i.aliquotaPis);
+    o["idCofins"] = numeroOuNulo(i.idCofins);
+    o["aliquotaCofins"] = numeroOuNulo(i.aliquotaCofins);
+    o["ncm"] = texto(i.ncm);
+    o["cbsCst"] = texto(i.cbsCst);
+    o["cbsClassificacao"] = texto(i.cbsClassificacao);
+    o["cbsAliquota"] = numeroOuNulo(i.cbsAliquota);
+    o["ibsEstadualAliquota"] = numeroOuNulo(i.ibsEstadualAliquota);
+    o["ibsMunicipalAliquota"] = numeroOuNulo(i.ibsMunicipalAliquota);
+    o["pDevol"] = numeroOuNulo(i.pDevol);
+    o["vIPIDevol"] = numeroOuNulo(i.vIPIDevol);
+    return o;
+}
+
+} // namespace
+
+nlohmann::ordered_json corpoNFe(const NfeFormState &e, const TextosNota &t, bool emiteNFe)
+{
+    OJson nfe = OJson::object();
+    nfe["origem"] = texto(documentoOrigem());
+    nfe["natOp"] = texto(t.natOp);
+    nfe["tpNF"] = numeroOuNulo(e.tpNF);
+    nfe["tpEmis"] = 1;
+    nfe["finNFe"] = numeroOuNulo(e.finNFe);
+    nfe["indFinal"] = numeroOuNulo(e.indFinal);
+    nfe["indPres"] = numeroOuNulo(e.indPres);
+    nfe["dhSaiEnt"] = momento(e.dhSaiEnt);
+    nfe["dhEmi"] = momento(e.dhEmi);
+    nfe["infCpl"] = textoOuNulo(t.infCpl);
+    nfe["vTroco"] = 0;
+    nfe["destinatario"] = corpoDestinatario(e.destinatario);
+    nfe["frete"] = corpoFrete(e, t);
+    OJson itens = OJson::array();
+    for (const auto &item : e.itens)
+        itens.push_back(corpoItem(item));
+    nfe["itens"] = std::move(itens);
+    OJson formas = OJson::array();
+    for (const auto &p : e.pagamentos) {
+        if (!p.formaPagamento)
+            continue; // "SEM PAGAMENTO"
+        OJson forma = OJson::object();
+        forma["formaPagamento"] = texto(*p.formaPagamento);
+        forma["valor"] = p.valor;
+        forma["dataPagamento"] = momento(p.dataPagamento);
+        formas.push_back(std::move(forma));
+    }
+    nfe["formas_pagamentos"] = std::move(formas);
+
+    OJson corpo = OJson::object();
+    corpo["idFilial"] = e.filialSelecionada ? OJson(e.filialSelecionada->idFilial) : OJson(nullptr);
+    corpo["emiteNFe"] = emiteNFe;
+    corpo["nfe"] = std::move(nfe);
+    return corpo;
+}
+
+// --- A kept note -------------------------------------------------------------------------
+
+std::optional<int> idUf(const NfeFormState &estado, const std::optional<QString> &sigla)
+{
+    if (!sigla)
+        return std::nullopt;
+    for (const auto &[id, uf] : estado.ufs)
+        if (uf == *sigla)
+            return id;
+    return std::nullopt;
+}
+
+namespace {
+
+std::optional<int> inteiro(const std::optional<qint64> &v)
+{
+    return v ? std::optional<int>(int(*v)) : std::nullopt;
+}
+
+ProdutosNfeForm itemDaNota(const NFeItem &n)
+{
+    ProdutosNfeForm i;
+    bool ok = false;
+    const int id = n.cProd.toInt(&ok);
+    i.idProduto = ok ? id : 0;
+    i.nomeProduto = n.xProd;
+    i.quantidade = n.quant;
+    i.preco = n.valor;
+    i.deconto = n.vDesc;
+    i.vOutros = n.vOutro;
+    i.vFrete = n.vFrete;
+    i.vSeg = n.vSeg;
+    i.cfop = n.cfop;
+    i.aliquotaIcms = n.aliquotaIcms;
+    i.aliquotaIva = n.aliquotaIva;
+    i.csosn = n.csosn;
+    i.idOrigemIcms = inteiro(n.idOrigemIcms);
+    i.unidadeVenda = n.unidadeVenda;
+    i.idIPI = inteiro(n.idIpi);
+    i.aliquotaIpi = n.aliquotaIpi;
+    i.cEnqIpi = n.cEnqIpi;
+    i.idPis = inteiro(n.idPis);
+    i.aliquotaPis = n.aliquotaPis;
+    i.idCofins = inteiro(n.idCofins);
+    i.aliquotaCofins = n.aliquotaCofins;
+    i.ncm = n.ncm;
+    i.cbsCst = n.cbsCst;
+    i.cbsClassificacao = n.cbsClassificacao;
+    i.cbsAliquota = n.cbsAliquota;
+    i.ibsEstadualAliquota = n.ibsEstadualAliquota;
+    i.ibsMunicipalAliquota = n.ibsMunicipalAliquota;
+    i.pDevol = n.pDevol;
+    i.vIPIDevol = n.vIpidevol;
+    if (n.cEan)
+        i.eans = {*n.cEan};
+    return i;
+}
+
+double somaDasPartes(const QList<ProdutosNfeForm> &itens, std::optional<double> ProdutosNfeForm::*campo)
+{
+    Centavos soma;
+    for (const auto &item : itens)
+        soma += centavos((item.*campo).value_or(0.0));
+    return soma.reais();
+}
+
+} // namespace
+
+void carregarNota(NfeFormState &e, const NFe &nota)
+{
+    e.uuidNfeLocal = nota.uuidNfeLocal;
+    e.filialSelecionada.reset();
+    for (const auto &f : e.filiais)
+        if (f.idFilial == nota.idFilial) {
+            e.filialSelecionada = f;
+            break;
+        }
+    e.tpNF = int(nota.tpNf);
+    e.finNFe = int(nota.finNfe);
+    e.indFinal = int(nota.indFinal);
+    e.indPres = int(nota.indPres);
+    if (nota.dhSaiEnt)
+        e.dhSaiEnt = nota.dhSaiEnt;
+    if (nota.dhEmi)
+        e.dhEmi = nota.dhEmi;
+    e.destinatario = nota.destinatario;
+    e.transportadora = nota.transportadora;
+    e.modFrete = int(nota.modFrete);
+
+    e.volumesFrete.clear();
+    for (const auto &v : nota.volumes.value_or(QList<NFeVolume>()))
+        e.volumesFrete.append({v.qVol, v.esp, v.marca, v.nVol, v.pesoL, v.pesoB});
+
+    e.itens.clear();
+    for (const auto &item : nota.itens.value_or(QList<NFeItem>()))
+        e.itens.append(itemDaNota(item));
+
+    e.pagamentos.clear();
+    for (const auto &p : nota.pagamentos.value_or(QList<NFePagamento>())) {
+        FormaPagamentoNfeForm pagamento;
+        // A listed payment always had a method; one listed without its name keeps the
+        // empty name rather than turning into "SEM PAGAMENTO".
+        pagamento.formaPagamento = p.formaPagamento.value_or(QString());
+        pagamento.valor = p.vPag.value_or(0.0);
+        e.pagamentos.append(pagamento);
+    }
+    if (e.pagamentos.isEmpty())
+        e.pagamentos.append(FormaPagamentoNfeForm{});
+
+    e.valorDesconto = somaDasPartes(e.itens, &ProdutosNfeForm::deconto);
+    e.valorOutros = somaDasPartes(e.itens, &ProdutosNfeForm::vOutros);
+    e.valorFrete = somaDasPartes(e.itens, &ProdutosNfeForm::vFrete);
+    e.valorSeguro = somaDasPartes(e.itens, &ProdutosNfeForm::vSeg);
+    recalcularTotais(e);
 }
 
 QString numero(double valor) { return Money::formatDecimal(valor); }

@@ -10,6 +10,7 @@
 #include "models/nfe.h"
 #include "models/pessoas.h"
 #include "models/produto.h"
+#include "core/centavos.h"
 
 #include <QDateTime>
 #include <QList>
@@ -110,7 +111,7 @@ struct NfeFormState
     std::optional<Produto> produtoSelecionado;
     QList<ProdutosNfeForm> itens;
     std::optional<FormasPagamentos> formaPagamentoSelecionada;
-    std::optional<QDate> dataPagamentoSelecionada;
+    std::optional<QDateTime> dataPagamentoSelecionada;
     QList<FormaPagamentoNfeForm> pagamentos;
 
     double totalProdutos = 0.0;
@@ -159,6 +160,71 @@ std::variant<QString, VolumesNfeForm> novoVolume(const EntradaVolume &entrada);
 // The note's sums: the products (quantity × price, each line to the centavo), the payments,
 // the note total and what remains to pay.
 void recalcularTotais(NfeFormState &estado);
+
+// --- Payments and totals ---
+
+// A typed amount: commas read as points; text that is not a number counts as 0.
+double lerValor(const QString &texto);
+// "Total Frete": points are thousands separators and the comma the decimal one (1.234,56 is
+// 1234.56, 12,5 is 12.5); the empty text is 0; none for text that is not a number. Every
+// reading of the freight goes through it, so what the field shows is what is sent.
+std::optional<double> lerFrete(const QString &texto);
+// What the input filter of the note-level amounts keeps: the leading digits, then at most one
+// comma and two decimals; nothing when the text does not start with a digit.
+QString filtrarValor(const QString &texto);
+
+// An amount to the centavo (0 for one that no amount can hold).
+Centavos centavos(double reais);
+// Money on these tabs: two decimals, decimal comma, a minus when negative, never "-0,00".
+QString dinheiro(double reais);
+
+// The checks of a payment with a method, in their order; the first failure's text, or the
+// payment to append. The amount is compared in centavos with what the note still lacks, so
+// the remainder offered when a method is chosen is always accepted.
+std::variant<QString, FormaPagamentoNfeForm> novoPagamento(const NfeFormState &estado, const QString &valor);
+// The entry "SEM PAGAMENTO" (no method, no amount) with the chosen date.
+FormaPagamentoNfeForm semPagamento(const NfeFormState &estado);
+bool temSemPagamento(const NfeFormState &estado);
+
+// --- Registration ---
+
+// The typed texts that the registration checks and sends.
+struct TextosNota
+{
+    QString natOp, infCpl, placa, antt, vagao, balsa;
+};
+
+// The sixteen checks, in their order; the first failure's text, or none.
+std::optional<QString> primeiraFalha(const NfeFormState &estado, const TextosNota &textos);
+
+// A note-level value spread over n items: whole reais to each, the rest (to the centavo) to
+// the first (10,00 over 3: 4,00 3,00 3,00; 5,55 over 2: 3,55 2,00). Empty for n < 1.
+QList<double> espalhar(double valor, int n);
+// Every item's shares become none.
+void limparPartes(NfeFormState &estado);
+// Clears every item's shares, then spreads the discount, freight, other expenses and
+// insurance over the items (each only when above 0).
+void distribuirValores(NfeFormState &estado);
+// The note as its items add up: each line (quantity × price) to the centavo, less its
+// discount, plus its freight, insurance and other expenses.
+Centavos totalItens(const NfeFormState &estado);
+// The payments equal the note, or the note has no payment ("SEM PAGAMENTO").
+bool pagamentosConferem(const NfeFormState &estado);
+
+// "Fiscal/NFe", with the kept note's id when one is continued (percent-encoded).
+QString caminhoRegistro(const NfeFormState &estado);
+// The registration body.
+nlohmann::ordered_json corpoNFe(const NfeFormState &estado, const TextosNota &textos, bool emiteNFe);
+// A moment as the body writes it: local time to the millisecond, without a zone.
+QString isoLocal(const QDateTime &quando);
+
+// The plain values of a kept note, as the form continues it (the typed texts are the form's):
+// id, branch (among the employee's), indicators, dates (kept as they are when the note has
+// none), people, freight, volumes, items, payments (one "SEM PAGAMENTO" when it has none) and
+// the note-level values summed from the items' shares. The totals are recomputed.
+void carregarNota(NfeFormState &estado, const NFe &nota);
+// The UF id whose abbreviation is this one, or none.
+std::optional<int> idUf(const NfeFormState &estado, const std::optional<QString> &sigla);
 
 // Two decimals, decimal comma, no thousands separator.
 QString numero(double valor);

@@ -143,4 +143,66 @@ inline QString ipiDevolucao() { return QStringLiteral("IPI Devolu\u00e7\u00e3o")
 inline QString nenhum() { return QStringLiteral("Nenhum"); }
 inline QString semDescricao() { return QStringLiteral("Sem Descricao"); }
 
+// "Pagamentos".
+inline QString formaPagamento() { return QStringLiteral("Forma de pagamento"); }
+inline QString semPagamento() { return QStringLiteral("SEM PAGAMENTO"); }
+inline QString dataPagamento() { return QStringLiteral("Data Pagamento"); }
+inline QString adicionarPagamento() { return QStringLiteral("Adicionar pagamento"); }
+inline QString excluirPagamento() { return QStringLiteral("Excluir pagamento"); }
+inline QString restanteAPagar() { return QStringLiteral("Restante a pagar: "); }
+inline QString reais() { return QStringLiteral("R$ "); }
+inline QString linhaDataPagamento() { return QStringLiteral("Data pagamento: "); }
+inline QString pagamentoNaoPositivo() { return QStringLiteral("O valor da forma de pagamento deve ser maior que zero"); }
+inline QString pagamentoAcimaDoRestante()
+{
+    return QStringLiteral("O valor da forma de pagamento nao pode ser maior que o restante faltando");
+}
+inline QString pagamentoComSemPagamento()
+{
+    return QStringLiteral("N\u00e3o \u00e9 possivel adicionar outra forma de pagamento quando selecionado SEM PAGAMENTO");
+}
+inline QString erroAdicionarPagamento()
+{
+    return QStringLiteral("Ocorreu um erro ao tentar adicionar uma forma de pagamento ");
+}
+
+// "Totais".
+inline QString totalDesconto() { return QStringLiteral("Total de desconto:"); }
+inline QString totalSeguro() { return QStringLiteral("Total de seguro:"); }
+inline QString totalOutros() { return QStringLiteral("Total de outros:"); }
+inline QString totalProdutos() { return QStringLiteral("Total de produtos: "); }
+inline QString totalDoFrete() { return QStringLiteral("Total do frete: "); }
+inline QString totalNota() { return QStringLiteral("Total nota: "); }
+inline QString totalizar() { return QStringLiteral("Totalizar"); }
+
+// The registration's checks, in their order.
+inline QString selecioneFilial() { return QStringLiteral("Selecione uma filial"); }
+inline QString informeNatOp() { return QStringLiteral("Informe uma natureza de opera\u00e7\u00e3o"); }
+inline QString natOpLonga() { return QStringLiteral("Natureza de opera\u00e7\u00e3o execede o limite de 60 caracteres"); }
+inline QString infCplLonga()
+{
+    return QStringLiteral("Informa\u00e7\u00f5es complementares execede o limite de 5000 caracteres");
+}
+inline QString selecioneTipo() { return QStringLiteral("Selecione o tipo da opera\u00e7\u00e3o"); }
+inline QString selecioneFinalidade() { return QStringLiteral("Selecione uma finalidade de NF"); }
+inline QString selecioneConsumidor() { return QStringLiteral("Selecione se \u00e9 consumidor final ou n\u00e3o"); }
+inline QString selecionePresenca() { return QStringLiteral("Selecione um indicador de presenca"); }
+inline QString selecioneModFrete() { return QStringLiteral("Selecione um modalidade de frete"); }
+inline QString placaTamanho() { return QStringLiteral("A placa deve ter 7 caracteres"); }
+inline QString anttLonga()
+{
+    return QStringLiteral("O Registro Nacional de Transportador de Carga (ANTT) excede o limite de 20 caracteres");
+}
+inline QString vagaoLongo() { return QStringLiteral("O Vag\u00e3o excede o limite de 20 caracteres"); }
+inline QString balsaLonga() { return QStringLiteral("A Balsa excede o limite de 20 caracteres"); }
+inline QString selecioneDestinatario() { return QStringLiteral("Selecione um destinatario"); }
+inline QString selecioneProduto() { return QStringLiteral("Selecione ao menos um produto"); }
+inline QString selecionePagamento() { return QStringLiteral("Selecione ao menos um pagamento"); }
+// The freight typed in "Total Frete" is not a number: nothing is sent.
+inline QString freteInvalido() { return QStringLiteral("Total Frete inv\u00e1lido!"); }
+inline QString pagamentosDiferentes() { return QStringLiteral("O total de pagamentos deve ser igual ao total da nota!"); }
+inline QString registrada() { return QStringLiteral("NF-e registrada com sucesso!"); }
+inline QString erroRegistrar() { return QStringLiteral("Ocorreu um erro ao tentar registrar a NF-e: "); }
+inline QString erroUfsNota() { return QStringLiteral("Erro ao buscar as UFs!"); }
+
 } // namespace NfeTextos
