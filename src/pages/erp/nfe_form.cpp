@@ -866,6 +866,9 @@ void NfeForm::redesenhar()
     _abas->updateGeometry();
 
     preencherTipo();
+    for (const auto &[combo, valor] : {std::pair{_finNFe, _estado.finNFe}, std::pair{_indFinal, _estado.indFinal},
+                                       std::pair{_indPres, _estado.indPres}, std::pair{_modFrete, _estado.modFrete}})
+        FormKit::selectValue(combo, FormKit::asVariant(valor));
     dhEmiController->setText(_estado.dhEmi ? NfeRegras::data(*_estado.dhEmi) : QString());
     dhSaiEntController->setText(_estado.dhSaiEnt ? NfeRegras::dataHora(*_estado.dhSaiEnt) : QString());
     destinatarioField->setText(NfeRegras::nomePessoa(_estado.destinatario));
