@@ -732,6 +732,7 @@ void NfeFormTest::freightField_data()
     QTest::addColumn<QString>("mostrado");
     QTest::addColumn<double>("valor");
     QTest::newRow("comma") << "12,5" << "12,50" << 12.5;
+    QTest::newRow("thousands point, as the registration reads it") << "1.234,56" << "1234,56" << 1234.56;
     QTest::newRow("letters") << "abc" << "" << 0.0;
     QTest::newRow("zero") << "0" << "" << 0.0;
 }

@@ -1358,7 +1358,10 @@ void NfeForm::redesenharPagamentos()
         connect(excluir, &QToolButton::clicked, this, [this, i] { excluirPagamento(i); });
         h->addWidget(excluir, 0, Qt::AlignVCenter);
         _pagamentosLista->insertWidget(i, card);
+        card->show(); // counted in the sheet's height at once
     }
+    if (auto *sheet = qobject_cast<BottomSheet *>(window()))
+        sheet->fitContent();
 }
 
 void NfeForm::redesenharTotais()
@@ -1378,8 +1381,6 @@ void NfeForm::escolherFormaPagamento(const std::optional<FormasPagamentos> &form
         dataPagamentoController->setText(NfeRegras::data(*_estado.dataPagamentoSelecionada));
     }
     redesenharPagamentos();
-    if (auto *sheet = qobject_cast<BottomSheet *>(window()))
-        sheet->fitContent();
 }
 
 QCoro::Task<> NfeForm::escolherDataPagamento()
