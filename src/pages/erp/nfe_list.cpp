@@ -24,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -92,6 +93,30 @@ QCoro::Task<> enviarWpp(QPointer<QWidget> pagina, nlohmann::ordered_json corpo)
         co_await showErrorModal(pagina, QStringLiteral("Não foi possível enviar o WhatsApp da NF-e: ") + *falha, std::move(nada));
     }
 }
+
+// A line that breaks anywhere when it is wider than its card (a 44-digit access key has no
+// blank to break at).
+class LinhaQuebravel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int largura) const override
+    {
+        const QRect r = fontMetrics().boundingRect(QRect(0, 0, qMax(1, largura), 100000), Qt::TextWrapAnywhere, text());
+        return r.height() + contentsMargins().top() + contentsMargins().bottom();
+    }
+    QSize sizeHint() const override { return QSize(80, heightForWidth(width() > 0 ? width() : 240)); }
+    QSize minimumSizeHint() const override { return QSize(20, fontMetrics().height()); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setPen(palette().color(foregroundRole()));
+        p.drawText(contentsRect(), Qt::TextWrapAnywhere | Qt::AlignLeft | Qt::AlignTop, text());
+    }
+};
 
 QToolButton *botaoDoCartao(const QIcon &icone, const QString &nome, const QString &objectName, QWidget *pai)
 {
@@ -207,11 +232,12 @@ QWidget *NfeList::criarCartao(const NFe &nota, QWidget *pai)
     auto *l = new QVBoxLayout(cartao);
     l->setContentsMargins(14, 12, 10, 8);
     l->setSpacing(3);
-    auto linha = [&](const QString &nome, const QString &texto, bool negrito) {
-        auto *label = new QLabel(texto, cartao);
+    auto linha = [&](const QString &nome, const QString &texto, bool negrito, bool quebraEmQualquerPonto = false) {
+        QLabel *label = quebraEmQualquerPonto ? new LinhaQuebravel(texto, cartao) : new QLabel(texto, cartao);
         label->setObjectName(nome);
         label->setTextFormat(Qt::PlainText);
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        if (!quebraEmQualquerPonto)
+            label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         if (negrito) {
             QFont f = label->font();
             f.setBold(true);
@@ -226,9 +252,8 @@ QWidget *NfeList::criarCartao(const NFe &nota, QWidget *pai)
     const auto total = Centavos::fromReais(nota.valorTotal);
     linha(QStringLiteral("numero"), QStringLiteral("Nº: ") + (nota.numeroNfe ? numero(nota) : QStringLiteral("Não encontrado")), true);
     linha(QStringLiteral("status"), QStringLiteral("Status: ") + nota.statusFinal.value_or(QStringLiteral("Não Emitida")), true);
-    auto *chave = linha(QStringLiteral("chave"), QStringLiteral("Chave: ") + nota.chave.value_or(QStringLiteral("Chave não encontrado")), false);
-    // A 44-digit key is wider than a card: it wraps after "Chave:" and shows whole in the tool tip.
-    chave->setWordWrap(true);
+    auto *chave = linha(QStringLiteral("chave"), QStringLiteral("Chave: ") + nota.chave.value_or(QStringLiteral("Chave não encontrado")),
+                        false, true);
     if (nota.chave)
         chave->setToolTip(*nota.chave);
     linha(QStringLiteral("dataEmissao"),
