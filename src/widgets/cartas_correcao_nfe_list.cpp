@@ -42,6 +42,15 @@ QPushButton *botaoLargo(const QString &texto, const QIcon &icone, const QString 
     return b;
 }
 
+// The sheet's content asks for a height of its own (85 % of the window), whatever its
+// list holds: the list scrolls inside it.
+class CorpoDaFolha : public QWidget
+{
+public:
+    int altura = 480;
+    QSize sizeHint() const override { return QSize(QWidget::sizeHint().width(), altura); }
+};
+
 } // namespace
 
 CartaCorrecaoModal::CartaCorrecaoModal(QWidget *context, QList<NFeCartaDeCorrecao> cartas_, qint64 idFilial_,
@@ -51,7 +60,7 @@ CartaCorrecaoModal::CartaCorrecaoModal(QWidget *context, QList<NFeCartaDeCorreca
     setObjectName(QStringLiteral("cartasCorrecaoSheet"));
     setAccessibleName(QStringLiteral("Cartas de Correção"));
 
-    auto *corpo = new QWidget();
+    auto *corpo = new CorpoDaFolha();
     corpo->setObjectName(QStringLiteral("cartasCorrecao"));
     corpo->setStyleSheet(QStringLiteral(
         "QFrame#cartaCorrecao { border: 1px solid #CAC4D0; border-radius: 12px; background: palette(base); }"
@@ -199,8 +208,10 @@ void CartaCorrecaoModal::reject() { done(ModalDialog::Dismissed); }
 void CartaCorrecaoModal::resizeEvent(QResizeEvent *event)
 {
     // The sheet takes 85 % of the window's height, whatever its list holds.
-    if (body())
-        body()->setFixedHeight(qMax(240, int(height() * 0.85)));
+    if (auto *corpo = dynamic_cast<CorpoDaFolha *>(body())) {
+        corpo->altura = qMax(240, int(height() * 0.85));
+        corpo->updateGeometry();
+    }
     BottomSheet::resizeEvent(event);
 }
 
