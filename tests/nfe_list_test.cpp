@@ -1,4 +1,6 @@
 #include "core/app_error.h"
+#include "models/json_read.h"
+#include "services/file_output.h"
 #include "pages/erp/nfe_list.h"
 #include "platform/save_file_dialog.h"
 #include "services/api_query.h"
@@ -9,6 +11,8 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -121,6 +125,7 @@ private Q_SLOTS:
     void cartasBuscaAoFechar();
     void inutilizarBuscaAoFechar();
     void olharLista();
+    void fixturesDaDemoLidas();
 
 private:
     QList<FakeApi::Request> gets() const
@@ -680,6 +685,29 @@ void NfeListTest::olharLista()
     QVERIFY(botao(0, "cancelar")->geometry().bottom() <= cartao(0)->height());
     QVERIFY(cartao(0)->width() <= 300);
     QVERIFY(!grab(_list, QStringLiteral("nfe_list")).isEmpty());
+}
+
+void NfeListTest::fixturesDaDemoLidas()
+{
+    // What the demo API serves must read as notes with documents, or `./dev run` shows nothing to save.
+    const QString dir = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../tools/demo_api/fixtures/Fiscal/");
+    if (!QFileInfo::exists(dir))
+        QSKIP("source tree not found from this build (relative __FILE__)");
+    QFile f(dir + QStringLiteral("NFe[pagina=1].GET.json"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const auto notas = JsonRead::readList<NFe>(json::parse(f.readAll().toStdString()), "nfes", &NFe::fromJson);
+    QSet<QString> status;
+    for (const auto &n : notas) {
+        status << n.statusFinal.value_or(QStringLiteral("(nenhum)"));
+        if (n.base64PdfDanfe)
+            QVERIFY(FileOutput::fromBase64(*n.base64PdfDanfe).value_or(QByteArray()).startsWith("%PDF-"));
+        for (const auto &c : n.cartasDeCorrecao.value_or(QList<NFeCartaDeCorrecao>()))
+            QVERIFY(FileOutput::fromBase64(c.base64PdfCartaCorrecao.value_or(QString())).value_or(QByteArray()).startsWith("%PDF-"));
+    }
+    QCOMPARE(status, (QSet<QString>{QStringLiteral("Autorizado"), QStringLiteral("Rejeitado"), QStringLiteral("(nenhum)"),
+                                    QStringLiteral("Cancelado"), QStringLiteral("Erro")}));
+    QVERIFY(notas.at(0).xmlNfeProcessada.has_value());
+    QVERIFY(!notas.at(0).cartasDeCorrecao.value_or(QList<NFeCartaDeCorrecao>()).isEmpty());
 }
 
 TARVICO_TEST_MAIN(NfeListTest)

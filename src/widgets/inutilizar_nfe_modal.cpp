@@ -69,6 +69,7 @@ QString estiloCampos()
     return QStringLiteral("QLineEdit, QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: 6px;"
                           " padding: 0 10px; min-height: 38px; font-size: 14px; }"
                           " QLineEdit:focus, QComboBox:focus { border: 2px solid %4; }"
+                          " QComboBox::drop-down { border: none; width: 28px; }"
                           " QLabel#caption { font-size: 12px; color: %3; }")
         .arg(escuro ? QStringLiteral("#1D1B20") : QStringLiteral("#FFFFFF"), escuro ? QStringLiteral("#E6E0E9") : QStringLiteral("#1D1B20"),
              escuro ? QStringLiteral("#938F99") : QStringLiteral("#79747E"), escuro ? QStringLiteral("#D0BCFF") : QStringLiteral("#6750A4"));
