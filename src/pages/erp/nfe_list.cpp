@@ -25,11 +25,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QTextLayout>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace {
 
@@ -94,18 +96,15 @@ QCoro::Task<> enviarWpp(QPointer<QWidget> pagina, nlohmann::ordered_json corpo)
     }
 }
 
-// A line that breaks anywhere when it is wider than its card (a 44-digit access key has no
-// blank to break at).
-class LinhaQuebravel : public QLabel
+// A line of a card that wraps at a blank where it can and anywhere where it must (a CNPJ has
+// no blank to break at, and a card is narrow); the access key, 44 digits, wraps anywhere so
+// that it takes two lines rather than three.
+class LinhaDoCartao : public QLabel
 {
 public:
-    using QLabel::QLabel;
+    LinhaDoCartao(const QString &texto, QWidget *pai, bool qualquerPonto) : QLabel(texto, pai), _qualquerPonto(qualquerPonto) {}
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int largura) const override
-    {
-        const QRect r = fontMetrics().boundingRect(QRect(0, 0, qMax(1, largura), 100000), Qt::TextWrapAnywhere, text());
-        return r.height() + contentsMargins().top() + contentsMargins().bottom();
-    }
+    int heightForWidth(int largura) const override { return qMax(fontMetrics().height(), int(std::ceil(dispor(largura, nullptr)))); }
     QSize sizeHint() const override { return QSize(80, heightForWidth(width() > 0 ? width() : 240)); }
     QSize minimumSizeHint() const override { return QSize(20, fontMetrics().height()); }
 
@@ -114,15 +113,38 @@ protected:
     {
         QPainter p(this);
         p.setPen(palette().color(foregroundRole()));
-        p.drawText(contentsRect(), Qt::TextWrapAnywhere | Qt::AlignLeft | Qt::AlignTop, text());
+        dispor(contentsRect().width(), &p);
     }
+
+private:
+    // Lays the text out in lines of this width and draws them when given a painter; the height.
+    qreal dispor(int largura, QPainter *p) const
+    {
+        QTextLayout layout(text(), font());
+        QTextOption opcao;
+        opcao.setWrapMode(_qualquerPonto ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(opcao);
+        qreal y = 0;
+        layout.beginLayout();
+        for (QTextLine linha = layout.createLine(); linha.isValid(); linha = layout.createLine()) {
+            linha.setLineWidth(qMax(1, largura));
+            linha.setPosition(QPointF(0, y));
+            y += linha.height();
+        }
+        layout.endLayout();
+        if (p)
+            layout.draw(p, contentsRect().topLeft());
+        return y;
+    }
+
+    bool _qualquerPonto;
 };
 
 QToolButton *botaoDoCartao(const QIcon &icone, const QString &nome, const QString &objectName, QWidget *pai)
 {
-    auto *b = FormKit::iconButton(icone, nome, pai, 22);
+    auto *b = FormKit::iconButton(icone, nome, pai, 20);
     b->setObjectName(objectName);
-    b->setFixedSize(36, 36);
+    b->setFixedSize(32, 32);
     return b;
 }
 
@@ -137,7 +159,8 @@ NfeList::NfeList(QWidget *parent) : QWidget(parent)
         _filiais = funcionario->filiais;
     setStyleSheet(QStringLiteral("QLineEdit, QDateEdit { border: 1px solid #79747E; border-radius: 6px; padding: 0 10px;"
                                  " min-height: 38px; font-size: 14px; }"
-                                 " QFrame#cartaoNfe { border: 1px solid #CAC4D0; border-radius: 12px; background: palette(base); }"));
+                                 " QFrame#cartaoNfe { border: 1px solid #CAC4D0; border-radius: 12px; background: palette(base); }"
+                                 " QFrame#cartaoNfe QLabel { font-size: 12px; }"));
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -230,14 +253,12 @@ QWidget *NfeList::criarCartao(const NFe &nota, QWidget *pai)
     auto *cartao = new QFrame(pai);
     cartao->setObjectName(QStringLiteral("cartaoNfe"));
     auto *l = new QVBoxLayout(cartao);
-    l->setContentsMargins(14, 12, 10, 8);
-    l->setSpacing(3);
-    auto linha = [&](const QString &nome, const QString &texto, bool negrito, bool quebraEmQualquerPonto = false) {
-        QLabel *label = quebraEmQualquerPonto ? new LinhaQuebravel(texto, cartao) : new QLabel(texto, cartao);
+    l->setContentsMargins(12, 8, 8, 4);
+    l->setSpacing(1);
+    auto linha = [&](const QString &nome, const QString &texto, bool negrito, bool qualquerPonto = false) {
+        QLabel *label = new LinhaDoCartao(texto, cartao, qualquerPonto);
         label->setObjectName(nome);
         label->setTextFormat(Qt::PlainText);
-        if (!quebraEmQualquerPonto)
-            label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         if (negrito) {
             QFont f = label->font();
             f.setBold(true);
@@ -263,7 +284,7 @@ QWidget *NfeList::criarCartao(const NFe &nota, QWidget *pai)
     linha(QStringLiteral("total"), QStringLiteral("Total: R$ ") + (total ? total->texto() : QString::number(nota.valorTotal, 'f', 2)),
           false);
     linha(QStringLiteral("docDestinatario"), QStringLiteral("Doc destinatario: ") + doc, false);
-    linha(QStringLiteral("nomeDestinatario"), QStringLiteral("Nome destinatario: ") + nome, false)->setWordWrap(true);
+    linha(QStringLiteral("nomeDestinatario"), QStringLiteral("Nome destinatario: ") + nome, false);
     l->addStretch(1);
 
     auto *botoes = new QHBoxLayout();
