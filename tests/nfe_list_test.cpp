@@ -1,6 +1,7 @@
 #include "core/app_error.h"
 #include "models/json_read.h"
 #include "services/file_output.h"
+#include "pages/erp/nfe_form.h"
 #include "pages/erp/nfe_list.h"
 #include "platform/save_file_dialog.h"
 #include "services/api_query.h"
@@ -629,12 +630,23 @@ void NfeListTest::formAbertoEBuscaAoFechar()
     QCOMPARE(formAberto, (QList<std::optional<QString>>{std::nullopt, QStringLiteral("local-2")}));
     QCOMPARE(param(gets().at(1), QStringLiteral("pagina")), QStringLiteral("1"));
 
-    // Without a form in the build the user is told so, and the list still searches again.
+    // By default the pencil opens the NF-e form itself with the listed note.
     NfeList::setAbrirNfeForm({});
+    for (const char *rota : {"pessoas/ListaUfs", "Impostos/Impostos", "produtos/UndVendas"})
+        _api->on("GET", QString::fromLatin1(rota), FakeApi::Reply::fail(QStringLiteral("fora do ar")));
     QTRY_COMPARE(_list->nfes().size(), 2);
     clicar(0, "continuar");
-    QTRY_COMPARE(titulo(openDialog()), QStringLiteral("Erro"));
-    QVERIFY(clickButton(openDialog(), QStringLiteral("OK")));
+    QTRY_VERIFY(openDialog() && openDialog()->findChild<NfeForm *>());
+    QCOMPARE(openDialog()->findChild<NfeForm *>()->nfe->uuidNfeLocal, QStringLiteral("local-1"));
+    QTRY_COMPARE(_api->requestsTo(QStringLiteral("produtos/UndVendas")).size(), 1);
+    // The form tells its failed loads; once they are read, its "Fechar" closes it.
+    const auto formNoTopo = [] {
+        if (openDialog() && openDialog()->objectName() == QStringLiteral("errorModal"))
+            clickButton(openDialog(), QStringLiteral("OK"));
+        return openDialog() && openDialog()->objectName() == QStringLiteral("nfeSheet");
+    };
+    QTRY_VERIFY(formNoTopo());
+    QVERIFY(clickButton(openDialog(), QStringLiteral("Fechar")));
     QTRY_COMPARE(gets().size(), 3);
 }
 

@@ -3,6 +3,7 @@
 #include "core/app_error.h"
 #include "core/centavos.h"
 #include "models/json_read.h"
+#include "pages/erp/nfe_form.h"
 #include "providers/app_controller.h"
 #include "services/api_query.h"
 #include "services/email_wpp_services.h"
@@ -41,15 +42,9 @@ const QString kFalhaCompartilhar = QStringLiteral("Ocorreu um erro ao tentar com
 const QString kFalhaCancelar = QStringLiteral("Erro ao cancelar NFe");
 const QString kPdfMime = QStringLiteral("application/pdf");
 
-QCoro::Task<> formIndisponivel(QWidget *context, std::optional<NFe>)
-{
-    Callback nada = [] {};
-    co_await showErrorModal(context, QStringLiteral("O formulário da NF-e não está disponível nesta versão."), std::move(nada));
-}
-
 NfeList::AbrirNfeForm &abrirNfeForm()
 {
-    static NfeList::AbrirNfeForm abrir = &formIndisponivel;
+    static NfeList::AbrirNfeForm abrir = &NfeForm::show;
     return abrir;
 }
 
@@ -150,7 +145,7 @@ QToolButton *botaoDoCartao(const QIcon &icone, const QString &nome, const QStrin
 
 } // namespace
 
-void NfeList::setAbrirNfeForm(AbrirNfeForm abrir) { abrirNfeForm() = abrir ? std::move(abrir) : AbrirNfeForm(&formIndisponivel); }
+void NfeList::setAbrirNfeForm(AbrirNfeForm abrir) { abrirNfeForm() = abrir ? std::move(abrir) : AbrirNfeForm(&NfeForm::show); }
 
 NfeList::NfeList(QWidget *parent) : QWidget(parent)
 {

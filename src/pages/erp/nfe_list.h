@@ -33,9 +33,8 @@ public:
     static QList<Acao> acoesDoStatus(const std::optional<QString> &statusFinal);
 
     // Opens the NF-e form over the page, for a new note (none) or to continue a listed one,
-    // and finishes when the form's sheet closes. Give a plain function (NfeForm::show), not a
-    // coroutine lambda with captures. An empty function restores the default, which tells
-    // the user that the form is not available.
+    // and finishes when the form's sheet closes: NfeForm::show, unless a test puts a plain
+    // function (not a coroutine lambda with captures) in its place; empty restores it.
     using AbrirNfeForm = std::function<QCoro::Task<>(QWidget *context, std::optional<NFe> nfe)>;
     static void setAbrirNfeForm(AbrirNfeForm abrir);
 
