@@ -434,10 +434,7 @@ QWidget *BalcoCaixaApp::buildItens()
     connect(_buscarProduto, &QToolButton::clicked, this, [this] { launch(buscarProdutoPorEan()); });
     connect(_listaProdutos, &QToolButton::clicked, this, [this] { launch(escolherProduto()); });
     connect(_preco, &QLineEdit::returnPressed, this, [this] { launch(adicionarItem()); });
-    connect(_quantidade, &QLineEdit::returnPressed, this, [this] {
-        _preco->setFocus();
-        _preco->selectAll();
-    });
+    connect(_quantidade, &QLineEdit::returnPressed, this, [this] { focar(_preco); });
     connect(_adicionar, &QToolButton::clicked, this, [this] { launch(adicionarItem()); });
     return pane;
 }
@@ -500,6 +497,7 @@ void BalcoCaixaApp::redesenharItens()
     while (_listaItens->count() > 1) {
         auto *item = _listaItens->takeAt(0);
         if (auto *w = item->widget()) {
+            w->setObjectName(QString());
             w->hide();
             w->deleteLater();
         }
@@ -536,6 +534,7 @@ void BalcoCaixaApp::redesenharPagamentos()
     while (_listaPagamentos->count() > 1) {
         auto *item = _listaPagamentos->takeAt(0);
         if (auto *w = item->widget()) {
+            w->setObjectName(QString());
             w->hide();
             w->deleteLater();
         }
@@ -566,14 +565,24 @@ void BalcoCaixaApp::resizeEvent(QResizeEvent *event)
     ajustarLarguraCpf();
 }
 
+void BalcoCaixaApp::focar(QWidget *campo)
+{
+    // A dialog that just closed may leave no window active: the screen takes it back.
+    if (isVisible() && !window()->isActiveWindow() && !QApplication::activeModalWidget())
+        window()->activateWindow();
+    campo->setFocus(Qt::OtherFocusReason);
+    if (auto *linha = qobject_cast<QLineEdit *>(campo))
+        linha->selectAll();
+}
+
 void BalcoCaixaApp::focarCodigo()
 {
     if (QApplication::activeModalWidget())
         return;
     if (movimentoAberto() && !_state.carregando && _state.abaAtual == 0) {
-        _codigoProduto->setFocus(Qt::OtherFocusReason);
+        focar(_codigoProduto);
     } else if (!movimentoAberto()) {
-        _abrirCaixa->setFocus(Qt::OtherFocusReason);
+        focar(_abrirCaixa);
     }
 }
 
@@ -1012,8 +1021,7 @@ QCoro::Task<> BalcoCaixaApp::buscarProdutoPorEan()
                                                   : std::nullopt)));
         redesenhar();
         // The price is filled: a second Enter adds the item.
-        _preco->setFocus(Qt::OtherFocusReason);
-        _preco->selectAll();
+        focar(_preco);
     } catch (const std::exception &e) {
         espera.close();
         qDebug().noquote() << QStringLiteral("Erro ao buscar o produto: ") + errorText(e);
@@ -1035,8 +1043,7 @@ QCoro::Task<> BalcoCaixaApp::escolherProduto()
                                           : 0.0));
         redesenhar();
         if (produto) {
-            _preco->setFocus(Qt::OtherFocusReason);
-            _preco->selectAll();
+            focar(_preco);
         } else {
             focarCodigo();
         }

@@ -153,6 +153,7 @@ private:
     void ajustarLarguraCpf();
     // Puts the focus where the cashier works next, unless a dialog is open.
     void focarCodigo();
+    void focar(QWidget *campo);
 
     void cpfEditado(const QString &texto);
     QCoro::Task<> recusarCpf();
