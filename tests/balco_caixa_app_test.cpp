@@ -4,6 +4,7 @@
 #include "providers/balco_controller.h"
 #include "providers/device_utils.h"
 #include "services/error_guard.h"
+#include "widgets/buscar_produto_modal.h"
 #include "test_support.h"
 
 #include <QLabel>
@@ -166,6 +167,8 @@ private Q_SLOTS:
     void removeKeepsSequenciasAndNextIsHighestPlusOne();
     void closingTheMovement();
     void cpfChecks();
+    void pickerClosedEmptyClearsTheProduct();
+    void rebuildEmptiesAndReloads();
     void helpers();
     void pictures();
 
@@ -655,6 +658,46 @@ void BalcoCaixaAppTest::cpfChecks()
     QCOMPARE(api->requestsTo(QStringLiteral("Cupom/VendaItem")).first().json()["cpfcnpj"], Json("529.982.247-25"));
     QVERIFY(cpf->isReadOnly());
     QVERIFY(cpf->isVisible());
+}
+
+void BalcoCaixaAppTest::pickerClosedEmptyClearsTheProduct()
+{
+    auto app = abrirTela();
+    QVERIFY(carregada(*app));
+    buscar(*app, QStringLiteral("7891000101001"));
+    app->codigoProdutoController()->setText(QStringLiteral("7891000101001"));
+    QTest::mouseClick(app->findChild<QToolButton *>(QStringLiteral("listaProdutos")), Qt::LeftButton);
+    QTRY_VERIFY(qobject_cast<BuscarProdutoDialog *>(openDialog()));
+    openDialog()->reject();
+    QTRY_VERIFY(!app->state().produtoSelecionado);
+    QCOMPARE(app->precoController()->text(), QStringLiteral("0,00"));
+    QCOMPARE(app->codigoProdutoController()->text(), QStringLiteral("7891000101001"));
+    QTRY_VERIFY(app->codigoProdutoController()->hasFocus());
+}
+
+void BalcoCaixaAppTest::rebuildEmptiesAndReloads()
+{
+    cupom["itensCupons"] = Json::array({itemCupom(QStringLiteral("7891000101001"), 1, 4.5, 1.0, "52998224725")});
+    auto app = abrirTela();
+    QVERIFY(carregada(*app));
+    buscar(*app, QStringLiteral("7891000101002"));
+    app->findChild<QPushButton *>(QStringLiteral("pagamentos"))->click();
+    QCOMPARE(app->state().abaAtual, 1);
+
+    cupom = cupomVazio(43);
+    launch(app->rebuildCaixaApp());
+    QVERIFY(app->state().carregando);
+    QVERIFY(app->state().itens.isEmpty());
+    QVERIFY(!app->state().produtoSelecionado);
+    QCOMPARE(app->state().abaAtual, 0);
+    QCOMPARE(*app->state().numCupom, 1);
+    QVERIFY(app->cpfController()->text().isEmpty());
+    QCOMPARE(app->quantidadeController()->text(), QStringLiteral("1"));
+    QVERIFY(carregada(*app));
+    QCOMPARE(*app->state().numCupom, 43);
+    QCOMPARE(app->findChild<QLabel *>(QStringLiteral("tituloCupom"))->text(), QStringLiteral("Cupom de Venda: 43"));
+    QVERIFY(!app->cpfController()->isReadOnly());
+    QTRY_VERIFY(app->codigoProdutoController()->hasFocus());
 }
 
 void BalcoCaixaAppTest::helpers()

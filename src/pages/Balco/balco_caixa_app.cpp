@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -567,10 +568,13 @@ void BalcoCaixaApp::resizeEvent(QResizeEvent *event)
 
 void BalcoCaixaApp::focar(QWidget *campo)
 {
-    // A dialog that just closed may leave no window active: the screen takes it back.
-    if (isVisible() && !window()->isActiveWindow() && !QApplication::activeModalWidget())
-        window()->activateWindow();
     campo->setFocus(Qt::OtherFocusReason);
+    // A dialog that just closed may leave no window active: once its closing has gone
+    // through, the screen takes the keyboard back.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible() && !window()->isActiveWindow() && !QApplication::activeModalWidget())
+            window()->activateWindow();
+    });
     if (auto *linha = qobject_cast<QLineEdit *>(campo))
         linha->selectAll();
 }
