@@ -166,6 +166,5 @@ Impostos Impostos::fromJson(const JsonRead::Value &json)
 
 QCoro::Task<Impostos> Impostos::load()
 {
-    const nlohmann::json content = co_await HttpService().get(QStringLiteral("Impostos/Impostos"));
-    co_return fromJson(content);
+    co_return co_await HttpService().get(QStringLiteral("Impostos/Impostos"), &Impostos::fromJson);
 }
