@@ -6,7 +6,7 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <limits>
-#include <mutex>
+#include <atomic>
 #include <simdjson.h>
 
 namespace JsonRead {
@@ -21,33 +21,42 @@ namespace {
 
 constexpr std::uint64_t payloadMask = (std::uint64_t(1) << 56) - 1;
 
-char tapeKind(std::uint64_t word) { return char(word >> 56); }
+inline char tapeKind(std::uint64_t word) { return char(word >> 56); }
+
+// The index just past the value at i.
+inline std::uint32_t tapeAfter(const std::uint64_t *words, std::uint32_t i)
+{
+    const std::uint64_t w = words[i];
+    switch (tapeKind(w)) {
+    case '{':
+    case '[': return std::uint32_t(w);
+    case 'l':
+    case 'u':
+    case 'd': return i + 2;
+    default: return i + 1;
+    }
+}
+
+inline std::string_view tapeText(const std::uint64_t *words, const std::uint8_t *strings, std::uint32_t i)
+{
+    const std::uint8_t *p = strings + (words[i] & payloadMask);
+    std::uint32_t size;
+    std::memcpy(&size, p, sizeof size);
+    return {reinterpret_cast<const char *>(p + sizeof size), size};
+}
 
 } // namespace
 
-Value::Kind Value::kind() const noexcept
+Value::Kind Value::jsonKind() const noexcept
 {
-    if (_json) {
-        switch (_json->type()) {
-        case Json::value_t::boolean: return Kind::Bool;
-        case Json::value_t::number_integer: return Kind::Int;
-        case Json::value_t::number_unsigned: return Kind::UInt;
-        case Json::value_t::number_float: return Kind::Real;
-        case Json::value_t::string: return Kind::Text;
-        case Json::value_t::array: return Kind::Array;
-        case Json::value_t::object: return Kind::Object;
-        default: return Kind::Null;
-        }
-    }
-    switch (tapeKind(word(_at))) {
-    case 't':
-    case 'f': return Kind::Bool;
-    case 'l': return Kind::Int;
-    case 'u': return Kind::UInt;
-    case 'd': return Kind::Real;
-    case '"': return Kind::Text;
-    case '[': return Kind::Array;
-    case '{': return Kind::Object;
+    switch (_json->type()) {
+    case Json::value_t::boolean: return Kind::Bool;
+    case Json::value_t::number_integer: return Kind::Int;
+    case Json::value_t::number_unsigned: return Kind::UInt;
+    case Json::value_t::number_float: return Kind::Real;
+    case Json::value_t::string: return Kind::Text;
+    case Json::value_t::array: return Kind::Array;
+    case Json::value_t::object: return Kind::Object;
     default: return Kind::Null;
     }
 }
@@ -84,13 +93,7 @@ double Value::number() const noexcept
     }
 }
 
-std::string_view Value::textAt(std::uint32_t i) const noexcept
-{
-    const std::uint8_t *p = _tape->strings + (word(i) & payloadMask);
-    std::uint32_t size;
-    std::memcpy(&size, p, sizeof size);
-    return {reinterpret_cast<const char *>(p + sizeof size), size};
-}
+std::string_view Value::textAt(std::uint32_t i) const noexcept { return tapeText(_tape->words, _tape->strings, i); }
 
 std::string_view Value::text() const noexcept
 {
@@ -99,18 +102,7 @@ std::string_view Value::text() const noexcept
     return textAt(_at);
 }
 
-std::uint32_t Value::after(std::uint32_t i) const noexcept
-{
-    const std::uint64_t w = word(i);
-    switch (tapeKind(w)) {
-    case '{':
-    case '[': return std::uint32_t(w);
-    case 'l':
-    case 'u':
-    case 'd': return i + 2;
-    default: return i + 1;
-    }
-}
+std::uint32_t Value::after(std::uint32_t i) const noexcept { return tapeAfter(_tape->words, i); }
 
 std::size_t Value::size() const noexcept
 {
@@ -161,54 +153,95 @@ Value::Iterator Value::end() const noexcept
 
 namespace {
 
-// One of 256 bits per key: its length and three of its bytes.
-unsigned keyBit(const char *p, std::size_t n)
+// Two of 256 bits per key, from its length and its first and last bytes.
+struct KeyBits
 {
-    if (n == 0)
-        return 0;
-    return unsigned(n * 7 + unsigned(std::uint8_t(p[0])) * 31 + unsigned(std::uint8_t(p[n - 1])) * 17
-                    + unsigned(std::uint8_t(p[n / 2])))
-        & 255u;
+    unsigned a, b;
+};
+
+inline KeyBits keyBits(const char *p, std::size_t n)
+{
+    std::uint64_t head = 0, tail = 0;
+    if (n >= 8) {
+        std::memcpy(&head, p, 8);
+        std::memcpy(&tail, p + n - 8, 8);
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            head |= std::uint64_t(std::uint8_t(p[i])) << (8 * i);
+    }
+    const std::uint64_t h = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ (n * 0x165667B19E3779F9ull);
+    const std::uint64_t m = h ^ (h >> 29);
+    return {unsigned(m >> 56), unsigned(m >> 48) & 255u};
+}
+
+// The keys that an object has, as a filter: a key whose bits are not all set is absent, found
+// so without a walk through every key. Built on an object's first miss and kept for the
+// few objects that a reader has open at once (a record and the one nested in it).
+struct KeyFilter
+{
+    const std::uint64_t *words = nullptr;
+    std::uint32_t at = 0;
+    std::uint64_t bits[4] = {};
+
+    bool has(KeyBits k) const
+    {
+        return (bits[k.a >> 6] >> (k.a & 63) & 1) && (bits[k.b >> 6] >> (k.b & 63) & 1);
+    }
+};
+
+const KeyFilter &filterOf(const std::uint64_t *words, const std::uint8_t *strings, std::uint32_t at)
+{
+    constexpr unsigned kept = 4;
+    thread_local KeyFilter filters[kept];
+    thread_local unsigned next = 0;
+    for (const KeyFilter &f : filters)
+        if (f.words == words && f.at == at)
+            return f;
+    KeyFilter &f = filters[next++ % kept];
+    f.words = words;
+    f.at = at;
+    std::memset(f.bits, 0, sizeof f.bits);
+    const std::uint32_t last = std::uint32_t(words[at]) - 1;
+    for (std::uint32_t k = at + 1; k < last; k = tapeAfter(words, k + 1)) {
+        const std::string_view name = tapeText(words, strings, k);
+        const KeyBits b = keyBits(name.data(), name.size());
+        f.bits[b.a >> 6] |= std::uint64_t(1) << (b.a & 63);
+        f.bits[b.b >> 6] |= std::uint64_t(1) << (b.b & 63);
+    }
+    return f;
 }
 
 } // namespace
 
-std::optional<std::uint32_t> Value::findTape(const char *key) const noexcept
+std::uint32_t Value::findTape(const char *key) const noexcept
 {
-    if (tapeKind(word(_at)) != '{')
-        return std::nullopt;
+    const std::uint64_t *words = _tape->words;
+    const std::uint8_t *strings = _tape->strings;
+    if (tapeKind(words[_at]) != '{')
+        return 0;
     const std::uint32_t first = _at + 1;
-    const std::uint32_t last = std::uint32_t(word(_at)) - 1; // the end word
+    const std::uint32_t last = std::uint32_t(words[_at]) - 1; // the end word
     const std::size_t n = std::strlen(key);
     const auto matches = [&](std::uint32_t k) {
-        const std::string_view name = textAt(k);
+        const std::string_view name = tapeText(words, strings, k);
         return name.size() == n && std::memcmp(name.data(), key, n) == 0;
     };
     const auto found = [&](std::uint32_t k) {
-        _cursor = after(k + 1);
+        _cursor = tapeAfter(words, k + 1);
         return k + 1;
     };
     const std::uint32_t start = _cursor;
     if (start < last && matches(start))
         return found(start);
-    if (!_filtered) {
-        for (std::uint32_t k = first; k < last; k = after(k + 1)) {
-            const std::string_view name = textAt(k);
-            const unsigned bit = keyBit(name.data(), name.size());
-            _filter[bit >> 6] |= std::uint64_t(1) << (bit & 63);
-        }
-        _filtered = true;
-    }
-    const unsigned bit = keyBit(key, n);
-    if (!(_filter[bit >> 6] & (std::uint64_t(1) << (bit & 63))))
-        return std::nullopt;
-    for (std::uint32_t k = start; k < last; k = after(k + 1))
+    if (!filterOf(words, strings, _at).has(keyBits(key, n)))
+        return 0;
+    for (std::uint32_t k = start; k < last; k = tapeAfter(words, k + 1))
         if (matches(k))
             return found(k);
-    for (std::uint32_t k = first; k < start && k < last; k = after(k + 1))
+    for (std::uint32_t k = first; k < start && k < last; k = tapeAfter(words, k + 1))
         if (matches(k))
             return found(k);
-    return std::nullopt;
+    return 0;
 }
 
 std::optional<Value> Value::find(const char *key) const
@@ -219,29 +252,44 @@ std::optional<Value> Value::find(const char *key) const
             return std::nullopt;
         return Value(*it);
     }
-    if (const auto at = findTape(key))
-        return Value(_tape, *at);
+    if (const std::uint32_t at = findTape(key))
+        return Value(_tape, at);
     return std::nullopt;
+}
+
+bool Value::find(const char *key, Value &out) const
+{
+    if (_json) {
+        const auto it = _json->find(key);
+        if (it == _json->end())
+            return false;
+        out = Value(*it);
+        return true;
+    }
+    const std::uint32_t at = findTape(key);
+    if (!at)
+        return false;
+    out = Value(_tape, at);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------
 // Documents.
-
-struct Document::Parsed
-{
-    simdjson::dom::document document;
-};
 
 namespace {
 
 // Nests deeper than this are refused (see parse below); simdjson counts as we do.
 constexpr int maxDepth = 512;
 
-// The parser's working buffers are kept for the next reply; a reply that finds them busy
-// (another read under way on another thread) takes buffers of its own.
+// Above this size a reply gets a parser of its own, whose memory goes with it.
+constexpr std::size_t keptParserBytes = 16 * 1024 * 1024;
+
+// One parser, with its buffers and its document, is kept for the next reply: a fresh one
+// costs more in fresh memory than the parse itself. A reply that finds it busy (a read
+// under way on another thread) takes a parser of its own.
 struct SharedParser
 {
-    std::mutex lock;
+    std::atomic<bool> busy = false;
     simdjson::dom::parser parser;
     bool ready = false;
 };
@@ -252,23 +300,28 @@ SharedParser &sharedParser()
     return shared;
 }
 
-bool parseWith(simdjson::dom::parser &parser, bool &ready, simdjson::dom::document &into, const char *data,
-               std::size_t size)
-{
-    if (!ready) {
-        if (parser.allocate(std::max<std::size_t>(size, 1 << 16), maxDepth) != simdjson::SUCCESS)
-            return false;
-        ready = true;
-    }
-    return !parser.parse_into_document(into, reinterpret_cast<const std::uint8_t *>(data), size, true).error();
-}
-
 } // namespace
+
+struct Document::Parsed
+{
+    bool shared = false; // holds the shared parser until destroyed
+    std::unique_ptr<simdjson::dom::parser> own;
+    simdjson::dom::parser *parser = nullptr;
+
+    Parsed() = default;
+    Parsed(const Parsed &) = delete;
+    Parsed &operator=(const Parsed &) = delete;
+    ~Parsed()
+    {
+        if (shared)
+            sharedParser().busy.store(false, std::memory_order_release);
+    }
+};
 
 Document::Document(std::unique_ptr<Parsed> parsed) : _parsed(std::move(parsed)), _tape(std::make_unique<Value::Tape>())
 {
-    _tape->words = _parsed->document.tape.get();
-    _tape->strings = _parsed->document.string_buf.get();
+    _tape->words = _parsed->parser->doc.tape.get();
+    _tape->strings = _parsed->parser->doc.string_buf.get();
 }
 
 Document::Document(Document &&) noexcept = default;
@@ -282,16 +335,23 @@ std::optional<Document> Document::tryParse(const char *data, std::size_t size)
         size -= 3;
     }
     auto parsed = std::make_unique<Parsed>();
-    bool ok;
     auto &shared = sharedParser();
-    if (std::unique_lock<std::mutex> held(shared.lock, std::try_to_lock); held.owns_lock()) {
-        ok = parseWith(shared.parser, shared.ready, parsed->document, data, size);
+    if (size <= keptParserBytes && !shared.busy.exchange(true, std::memory_order_acquire))
+        parsed->shared = true;
+    if (parsed->shared) {
+        if (!shared.ready) {
+            if (shared.parser.allocate(std::max<std::size_t>(size, 1 << 16), maxDepth) != simdjson::SUCCESS)
+                return std::nullopt;
+            shared.ready = true;
+        }
+        parsed->parser = &shared.parser;
     } else {
-        simdjson::dom::parser own;
-        bool ready = false;
-        ok = parseWith(own, ready, parsed->document, data, size);
+        parsed->own = std::make_unique<simdjson::dom::parser>();
+        if (parsed->own->allocate(std::max<std::size_t>(size, 1 << 16), maxDepth) != simdjson::SUCCESS)
+            return std::nullopt;
+        parsed->parser = parsed->own.get();
     }
-    if (!ok)
+    if (parsed->parser->parse(data, size, true).error())
         return std::nullopt;
     return Document(std::move(parsed));
 }
@@ -310,12 +370,15 @@ QString k(const char *key) { return QString::fromUtf8(key); }
 
 [[noreturn]] void missing(const char *key) { throw AppError(QStringLiteral("Campo \"%1\" ausente").arg(k(key))); }
 
+// The value under key into v, when present and not null.
+inline bool presentInto(const Value &o, const char *key, Value &v) { return o.find(key, v) && !v.isNull(); }
+
 Value required(const Value &o, const char *key)
 {
-    auto v = detail::present(o, key);
-    if (!v)
+    Value v = o;
+    if (!presentInto(o, key, v))
         missing(key);
-    return *v;
+    return v;
 }
 
 qint64 asInt64(const Value &v, const char *key)
@@ -409,23 +472,23 @@ bool has(const Value &o, const char *key) { return present(o, key).has_value(); 
 int reqInt(const Value &o, const char *key) { return asInt(required(o, key), key); }
 std::optional<int> optInt(const Value &o, const char *key)
 {
-    if (const auto v = present(o, key))
-        return asInt(*v, key);
+    if (Value v = o; presentInto(o, key, v))
+        return asInt(v, key);
     return std::nullopt;
 }
 qint64 reqInt64(const Value &o, const char *key) { return asInt64(required(o, key), key); }
 std::optional<qint64> optInt64(const Value &o, const char *key)
 {
-    if (const auto v = present(o, key))
-        return asInt64(*v, key);
+    if (Value v = o; presentInto(o, key, v))
+        return asInt64(v, key);
     return std::nullopt;
 }
 
 double reqReal(const Value &o, const char *key) { return asReal(required(o, key), key); }
 std::optional<double> optReal(const Value &o, const char *key)
 {
-    if (const auto v = present(o, key))
-        return asReal(*v, key);
+    if (Value v = o; presentInto(o, key, v))
+        return asReal(v, key);
     return std::nullopt;
 }
 double reqNum(const Value &o, const char *key) { return asReal(required(o, key), key); }
@@ -434,28 +497,28 @@ std::optional<double> optNum(const Value &o, const char *key) { return optReal(o
 QString reqText(const Value &o, const char *key) { return asText(required(o, key), key); }
 std::optional<QString> optText(const Value &o, const char *key)
 {
-    if (const auto v = present(o, key))
-        return asText(*v, key);
+    if (Value v = o; presentInto(o, key, v))
+        return asText(v, key);
     return std::nullopt;
 }
 
 bool reqBool(const Value &o, const char *key) { return asBool(required(o, key), key); }
 std::optional<bool> optBool(const Value &o, const char *key)
 {
-    if (const auto v = present(o, key))
-        return asBool(*v, key);
+    if (Value v = o; presentInto(o, key, v))
+        return asBool(v, key);
     return std::nullopt;
 }
 
 void dropText(const Value &o, const char *key)
 {
-    if (const auto v = present(o, key))
-        (void)asTextView(*v, key);
+    if (Value v = o; presentInto(o, key, v))
+        (void)asTextView(v, key);
 }
 void dropInt(const Value &o, const char *key) { (void)optInt64(o, key); }
 void dropReal(const Value &o, const char *key)
 {
-    if (const auto v = present(o, key); v && !v->isNumber())
+    if (Value v = o; presentInto(o, key, v) && !v.isNumber())
         fail(key, "número");
 }
 void dropNum(const Value &o, const char *key) { dropReal(o, key); }

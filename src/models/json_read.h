@@ -39,7 +39,22 @@ public:
 
     Value(const Json &json) noexcept : _json(&json) {} // NOLINT: converts on purpose
 
-    Kind kind() const noexcept;
+    Kind kind() const noexcept
+    {
+        if (_json)
+            return jsonKind();
+        switch (char(word(_at) >> 56)) {
+        case 't':
+        case 'f': return Kind::Bool;
+        case 'l': return Kind::Int;
+        case 'u': return Kind::UInt;
+        case 'd': return Kind::Real;
+        case '"': return Kind::Text;
+        case '[': return Kind::Array;
+        case '{': return Kind::Object;
+        default: return Kind::Null;
+        }
+    }
     bool isNull() const noexcept { return kind() == Kind::Null; }
     bool isObject() const noexcept { return kind() == Kind::Object; }
     bool isArray() const noexcept { return kind() == Kind::Array; }
@@ -59,6 +74,8 @@ public:
 
     // An object's key: absent gives none (a present null gives a null Value).
     std::optional<Value> find(const char *key) const;
+    // The same into out; false when absent.
+    bool find(const char *key, Value &out) const;
 
     // A list's elements, in order.
     class Iterator;
@@ -79,9 +96,11 @@ private:
     };
     Value(const Tape *tape, std::uint32_t at) noexcept : _tape(tape), _at(at), _cursor(at + 1) {}
     std::uint64_t word(std::uint32_t i) const noexcept { return _tape->words[i]; }
+    Kind jsonKind() const noexcept;
     std::uint32_t after(std::uint32_t i) const noexcept;
     std::string_view textAt(std::uint32_t i) const noexcept;
-    std::optional<std::uint32_t> findTape(const char *key) const noexcept;
+    // The index of the value under key, 0 when absent (0 is the document's root word).
+    std::uint32_t findTape(const char *key) const noexcept;
 
     const Json *_json = nullptr;
     const Tape *_tape = nullptr;
@@ -89,10 +108,6 @@ private:
     // Objects: where the next key is looked for first. Readers ask for keys in the order the
     // server writes them, so each key is mostly found at once.
     mutable std::uint32_t _cursor = 0;
-    // Objects: a filter of the keys present (built on the first miss), so that a key that
-    // the object does not have is known absent without a walk through every key.
-    mutable bool _filtered = false;
-    mutable std::uint64_t _filter[4] = {};
 };
 
 class Value::Iterator
