@@ -40,6 +40,7 @@ private Q_SLOTS:
     void documentRefusals_data();
     void documentRefusals();
     void keysInAnyOrder();
+    void nothingKeptFromTheLastDocument();
 };
 
 void JsonReadTest::deepNestingRefused()
@@ -337,6 +338,24 @@ void JsonReadTest::filiaisIdentity()
     QVERIFY(a == b);
     QCOMPARE(qHash(a), qHash(b));
     QVERIFY(!(a == c));
+}
+
+// Parsers reuse their buffers: what was learnt of one reply's objects must not answer for
+// the next reply's objects in the same place.
+void JsonReadTest::nothingKeptFromTheLastDocument()
+{
+    for (int round = 0; round < 3; ++round) {
+        {
+            const auto first = Document::tryParse(QByteArray(R"({"a":1,"b":2,"c":3})"));
+            QVERIFY(first);
+            QVERIFY(!has(first->root(), "z"));
+            QCOMPARE(reqInt(first->root(), "b"), 2);
+        }
+        const auto second = Document::tryParse(QByteArray(R"({"z":7,"b":2,"c":3})"));
+        QVERIFY(second);
+        QCOMPARE(optInt(second->root(), "z"), std::optional<int>(7));
+        QVERIFY(!has(second->root(), "a"));
+    }
 }
 
 TARVICO_TEST_MAIN(JsonReadTest)

@@ -179,7 +179,7 @@ inline KeyBits keyBits(const char *p, std::size_t n)
 // few objects that a reader has open at once (a record and the one nested in it).
 struct KeyFilter
 {
-    const std::uint64_t *words = nullptr;
+    std::uint64_t generation = 0;
     std::uint32_t at = 0;
     std::uint64_t bits[4] = {};
 
@@ -189,16 +189,17 @@ struct KeyFilter
     }
 };
 
-const KeyFilter &filterOf(const std::uint64_t *words, const std::uint8_t *strings, std::uint32_t at)
+const KeyFilter &filterOf(const std::uint64_t *words, const std::uint8_t *strings, std::uint64_t generation,
+                          std::uint32_t at)
 {
     constexpr unsigned kept = 4;
     thread_local KeyFilter filters[kept];
     thread_local unsigned next = 0;
     for (const KeyFilter &f : filters)
-        if (f.words == words && f.at == at)
+        if (f.generation == generation && f.at == at)
             return f;
     KeyFilter &f = filters[next++ % kept];
-    f.words = words;
+    f.generation = generation;
     f.at = at;
     std::memset(f.bits, 0, sizeof f.bits);
     const std::uint32_t last = std::uint32_t(words[at]) - 1;
@@ -233,7 +234,7 @@ std::uint32_t Value::findTape(const char *key) const noexcept
     const std::uint32_t start = _cursor;
     if (start < last && matches(start))
         return found(start);
-    if (!filterOf(words, strings, _at).has(keyBits(key, n)))
+    if (!filterOf(words, strings, _tape->generation, _at).has(keyBits(key, n)))
         return 0;
     for (std::uint32_t k = start; k < last; k = tapeAfter(words, k + 1))
         if (matches(k))
@@ -322,6 +323,8 @@ Document::Document(std::unique_ptr<Parsed> parsed) : _parsed(std::move(parsed)),
 {
     _tape->words = _parsed->parser->doc.tape.get();
     _tape->strings = _parsed->parser->doc.string_buf.get();
+    static std::atomic<std::uint64_t> parses = 0;
+    _tape->generation = ++parses;
 }
 
 Document::Document(Document &&) noexcept = default;

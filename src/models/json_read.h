@@ -93,6 +93,7 @@ private:
     {
         const std::uint64_t *words = nullptr;
         const std::uint8_t *strings = nullptr;
+        std::uint64_t generation = 0; // one per parse: parsers reuse their buffers
     };
     Value(const Tape *tape, std::uint32_t at) noexcept : _tape(tape), _at(at), _cursor(at + 1) {}
     std::uint64_t word(std::uint32_t i) const noexcept { return _tape->words[i]; }
