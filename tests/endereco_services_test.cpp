@@ -65,6 +65,8 @@ class EnderecoServicesTest : public QObject
 private Q_SLOTS:
     void lerDadosCnpj_data();
     void lerDadosCnpj();
+    void queriesEncodeTheirValue_data();
+    void queriesEncodeTheirValue();
 };
 
 void EnderecoServicesTest::lerDadosCnpj_data()
@@ -116,6 +118,43 @@ void EnderecoServicesTest::lerDadosCnpj()
         falhou = true;
     }
     QCOMPARE(resumo(d, falhou), esperado);
+}
+
+void EnderecoServicesTest::queriesEncodeTheirValue_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("target");
+    QTest::newRow("city of a state") << "pessoas/ListaCidades" << "S&P#"
+                                     << QByteArray("/pessoas/ListaCidades?uf=S%26P%23");
+    QTest::newRow("CEP as typed") << "pessoas/ConsultaCep" << "13010-000 +"
+                                  << QByteArray("/pessoas/ConsultaCep?cepInput=13010-000%20%2B");
+    QTest::newRow("CNPJ with its mask") << "Filial/ConsultarCNPJ" << "12.345.678/0001-90"
+                                        << QByteArray("/Filial/ConsultarCNPJ?cnpj=12.345.678%2F0001-90");
+}
+
+void EnderecoServicesTest::queriesEncodeTheirValue()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, value);
+    QFETCH(QByteArray, target);
+    TestSupport::resetState();
+    FakeApi api;
+    QVERIFY(api.start());
+    TestSupport::setLoggedIn();
+    api.on("GET", QStringLiteral("pessoas/ListaCidades"), FakeApi::Reply::ok(nlohmann::json::array()));
+    api.on("GET", QStringLiteral("pessoas/ConsultaCep"),
+           FakeApi::Reply::ok({{"logradouro", "Rua A"}, {"bairro", "Centro"}, {"idUf", 1}, {"idCidade", 2}}));
+    api.on("GET", QStringLiteral("Filial/ConsultarCNPJ"), FakeApi::Reply::ok({{"razao_social", "Nova SA"}}));
+    if (path.endsWith(QStringLiteral("ListaCidades")))
+        TestSupport::await(EnderecoServices::listaCidades(value));
+    else if (path.endsWith(QStringLiteral("ConsultaCep")))
+        TestSupport::await(EnderecoServices::consultaCep(value));
+    else
+        TestSupport::await(EnderecoServices::consultarCnpj(value));
+    const auto sent = api.requestsTo(path);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent[0].target, target);
 }
 
 TARVICO_TEST_MAIN(EnderecoServicesTest)

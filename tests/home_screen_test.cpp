@@ -1,3 +1,4 @@
+#include "fake_ws.h"
 #include "fakes_home.h"
 #include "pages/Balco/balco_login_screen.h"
 #include "providers/app_controller.h"
@@ -10,6 +11,7 @@
 #include "widgets/btn_alterar_ambiente.h"
 #include "widgets/btn_logout.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -60,6 +62,8 @@ void entrarNoPdv(HomeBalcoScreen *balco, const QString &caixa)
 {
     auto *login = balco->loginScreen();
     QVERIFY(login);
+    // The operator list loads first; the employee's own operator is then chosen.
+    QTRY_COMPARE(login->findChild<QComboBox *>(QStringLiteral("operador"))->currentIndex(), 0);
     auto *campo = login->findChild<QLineEdit *>(QStringLiteral("caixa"));
     campo->clear();
     QTest::keyClicks(campo, caixa);
@@ -85,6 +89,11 @@ private Q_SLOTS:
     {
         resetState();
         BalcoController::instance().deslogar();
+        api = std::make_unique<FakeApi>();
+        QVERIFY(api->start());
+        ws = std::make_unique<FakeWs>(*api);
+        api->on("GET", QStringLiteral("Operadores/OperadorCaixa"), FakeApi::Reply::ok(nlohmann::json::parse(
+            R"([{"idOperador": 5, "nome": "Ana Demo", "permiteExclusaoCupomBalco": 1, "idOrganizacao": 3}])")));
         setLoggedIn();
         installFakeNetwork({LinkKind::wifi});
     }
@@ -93,6 +102,10 @@ private Q_SLOTS:
         while (auto *d = openDialog())
             d->close();
         setConnectivityFactory({});
+        BalcoController::instance().deslogar();
+        QTRY_COMPARE(ws->openCount(), 0);
+        ws.reset();
+        api.reset();
     }
 
     void erpMenuInOrder();
@@ -106,6 +119,11 @@ private Q_SLOTS:
     void btnLogoutInPointOfSaleAlsoLogsOperatorOut();
     void sairAsksBeforeLoggingTheOperatorOut();
     void pictures();
+    void serverMessageLogsTheOperatorOut();
+
+private:
+    std::unique_ptr<FakeApi> api;
+    std::unique_ptr<FakeWs> ws;
 };
 
 void HomeScreenTest::erpMenuInOrder()
@@ -210,7 +228,7 @@ void HomeScreenTest::balcoLoginShowsSalePageAndMenu()
     HomeBalcoScreen balco([](int) {});
     balco.show();
     auto *caixa = balco.loginScreen()->findChild<QLineEdit *>(QStringLiteral("caixa"));
-    QCOMPARE(caixa->text(), QStringLiteral("101")); // the employee's own register
+    QTRY_COMPARE(caixa->text(), QStringLiteral("101")); // the employee's own register
     entrarNoPdv(&balco, QStringLiteral("102"));
 
     auto &pdv = BalcoController::instance();
@@ -342,11 +360,32 @@ void HomeScreenTest::pictures()
     escolherAmbiente(home.shell(), QStringLiteral("Frente de Caixa - PDV"));
     auto *balco = qobject_cast<HomeBalcoScreen *>(home.shell());
     QTRY_VERIFY(balco->loginScreen()->height() > 0);
+    QTRY_COMPARE(balco->loginScreen()->findChild<QComboBox *>(QStringLiteral("operador"))->currentText(),
+                 QStringLiteral("Ana Demo"));
     grab(&home, QStringLiteral("home_pdv_login"));
     entrarNoPdv(balco, QStringLiteral("101"));
     QTRY_VERIFY(balco->guard()->height() > 0);
     QTRY_VERIFY(balco->findChild<QLabel *>(QStringLiteral("caixaOperador"))->width() > 100);
     grab(&home, QStringLiteral("home_pdv_caixa"));
+}
+
+void HomeScreenTest::serverMessageLogsTheOperatorOut()
+{
+    HomeBalcoScreen balco([](int) {});
+    balco.show();
+    entrarNoPdv(&balco, QStringLiteral("101"));
+    QVERIFY(BalcoController::instance().operadorLogado());
+    QTRY_COMPARE(ws->openCount(), 1);
+    QTRY_VERIFY(BalcoController::instance().channel()
+                && BalcoController::instance().channel()->state() == QAbstractSocket::ConnectedState);
+    QVERIFY(ws->send(QStringLiteral("1")));
+    QTRY_VERIFY(BalcoController::instance().conectado);
+    QVERIFY(balco.guard());
+    QVERIFY(ws->send(QStringLiteral("2")));
+    QTRY_VERIFY(balco.loginScreen());
+    QVERIFY(!BalcoController::instance().operadorLogado());
+    QTRY_VERIFY(!balco.guard());
+    QTRY_COMPARE(ws->openCount(), 0);
 }
 
 TARVICO_TEST_MAIN(HomeScreenTest)

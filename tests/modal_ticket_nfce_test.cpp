@@ -3,6 +3,7 @@
 #include "core/app_error.h"
 #include "services/printer_service.h"
 #include "test_support.h"
+#include "widgets/message_bar.h"
 #include "widgets/modal_ticket_nfce.h"
 
 #include <QScrollBar>
@@ -430,6 +431,7 @@ void ModalTicketNfceTest::save_data()
     QTest::addColumn<QString>("proposed");
     QTest::newRow("name ending in .pdf") << "NFCe_55.pdf" << "NFCe_55.pdf.pdf";
     QTest::newRow("name without extension") << "Fechamento_Caixa_101" << "Fechamento_Caixa_101.pdf";
+    QTest::newRow("name with a path") << "../NFCe 5/6" << "_NFCe_5_6.pdf";
 }
 
 void ModalTicketNfceTest::save()
@@ -484,9 +486,11 @@ void ModalTicketNfceTest::saveFailuresGoToTheConsole_data()
     QTest::addColumn<QString>("base64");
     QTest::addColumn<bool>("badPath");
     QTest::addColumn<int>("dialogs");
-    QTest::newRow("not base64") << "isto não é base64" << false << 0;
-    QTest::newRow("missing padding") << "JVBERi0xLjQ" << false << 0;
-    QTest::newRow("write error") << pdf << true << 1;
+    QTest::addColumn<QString>("shown");
+    const QString naoBase64 = QStringLiteral("Não foi possível salvar o arquivo: O documento recebido não é um texto base64 válido.");
+    QTest::newRow("not base64") << "isto não é base64" << false << 0 << naoBase64;
+    QTest::newRow("missing padding") << "JVBERi0xLjQ" << false << 0 << naoBase64;
+    QTest::newRow("write error") << pdf << true << 1 << QString();
 }
 
 void ModalTicketNfceTest::saveFailuresGoToTheConsole()
@@ -494,6 +498,7 @@ void ModalTicketNfceTest::saveFailuresGoToTheConsole()
     QFETCH(QString, base64);
     QFETCH(bool, badPath);
     QFETCH(int, dialogs);
+    QFETCH(QString, shown);
     QTemporaryDir dir;
     _save->answer = dir.filePath(QStringLiteral("sem/pasta/x.pdf"));
     MessageCapture console;
@@ -505,6 +510,11 @@ void ModalTicketNfceTest::saveFailuresGoToTheConsole()
     QCOMPARE(int(_save->proposed.size()), dialogs); // bad text: no save dialog at all
     if (badPath)
         QVERIFY(!QFile::exists(*_save->answer));
+    // Told to the user in the message bar, over the dialog; no other dialog opens.
+    if (shown.isEmpty())
+        QTRY_VERIFY(messageBarText(dialog).startsWith(QStringLiteral("Não foi possível salvar o arquivo: ")));
+    else
+        QTRY_COMPARE(messageBarText(dialog), shown);
     QCOMPARE(openDialog(), dialog.data());
     QVERIFY(clickButton(dialog, QStringLiteral("Fechar")));
     TestSupport::await(std::move(task));

@@ -1,7 +1,11 @@
+#include "core/app_error.h"
+#include "core/centavos.h"
 #include "core/money.h"
 #include "test_support.h"
 
 #include <QTest>
+#include <functional>
+#include <limits>
 
 class MoneyTest : public QObject
 {
@@ -14,7 +18,16 @@ private Q_SLOTS:
     void wholeNumber_data();
     void wholeNumber();
     void centavos();
+    void split_data();
+    void split();
+    void sumsAndComparisons();
+    void fromReais_data();
+    void fromReais();
+    void texto_data();
+    void texto();
 };
+
+Q_DECLARE_METATYPE(Centavos::Resto)
 
 void MoneyTest::parseDecimal_data()
 {
@@ -109,6 +122,127 @@ void MoneyTest::centavos()
     QCOMPARE(Money::formatReaisCentavos(123456), QStringLiteral("R$ 1234,56"));
     QCOMPARE(Money::formatReaisCentavos(-5), QStringLiteral("R$ -0,05"));
     QCOMPARE(Money::fromCentavos(1250), 12.5);
+}
+
+void MoneyTest::split_data()
+{
+    QTest::addColumn<qint64>("amount");
+    QTest::addColumn<int>("parts");
+    QTest::addColumn<Centavos::Resto>("rest");
+    QTest::addColumn<qint64>("step");
+    QTest::addColumn<QStringList>("split");
+    const auto first = Centavos::Resto::primeira;
+    const auto last = Centavos::Resto::ultima;
+    QTest::newRow("100,00 in 3, rest first") << qint64(10000) << 3 << first << qint64(1)
+                                             << QStringList{"33,34", "33,33", "33,33"};
+    QTest::newRow("100,00 in 3, rest last") << qint64(10000) << 3 << last << qint64(1)
+                                            << QStringList{"33,33", "33,33", "33,34"};
+    QTest::newRow("the whole rest in one part") << qint64(5) << 3 << first << qint64(1) << QStringList{"0,03", "0,01", "0,01"};
+    QTest::newRow("0,05 in 10") << qint64(5) << 10 << first << qint64(1)
+                                << QStringList{"0,05", "0,00", "0,00", "0,00", "0,00", "0,00", "0,00", "0,00", "0,00", "0,00"};
+    QTest::newRow("even") << qint64(9000) << 3 << first << qint64(1) << QStringList{"30,00", "30,00", "30,00"};
+    QTest::newRow("one part") << qint64(1234) << 1 << last << qint64(1) << QStringList{"12,34"};
+    QTest::newRow("whole reais: 100,50 in 3") << qint64(10050) << 3 << first << qint64(100)
+                                              << QStringList{"34,50", "33,00", "33,00"};
+    QTest::newRow("whole reais: 10,00 in 3") << qint64(1000) << 3 << first << qint64(100) << QStringList{"4,00", "3,00", "3,00"};
+    QTest::newRow("whole reais: 0,50 in 2") << qint64(50) << 2 << first << qint64(100) << QStringList{"0,50", "0,00"};
+    QTest::newRow("negative, toward zero") << qint64(-10000) << 3 << first << qint64(1)
+                                           << QStringList{"-33,34", "-33,33", "-33,33"};
+    QTest::newRow("no parts") << qint64(10000) << 0 << first << qint64(1) << QStringList{};
+    QTest::newRow("negative count") << qint64(10000) << -2 << first << qint64(1) << QStringList{};
+    QTest::newRow("largest amount") << std::numeric_limits<qint64>::max() << 2 << first << qint64(1)
+                                    << QStringList{"46116860184273879,04", "46116860184273879,03"};
+}
+
+void MoneyTest::split()
+{
+    QFETCH(qint64, amount);
+    QFETCH(int, parts);
+    QFETCH(Centavos::Resto, rest);
+    QFETCH(qint64, step);
+    QFETCH(QStringList, split);
+    const auto got = Centavos(amount).dividir(parts, rest, step);
+    QStringList texts;
+    for (const Centavos c : got)
+        texts << c.texto();
+    QCOMPARE(texts, split);
+    if (!got.isEmpty())
+        QCOMPARE(soma(got), Centavos(amount)); // the parts add back up to the whole
+}
+
+void MoneyTest::sumsAndComparisons()
+{
+    const auto dez = *Centavos::fromReais(0.1);
+    const auto vinte = *Centavos::fromReais(0.2);
+    QCOMPARE(dez + vinte, Centavos(30));
+    QCOMPARE((dez - vinte).texto(), QStringLiteral("-0,10"));
+    QCOMPARE(-dez, Centavos(-10));
+    QVERIFY(dez < vinte && vinte > dez && dez != vinte && dez == Centavos(10));
+    QVERIFY((dez + vinte - vinte - dez).isZero());
+    QCOMPARE(soma({}), Centavos());
+    QCOMPARE(soma({Centavos(1999), Centavos(1999), Centavos(1999)}).textoReais(), QStringLiteral("R$ 59,97"));
+    QCOMPARE(Centavos(1250).reais(), 12.5);
+    // Never "-0,00", also for an amount that rounds to zero from below.
+    QCOMPARE(Money::formatDecimal(-0.004), QStringLiteral("0,00"));
+
+    // Beyond the range is a failure, never a wrapped-round amount.
+    const Centavos maior(std::numeric_limits<qint64>::max());
+    const Centavos menor(std::numeric_limits<qint64>::min());
+    for (const auto &conta : std::initializer_list<std::function<Centavos()>>{
+             [&] { return maior + Centavos(1); }, [&] { return menor - Centavos(1); }, [&] { return -menor; }}) {
+        try {
+            conta();
+            QFAIL("an overflow must be refused");
+        } catch (const AppError &e) {
+            QCOMPARE(e.message(), QStringLiteral("Valor fora do limite"));
+        }
+    }
+}
+
+void MoneyTest::fromReais_data()
+{
+    QTest::addColumn<double>("reais");
+    QTest::addColumn<bool>("fits");
+    QTest::addColumn<qint64>("centavos");
+    QTest::newRow("0.1 + 0.2") << 0.1 + 0.2 << true << qint64(30);
+    QTest::newRow("half up as typed") << 2.675 << true << qint64(268);
+    QTest::newRow("half away from zero") << -1.005 << true << qint64(-101);
+    QTest::newRow("tiny negative") << -0.004 << true << qint64(0);
+    QTest::newRow("large") << 1e15 << true << qint64(100000000000000000);
+    QTest::newRow("beyond the range") << 1e17 << false << qint64(0);
+    QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << false << qint64(0);
+    QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << false << qint64(0);
+}
+
+void MoneyTest::fromReais()
+{
+    QFETCH(double, reais);
+    QFETCH(bool, fits);
+    QFETCH(qint64, centavos);
+    const auto got = Centavos::fromReais(reais);
+    QCOMPARE(got.has_value(), fits);
+    if (fits)
+        QCOMPARE(got->valor(), centavos);
+    QCOMPARE(Money::toCentavos(reais), centavos); // what cannot be held counts as none
+}
+
+void MoneyTest::texto_data()
+{
+    QTest::addColumn<qint64>("centavos");
+    QTest::addColumn<QString>("texto");
+    QTest::newRow("zero") << qint64(0) << "0,00";
+    QTest::newRow("centavos") << qint64(5) << "0,05";
+    QTest::newRow("negative centavos") << qint64(-5) << "-0,05";
+    QTest::newRow("no grouping") << qint64(123456789) << "1234567,89";
+    QTest::newRow("smallest") << std::numeric_limits<qint64>::min() << "-92233720368547758,08";
+}
+
+void MoneyTest::texto()
+{
+    QFETCH(qint64, centavos);
+    QFETCH(QString, texto);
+    QCOMPARE(Centavos(centavos).texto(), texto);
+    QCOMPARE(Centavos(centavos).textoReais(), QStringLiteral("R$ ") + texto);
 }
 
 TARVICO_TEST_MAIN(MoneyTest)

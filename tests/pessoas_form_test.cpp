@@ -100,7 +100,7 @@ private:
         }
     }
     void abrirForm(std::optional<Pessoas> pessoa = std::nullopt, bool busca = true);
-    void confirmar() { QVERIFY(clickButton(form(), QStringLiteral("Confirmar"))); }
+    void confirmar() { QVERIFY(clickButton(_sheet, QStringLiteral("Confirmar"))); }
     void fecharErro()
     {
         QTRY_VERIFY(!mensagemErro().isEmpty());
@@ -150,8 +150,8 @@ void PessoasFormTest::init()
 void PessoasFormTest::cleanup()
 {
     while (auto *d = openDialog()) {
-        if (auto *form = d->findChild<PessoasForm *>())
-            clickButton(form, QStringLiteral("Cancelar"));
+        if (d->findChild<PessoasForm *>())
+            clickButton(d, QStringLiteral("Cancelar"));
         else
             d->done(0);
         QCoreApplication::processEvents();
@@ -431,7 +431,7 @@ void PessoasFormTest::cancelarDevolveNada()
 {
     abrirForm();
     digitar("nome", QStringLiteral("Ana"));
-    QVERIFY(clickButton(form(), QStringLiteral("Cancelar")));
+    QVERIFY(clickButton(_sheet, QStringLiteral("Cancelar")));
     QTRY_VERIFY(_estado->terminou);
     QVERIFY(!_estado->resultado);
     QCOMPARE(_estado->fechamentos, 1);
@@ -488,11 +488,37 @@ void PessoasFormTest::falhaAoSalvar()
 
 void PessoasFormTest::olharForm()
 {
+    // What the pictures show: the inputs of the kind chosen, each under its label and named by it.
+    const auto rotulosVisiveis = [this] {
+        QStringList rotulos;
+        for (auto *input : form()->findChildren<QWidget *>()) {
+            if (!(qobject_cast<QLineEdit *>(input) || qobject_cast<QComboBox *>(input)) || !input->isVisible())
+                continue;
+            auto *caption = input->parentWidget()->findChild<QLabel *>(QStringLiteral("caption"), Qt::FindDirectChildrenOnly);
+            if (!caption || caption->text() != input->accessibleName() || !caption->isVisible())
+                return QStringList{QStringLiteral("sem rótulo: ") + input->objectName()};
+            rotulos << input->accessibleName();
+        }
+        return rotulos;
+    };
     abrirForm();
     digitar("nome", QStringLiteral("Maria da Silva"));
-    grab(_sheet, QStringLiteral("pessoas_form_pf"));
+    QVERIFY(!QImage(grab(_sheet, QStringLiteral("pessoas_form_pf"))).isNull());
+    const QStringList pf = rotulosVisiveis();
+    for (const char *rotulo : {"CPF/CNPJ", "Tipo pessoa", "Nome", "Email", "Celular", "Data de Nascimento", "CEP", "Endereço",
+                               "Número", "Bairro", "UF", "Cidade", "Paises"})
+        QVERIFY2(pf.contains(QString::fromUtf8(rotulo)), rotulo);
+    QVERIFY(!pf.contains(QStringLiteral("Razão Social")));
+    QVERIFY(findButton(_sheet, QStringLiteral("Confirmar")) && findButton(_sheet, QStringLiteral("Confirmar"))->isVisible());
+
     escolher(campo<QComboBox>("tipoPessoa"), QStringLiteral("PJ"));
-    grab(_sheet, QStringLiteral("pessoas_form_pj"));
+    QVERIFY(!QImage(grab(_sheet, QStringLiteral("pessoas_form_pj"))).isNull());
+    const QStringList pjRotulos = rotulosVisiveis();
+    for (const char *rotulo : {"CPF/CNPJ", "Nome Fantasia", "Razão Social", "IE", "Email", "Paises"})
+        QVERIFY2(pjRotulos.contains(QString::fromUtf8(rotulo)), rotulo);
+    QVERIFY(!pjRotulos.contains(QStringLiteral("Nome")));
+    // The name typed for the individual stays in the form.
+    QCOMPARE(campo<QLineEdit>("nome")->text(), QStringLiteral("Maria da Silva"));
 }
 
 TARVICO_TEST_MAIN(PessoasFormTest)

@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPushButton>
@@ -114,8 +113,8 @@ void PessoasListTest::init()
 void PessoasListTest::cleanup()
 {
     while (auto *d = openDialog()) {
-        if (auto *form = d->findChild<PessoasForm *>())
-            clickButton(form, QStringLiteral("Cancelar"));
+        if (d->findChild<PessoasForm *>())
+            clickButton(d, QStringLiteral("Cancelar"));
         else
             d->done(0);
         QCoreApplication::processEvents();
@@ -199,9 +198,18 @@ void PessoasListTest::paginaSoAvancaQuandoChega()
     QTRY_VERIFY(!_list->carregando());
     QCOMPARE(_list->pagina(), 1);
     QCOMPARE(_list->pessoas().size(), 50);
+    // The failure shows on the page, with a way to ask again; the people shown stay.
+    auto *erro = _list->findChild<QWidget *>(QStringLiteral("erroPagina"));
+    QVERIFY(erro && erro->isVisible());
+    QCOMPARE(_list->findChild<QLabel *>(QStringLiteral("mensagemErro"))->text(),
+             QStringLiteral("Não foi possível carregar a lista: Erro GET fora do ar"));
+    QCOMPARE(_list->findChildren<QLabel *>(QStringLiteral("nome")).size(), 50);
+    _api->on("GET", QStringLiteral("pessoas/Pessoas"), FakeApi::Reply::ok(pagina(51, 50)));
     _list->_loadMore();
     QTRY_COMPARE(gets().size(), 3);
     QCOMPARE(param(gets().last(), QStringLiteral("pagina")), QStringLiteral("2"));
+    QTRY_COMPARE(_list->pessoas().size(), 100);
+    QVERIFY(!erro->isVisible());
 }
 
 void PessoasListTest::documentoInvalido_data()
@@ -313,7 +321,7 @@ void PessoasListTest::adicionarBuscaDeNovoAoFechar()
     auto *form = openDialog()->findChild<PessoasForm *>();
     QVERIFY(!form->habilitarBuscaPessoa);
     _api->clear();
-    QVERIFY(clickButton(form, QStringLiteral("Cancelar")));
+    QVERIFY(clickButton(openDialog(), QStringLiteral("Cancelar")));
     QTRY_COMPARE(gets().size(), 1);
     QTRY_VERIFY(!_list->carregando());
     QCOMPARE(gets().size(), 1);
@@ -390,17 +398,17 @@ void PessoasListTest::buscaPessoaPaginas()
     auto *campo = d->findChild<QLineEdit *>(QStringLiteral("buscaPessoa"));
     QTest::keyClicks(campo, QStringLiteral("123.456 & #"));
     QTest::keyClick(campo, Qt::Key_Return);
-    QTRY_COMPARE(d->findChild<QListWidget *>()->count(), 5);
+    QTRY_COMPARE(d->findChildren<QLabel *>(QStringLiteral("tituloPessoa")).size(), 5);
     QCOMPARE(gets().at(0).query, QByteArray("nomeCliente=123.456%20%26%20%23&cpfCnpj=123.456%20%26%20%23"
                                             "&verificaNomeDocumentoJunto=true&pagina=1&numeroPorPagina=5"));
     QCOMPARE(d->findChildren<QLabel *>(QStringLiteral("tituloPessoa")).at(0)->text(), QStringLiteral("Sem nome"));
-    auto *proxima = d->findChild<QPushButton *>(QStringLiteral("proxima"));
+    auto *proxima = d->findChild<QAbstractButton *>(QStringLiteral("proxima"));
     QTRY_VERIFY(proxima->isEnabled()); // a full page: there may be more
     QCOMPARE(d->findChild<QLabel *>(QStringLiteral("paginaLabel"))->text(), QStringLiteral("Página 1 de 2"));
     QTest::mouseClick(proxima, Qt::LeftButton);
-    QTRY_COMPARE(d->findChild<QListWidget *>()->count(), 1);
+    QTRY_COMPARE(d->findChildren<QLabel *>(QStringLiteral("tituloPessoa")).size(), 1);
     QVERIFY(!proxima->isEnabled());
-    QVERIFY(d->findChild<QPushButton *>(QStringLiteral("anterior"))->isEnabled());
+    QVERIFY(d->findChild<QAbstractButton *>(QStringLiteral("anterior"))->isEnabled());
     grab(d, QStringLiteral("buscar_pessoa"));
     QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("escolherPessoa")), Qt::LeftButton);
     QTRY_VERIFY(resultado->has_value());

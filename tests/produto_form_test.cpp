@@ -513,12 +513,35 @@ void ProdutoFormTest::loadFailureShown()
 
 void ProdutoFormTest::looks()
 {
+    // What the pictures show: every input of the tab on screen, under its label and named by it.
+    const auto labelsOnTab = [this](int tab) {
+        auto *tabs = _form->findChild<QTabWidget *>();
+        tabs->setCurrentIndex(tab);
+        QStringList labels;
+        for (auto *input : tabs->currentWidget()->findChildren<QWidget *>()) {
+            if (!(qobject_cast<QLineEdit *>(input) || qobject_cast<QComboBox *>(input)))
+                continue;
+            auto *caption = input->parentWidget()->findChild<QLabel *>(QStringLiteral("caption"), Qt::FindDirectChildrenOnly);
+            if (!input->isVisible() || !caption || caption->text() != input->accessibleName())
+                return QStringList{QStringLiteral("unlabelled: ") + input->objectName()};
+            labels << input->accessibleName();
+        }
+        return labels;
+    };
     openForm(Produto::fromJson(produtoJson()));
-    QCoreApplication::processEvents();
-    grab(_form, QStringLiteral("produto_form_dados"));
-    _form->findChild<QTabWidget *>()->setCurrentIndex(1);
-    QCoreApplication::processEvents();
-    grab(_form, QStringLiteral("produto_form_imposto"));
+    const QStringList dados = labelsOnTab(0);
+    QVERIFY(!QImage(grab(_form, QStringLiteral("produto_form_dados"))).isNull());
+    for (const char *label : {"Nome", "Unidade de Venda", "Código de Barras 1", "Código de Barras 2", "Filial",
+                              "Tabela de preços", "Preço"})
+        QVERIFY2(dados.contains(QString::fromUtf8(label)), label);
+    QCOMPARE(field("nomeField")->text(), QStringLiteral("Café Torrado"));
+
+    const QStringList imposto = labelsOnTab(1);
+    QVERIFY(!QImage(grab(_form, QStringLiteral("produto_form_imposto"))).isNull());
+    for (const char *label : {"ICMS", "NCM", "IVA", "CEST", "CST CBS", "CFOP Estadual", "CSOSN", "Situação Tributária do IPI",
+                              "Alíquota de COFINS (%)"})
+        QVERIFY2(imposto.contains(QString::fromUtf8(label)), label);
+    QVERIFY(!imposto.contains(QStringLiteral("Nome")));
 }
 
 TARVICO_TEST_MAIN(ProdutoFormTest)

@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -118,28 +119,28 @@ QDialog *ProdutoListTest::waitDialog(const QString &name)
 void ProdutoListTest::firstPageAndPaging()
 {
     showList();
-    QTRY_COMPARE(_list->produtos.size(), 30);
+    QTRY_COMPARE(_list->produtos().size(), 30);
     auto reqs = _api.apiRequests();
     QCOMPARE(reqs.size(), 1);
     QCOMPARE(reqs[0].target, QByteArray("/Produtos/ProdutosByEan?pagina=1&unico=false&nomeSkuEanProdutos=&numeroPorPagina=30"));
-    QCOMPARE(_list->pagina, 2);
-    QTRY_VERIFY(!_list->carregando);
+    QCOMPARE(_list->pagina(), 2);
+    QTRY_VERIFY(!_list->carregando());
 
     // Scrolling near the end loads the next page.
     auto *bar = _list->findChild<QScrollArea *>(QStringLiteral("produtosGrid"))->verticalScrollBar();
     QTRY_VERIFY(bar->maximum() > 0);
     bar->setValue(bar->maximum());
-    QTRY_COMPARE(_list->produtos.size(), 60);
-    QCOMPARE(_list->pagina, 3);
+    QTRY_COMPARE(_list->produtos().size(), 60);
+    QCOMPARE(_list->pagina(), 3);
     QCOMPARE(_api.apiRequests().last().target.contains("pagina=2&"), true);
 
     // An empty page still advances.
     _api.on("GET", QStringLiteral("Produtos/ProdutosByEan"), FakeApi::Reply::ok(Json::array()));
-    QTRY_VERIFY(!_list->carregando);
+    QTRY_VERIFY(!_list->carregando());
     bar->setValue(0);
     bar->setValue(bar->maximum());
-    QTRY_COMPARE(_list->pagina, 4);
-    QCOMPARE(_list->produtos.size(), 60);
+    QTRY_COMPARE(_list->pagina(), 4);
+    QCOMPARE(_list->produtos().size(), 60);
 }
 
 void ProdutoListTest::failedPageDoesNotAdvance()
@@ -147,10 +148,21 @@ void ProdutoListTest::failedPageDoesNotAdvance()
     _api.on("GET", QStringLiteral("Produtos/ProdutosByEan"), FakeApi::Reply::ok(Json::array({produto(1, "A"), Json{{"idProduto", "x"}}})));
     MessageCapture capture;
     showList();
-    QTRY_VERIFY(_api.apiRequests().size() == 1 && !_list->carregando);
-    QCOMPARE(_list->produtos.size(), 0);
-    QCOMPARE(_list->pagina, 1);
+    QTRY_VERIFY(_api.apiRequests().size() == 1 && !_list->carregando());
+    QCOMPARE(_list->produtos().size(), 0);
+    QCOMPARE(_list->pagina(), 1);
     QCOMPARE(openDialog(), nullptr);
+    // Shown as a failure with a retry, never as a search that found nothing.
+    QVERIFY(_list->findChild<QWidget *>(QStringLiteral("erroPagina"))->isVisible());
+    QVERIFY(!_list->findChild<QLabel *>(QStringLiteral("textoVazio"))->isVisible());
+    _api.on("GET", QStringLiteral("Produtos/ProdutosByEan"), FakeApi::Reply::ok(Json::array()));
+    QTest::mouseClick(_list->findChild<QPushButton *>(QStringLiteral("tentarNovamente")), Qt::LeftButton);
+    QTRY_COMPARE(_list->pagina(), 2);
+    QCOMPARE(_api.apiRequests().last().target,
+             QByteArray("/Produtos/ProdutosByEan?pagina=1&unico=false&nomeSkuEanProdutos=&numeroPorPagina=30"));
+    QVERIFY(!_list->findChild<QWidget *>(QStringLiteral("erroPagina"))->isVisible());
+    QCOMPARE(_list->findChild<QLabel *>(QStringLiteral("textoVazio"))->text(), QStringLiteral("Nenhum produto encontrado"));
+    QVERIFY(_list->findChild<QLabel *>(QStringLiteral("textoVazio"))->isVisible());
 }
 
 void ProdutoListTest::cards()
@@ -184,7 +196,7 @@ void ProdutoListTest::cards()
 void ProdutoListTest::searchAndStaleReply()
 {
     showList();
-    QTRY_COMPARE(_list->produtos.size(), 30);
+    QTRY_COMPARE(_list->produtos().size(), 30);
     _api.clear();
     auto *busca = _list->findChild<QLineEdit *>(QStringLiteral("buscaField"));
     busca->setText(QStringLiteral("café & chá"));
@@ -204,10 +216,10 @@ void ProdutoListTest::searchAndStaleReply()
     busca->setText(QStringLiteral("leite"));
     QTest::mouseClick(_list->findChild<QToolButton *>(QStringLiteral("searchButton")), Qt::LeftButton);
     QTRY_COMPARE(_api.apiRequests().size(), 2);
-    QTRY_VERIFY(!_list->carregando);
-    QCOMPARE(_list->produtos.size(), 2);
-    QCOMPARE(_list->produtos[0].idProduto, 100);
-    QCOMPARE(_list->pagina, 2);
+    QTRY_VERIFY(!_list->carregando());
+    QCOMPARE(_list->produtos().size(), 2);
+    QCOMPARE(_list->produtos()[0].idProduto, 100);
+    QCOMPARE(_list->pagina(), 2);
 }
 
 void ProdutoListTest::deleteProduct_data()
@@ -223,8 +235,8 @@ void ProdutoListTest::deleteProduct()
     _api.on("DELETE", QStringLiteral("produtos/Produtos"),
             succeeds ? FakeApi::Reply::ok(nullptr) : FakeApi::Reply::fail(QStringLiteral("em uso")));
     showList();
-    QTRY_COMPARE(_list->produtos.size(), 30);
-    QTRY_VERIFY(!_list->carregando);
+    QTRY_COMPARE(_list->produtos().size(), 30);
+    QTRY_VERIFY(!_list->carregando());
     _api.clear();
     auto *card = _list->findChildren<QFrame *>(QStringLiteral("produtoCard")).at(1);
     QTest::mouseClick(card->findChild<QToolButton *>(QStringLiteral("deleteButton")), Qt::LeftButton);
@@ -246,7 +258,7 @@ void ProdutoListTest::deleteProduct()
         auto *erro = waitDialog(QStringLiteral("errorModal"));
         QVERIFY(erro);
         QCOMPARE(messageOf(erro), QStringLiteral("Ocorreu um erro ao tentar excluir o produto"));
-        QCOMPARE(_list->produtos.size(), 30);
+        QCOMPARE(_list->produtos().size(), 30);
         QVERIFY(_api.requestsTo(QStringLiteral("Produtos/ProdutosByEan")).isEmpty());
     }
 }
@@ -257,8 +269,8 @@ void ProdutoListTest::formCloseSearchesAgain()
     _api.on("GET", QStringLiteral("TabelaPreco/TabelaPreco"), FakeApi::Reply::ok(Json::array()));
     _api.on("GET", QStringLiteral("Impostos/Impostos"), FakeApi::Reply::fail(QStringLiteral("x")));
     showList();
-    QTRY_COMPARE(_list->produtos.size(), 30);
-    QTRY_VERIFY(!_list->carregando);
+    QTRY_COMPARE(_list->produtos().size(), 30);
+    QTRY_VERIFY(!_list->carregando());
     auto *card = _list->findChildren<QFrame *>(QStringLiteral("produtoCard")).at(0);
     QTest::mouseClick(card->findChild<QToolButton *>(QStringLiteral("editButton")), Qt::LeftButton);
     auto *erro = waitDialog(QStringLiteral("errorModal"));
@@ -272,7 +284,7 @@ void ProdutoListTest::formCloseSearchesAgain()
     QVERIFY(clickButton(form, QStringLiteral("Cancelar")));
     QTRY_COMPARE(_api.requestsTo(QStringLiteral("Produtos/ProdutosByEan")).size(), 1);
     QVERIFY(_api.requestsTo(QStringLiteral("Produtos/ProdutosByEan")).first().target.contains("pagina=1&"));
-    QTRY_COMPARE(_list->produtos.size(), 30);
+    QTRY_COMPARE(_list->produtos().size(), 30);
 }
 
 void ProdutoListTest::pickerPagesAndChoice()
@@ -296,7 +308,7 @@ void ProdutoListTest::pickerPagesAndChoice()
     QTest::keyClick(busca, Qt::Key_Return);
     auto *pagina = dialog->findChild<QLabel *>(QStringLiteral("paginaLabel"));
     QTRY_COMPARE(pagina->text(), QStringLiteral("Página 1 de 3"));
-    QTRY_VERIFY(!dialog->carregando);
+    QTRY_VERIFY(!dialog->carregando());
     QStringList targets;
     for (const auto &r : _api.apiRequests())
         targets << QString::fromLatin1(r.target);
@@ -356,8 +368,8 @@ void ProdutoListTest::pickerNotFoundAndErrors()
 
     busca->setText(QStringLiteral("semnome"));
     QTest::keyClick(busca, Qt::Key_Return);
-    QTRY_COMPARE(dialog->produtos.size(), 1);
-    QTRY_VERIFY(!dialog->carregando);
+    QTRY_COMPARE(dialog->produtos().size(), 1);
+    QTRY_VERIFY(!dialog->carregando());
     QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("nomeProduto"))->text(), QStringLiteral("Sem nome"));
 
     // A failing page keeps what was shown.
@@ -368,7 +380,7 @@ void ProdutoListTest::pickerNotFoundAndErrors()
     QCOMPARE(messageOf(erro), QStringLiteral("Erro ao buscar o produto"));
     QVERIFY(clickButton(erro, QStringLiteral("OK")));
     QTRY_COMPARE(openDialog(), static_cast<QDialog *>(dialog));
-    QCOMPARE(dialog->produtos.size(), 1);
+    QCOMPARE(dialog->produtos().size(), 1);
 
     // Null: "Produto não encontrado", an empty dialog, page 1 of 1.
     busca->setText(QStringLiteral("nada"));
@@ -378,14 +390,14 @@ void ProdutoListTest::pickerNotFoundAndErrors()
     QCOMPARE(messageOf(sucesso), QStringLiteral("Produto não encontrado"));
     QVERIFY(clickButton(sucesso, QStringLiteral("Fechar")));
     QTRY_COMPARE(openDialog(), static_cast<QDialog *>(dialog));
-    QVERIFY(dialog->produtos.isEmpty());
+    QVERIFY(dialog->produtos().isEmpty());
     QVERIFY(!lista->isVisible());
 
     // An empty array and a count of 0: nothing below the row, no message.
     busca->setText(QStringLiteral("vazio"));
     QTest::keyClick(busca, Qt::Key_Return);
-    QTRY_COMPARE(dialog->totalPaginas, 0);
-    QTRY_VERIFY(!dialog->carregando);
+    QTRY_COMPARE(dialog->totalPaginas(), 0);
+    QTRY_VERIFY(!dialog->carregando());
     QVERIFY(!lista->isVisible());
     QCOMPARE(openDialog(), static_cast<QDialog *>(dialog));
 
@@ -397,7 +409,7 @@ void ProdutoListTest::pickerNotFoundAndErrors()
     QCOMPARE(messageOf(erro), QStringLiteral("Erro ao buscar o produto"));
     QVERIFY(clickButton(erro, QStringLiteral("OK")));
     QTRY_COMPARE(openDialog(), static_cast<QDialog *>(dialog));
-    QCOMPARE(dialog->totalPaginas, 0);
+    QCOMPARE(dialog->totalPaginas(), 0);
 
     QTest::mouseClick(dialog->findChild<QToolButton *>(QStringLiteral("fecharButton")), Qt::LeftButton);
     QVERIFY(!TestSupport::await(std::move(escolha)));

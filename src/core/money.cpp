@@ -1,22 +1,13 @@
 #include "core/money.h"
 
+#include "core/centavos.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 #include <charconv>
 #include <cmath>
-#include <limits>
 
 namespace Money {
-
-namespace {
-
-const QLocale &ptBr()
-{
-    static const QLocale locale(QLocale::Portuguese, QLocale::Brazil);
-    return locale;
-}
-
-} // namespace
 
 std::optional<double> parseDecimal(const QString &text)
 {
@@ -48,34 +39,17 @@ bool isWholeNumber(const QString &text)
 
 qint64 toCentavos(double reais)
 {
-    // Rounded as the decimal number the user sees (2.675 -> 268), not as its binary
-    // neighbour (2.67499999...): the product is printed to 15 digits first.
-    return qint64(std::llround(QString::number(reais * 100.0, 'g', 15).toDouble()));
+    // A value that no amount can hold (not finite, beyond the range) counts as none.
+    return Centavos::fromReais(reais).value_or(Centavos()).valor();
 }
 
-double fromCentavos(qint64 centavos) { return double(centavos) / 100.0; }
+double fromCentavos(qint64 centavos) { return Centavos(centavos).reais(); }
 
-namespace {
-
-// Whole and cents parts of an amount in centavos, with the pt-BR decimal comma and no
-// thousands separator: amounts are shown as 1234,50, never 1.234,50.
-QString fromCentavosText(qint64 centavos)
-{
-    const bool negative = centavos < 0;
-    const quint64 abs = negative ? quint64(0) - quint64(centavos) : quint64(centavos);
-    QLocale locale = ptBr();
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return (negative ? QStringLiteral("-") : QString()) + locale.toString(qulonglong(abs / 100)) + locale.decimalPoint()
-           + QStringLiteral("%1").arg(abs % 100, 2, 10, QLatin1Char('0'));
-}
-
-} // namespace
-
-QString formatDecimal(double value) { return fromCentavosText(toCentavos(value)); }
+QString formatDecimal(double value) { return Centavos(toCentavos(value)).texto(); }
 
 QString formatReais(double value) { return QStringLiteral("R$ ") + formatDecimal(value); }
 
-QString formatReaisCentavos(qint64 centavos) { return QStringLiteral("R$ ") + fromCentavosText(centavos); }
+QString formatReaisCentavos(qint64 centavos) { return Centavos(centavos).textoReais(); }
 
 QString formatRate(double value) { return formatDecimal(value); }
 

@@ -6,7 +6,7 @@
 
 // Amounts and rates as the user types and reads them: typed with a decimal comma, shown in
 // the pt-BR locale with two decimals. Amounts that are added, split or rounded are kept in
-// integer centavos.
+// integer centavos (core/centavos.h).
 namespace Money {
 
 // The typed text with every "," replaced by "." and read as a decimal number (blanks
@@ -16,7 +16,8 @@ std::optional<double> parseDecimal(const QString &text);
 // Optional sign and decimal digits within the signed 64-bit range, blanks around allowed.
 bool isWholeNumber(const QString &text);
 
-// A real amount in centavos, rounded half away from zero; and back.
+// A real amount in centavos, rounded half away from zero (0 for a value that no amount can
+// hold: not finite, beyond the 64-bit range); and back.
 qint64 toCentavos(double reais);
 double fromCentavos(qint64 centavos);
 

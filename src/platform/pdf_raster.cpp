@@ -10,14 +10,6 @@
 
 namespace PdfRaster {
 
-QByteArray decodeBase64(const QString &base64Pdf)
-{
-    auto decoded = QByteArray::fromBase64Encoding(base64Pdf.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        throw AppError(QStringLiteral("O documento recebido não é um texto base64 válido."));
-    return *decoded;
-}
-
 std::optional<QImage> firstPage(const QByteArray &pdf, int dpi)
 {
     // QtPdf reads a device in the background but a file at once: the page is wanted now.

@@ -12,7 +12,4 @@ namespace PdfRaster {
 // image when the page could not be rendered. Throws AppError when the bytes are not a PDF.
 std::optional<QImage> firstPage(const QByteArray &pdf, int dpi);
 
-// The PDF bytes of a base64 text; throws AppError when the text is not base64.
-QByteArray decodeBase64(const QString &base64Pdf);
-
 } // namespace PdfRaster

@@ -1,14 +1,10 @@
 #include "platform/save_file_dialog.h"
 
 #include "platform/signal_race.h"
-#include "core/app_error.h"
 
-#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
 #include <QFileDialog>
 #include <QPointer>
-#include <QSaveFile>
-#include <QtConcurrent>
 
 namespace {
 
@@ -65,22 +61,4 @@ SaveFileDialog &SaveFileDialog::instance() { return *current(); }
 void SaveFileDialog::setForTesting(std::shared_ptr<SaveFileDialog> dialog)
 {
     current() = dialog ? std::move(dialog) : std::make_shared<NativeSaveFileDialog>();
-}
-
-QCoro::Task<> writeFileBytes(QString path, QByteArray bytes)
-{
-    // A QSaveFile replaces the old file only once every byte is written.
-    auto write = [path, bytes]() -> QString {
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            return file.errorString();
-        if (file.write(bytes) != bytes.size())
-            return file.errorString();
-        if (!file.commit())
-            return file.errorString();
-        return QString();
-    };
-    const QString failure = co_await QtConcurrent::run(write);
-    if (!failure.isNull())
-        throw AppError(failure.isEmpty() ? QStringLiteral("Falha ao gravar ") + path : failure);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <memory>
@@ -9,7 +8,8 @@
 class QWidget;
 
 // The native save-file dialog: asks where to save a file, proposing a name. Tests install a
-// double that answers at once.
+// double that answers at once. Screens save through FileOutput (services/file_output.h),
+// which makes the proposed name safe and writes the file.
 class SaveFileDialog
 {
 public:
@@ -20,7 +20,3 @@ public:
     static SaveFileDialog &instance();
     static void setForTesting(std::shared_ptr<SaveFileDialog> dialog);
 };
-
-// Writes the bytes to the path off the interface thread, creating or replacing the file.
-// Throws AppError with the system's reason when the file cannot be written.
-QCoro::Task<> writeFileBytes(QString path, QByteArray bytes);

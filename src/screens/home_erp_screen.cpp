@@ -36,55 +36,47 @@ ConnectionWrapper::PageFactory pagina()
 const QList<HomeErpScreen::Entrada> &HomeErpScreen::menu()
 {
     static const QList<Entrada> entradas = {
-        {QStringLiteral("Home"), Icons::home, QStringLiteral("TARVICO - Home")},
-        {QStringLiteral("Configurações"), Icons::settings, QStringLiteral("Configurações")},
-        {QStringLiteral("Contas a Pagar"), Icons::money, QStringLiteral("Contas a Pagar"), true},
-        {QStringLiteral("Contas a Receber"), Icons::money, QStringLiteral("Contas a Receber")},
-        {QStringLiteral("Produtos"), Icons::inventory, QStringLiteral("Produtos"), true},
-        {QStringLiteral("Estoque Entrada"), Icons::list, QStringLiteral("Estoque Entrada")},
-        {QStringLiteral("Estoque Baixa"), Icons::list, QStringLiteral("Estoque Baixa")},
-        {QStringLiteral("Pessoas"), Icons::person, QStringLiteral("Pessoas")},
-        {QStringLiteral("OS"), Icons::list, QStringLiteral("Ordem de Serviço")},
-        {QStringLiteral("MDFe"), Icons::receipt, QStringLiteral("MDFe"), true},
-        {QStringLiteral("NFe Danfe"), Icons::receipt, QStringLiteral("NFe")},
-        {QStringLiteral("Cupom Fiscal NFCe"), Icons::receipt, QStringLiteral("Cupom Fiscal")},
-        {QStringLiteral("Nota de Serviço"), Icons::receipt, QStringLiteral("Nota de Serviço")},
+        {QStringLiteral("Home"), Icons::home, QStringLiteral("TARVICO - Home"), pagina<HomePage>()},
+        {QStringLiteral("Configurações"), Icons::settings, QStringLiteral("Configurações"), pagina<ConfigTarvicoForm>()},
+        {QStringLiteral("Contas a Pagar"), Icons::money, QStringLiteral("Contas a Pagar"), pagina<ContasPagarList>(), true},
+        {QStringLiteral("Contas a Receber"), Icons::money, QStringLiteral("Contas a Receber"), pagina<ContaReceberList>()},
+        {QStringLiteral("Produtos"), Icons::inventory, QStringLiteral("Produtos"), pagina<ProdutoList>(), true},
+        {QStringLiteral("Estoque Entrada"), Icons::list, QStringLiteral("Estoque Entrada"), pagina<EstoqueEntradaList>()},
+        {QStringLiteral("Estoque Baixa"), Icons::list, QStringLiteral("Estoque Baixa"), pagina<EstoqueBaixaList>()},
+        {QStringLiteral("Pessoas"), Icons::person, QStringLiteral("Pessoas"), pagina<PessoasList>()},
+        {QStringLiteral("OS"), Icons::list, QStringLiteral("Ordem de Serviço"), pagina<OsList>()},
+        {QStringLiteral("MDFe"), Icons::receipt, QStringLiteral("MDFe"), pagina<MdfeList>(), true},
+        {QStringLiteral("NFe Danfe"), Icons::receipt, QStringLiteral("NFe"), pagina<NfeList>()},
+        {QStringLiteral("Cupom Fiscal NFCe"), Icons::receipt, QStringLiteral("Cupom Fiscal"), pagina<NfceList>()},
+        {QStringLiteral("Nota de Serviço"), Icons::receipt, QStringLiteral("Nota de Serviço"), pagina<NfseList>()},
     };
     return entradas;
+}
+
+const HomeErpScreen::Entrada *HomeErpScreen::entrada(const QString &pageKey)
+{
+    for (const auto &e : menu())
+        if (e.pageKey == pageKey)
+            return &e;
+    return nullptr;
 }
 
 HomeErpScreen::HomeErpScreen(std::function<void(int)> onNavigatedAmbiente, QWidget *parent)
     : QWidget(parent), _appBar(new AppBar(kIndigo, Qt::white, this))
 {
     setObjectName(QStringLiteral("HomeErpScreen"));
-    _screens = {
-        {QStringLiteral("TARVICO - Home"), pagina<HomePage>()},
-        {QStringLiteral("Configurações"), pagina<ConfigTarvicoForm>()},
-        {QStringLiteral("Contas a Pagar"), pagina<ContasPagarList>()},
-        {QStringLiteral("Contas a Receber"), pagina<ContaReceberList>()},
-        {QStringLiteral("Produtos"), pagina<ProdutoList>()},
-        {QStringLiteral("Estoque Entrada"), pagina<EstoqueEntradaList>()},
-        {QStringLiteral("Estoque Baixa"), pagina<EstoqueBaixaList>()},
-        {QStringLiteral("Pessoas"), pagina<PessoasList>()},
-        {QStringLiteral("Ordem de Serviço"), pagina<OsList>()},
-        {QStringLiteral("MDFe"), pagina<MdfeList>()},
-        {QStringLiteral("NFe"), pagina<NfeList>()},
-        {QStringLiteral("Cupom Fiscal"), pagina<NfceList>()},
-        {QStringLiteral("Nota de Serviço"), pagina<NfseList>()},
-    };
-
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
     auto *menuWidget = makeShellMenu(this);
     menuWidget->setObjectName(QStringLiteral("menuErp"));
-    for (const auto &entrada : menu()) {
-        if (entrada.dividerBefore)
+    for (const Entrada &item : menu()) {
+        if (item.dividerBefore)
             menuWidget->addSeparator();
-        auto *action = menuWidget->addAction(Icons::icon(entrada.icone, kIndigo.darker(130)), entrada.label);
-        const QString key = entrada.pageKey;
-        connect(action, &QAction::triggered, this, [this, key] { _onNavigated(key); });
+        auto *action = menuWidget->addAction(Icons::icon(item.icone, kIndigo.darker(130)), item.label);
+        const Entrada *destino = &item; // the table lives as long as the program
+        connect(action, &QAction::triggered, this, [this, destino] { mostrar(*destino); });
     }
     auto *menuButton = makeAppBarButton(Icons::icon(Icons::menu, Qt::white), QStringLiteral("Menu"), this, menuWidget);
     menuButton->setObjectName(QStringLiteral("menuButton"));
@@ -95,7 +87,7 @@ HomeErpScreen::HomeErpScreen(std::function<void(int)> onNavigatedAmbiente, QWidg
     _appBar->addAction(new BtnLogout(Qt::white, _appBar));
     layout->addWidget(_appBar);
 
-    _guard = new ConnectionWrapper(_screens.value(_pagina), this);
+    _guard = new ConnectionWrapper(entrada(_pagina)->pagina, this);
     layout->addWidget(_guard, 1);
 
     connect(&TarvicoController::instance(), &TarvicoController::changed, this, &HomeErpScreen::rebuild);
@@ -103,10 +95,16 @@ HomeErpScreen::HomeErpScreen(std::function<void(int)> onNavigatedAmbiente, QWidg
 
 void HomeErpScreen::_onNavigated(const QString &pageKey)
 {
-    if (pageKey == _pagina || !_screens.contains(pageKey))
+    if (const Entrada *destino = entrada(pageKey))
+        mostrar(*destino);
+}
+
+void HomeErpScreen::mostrar(const Entrada &destino)
+{
+    if (destino.pageKey == _pagina)
         return;
-    _pagina = pageKey;
-    _guard->setPage(_screens.value(_pagina));
+    _pagina = destino.pageKey;
+    _guard->setPage(destino.pagina);
     rebuild();
 }
 

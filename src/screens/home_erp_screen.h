@@ -3,7 +3,6 @@
 #include "widgets/connection_wrapper.h"
 #include "widgets/icons.h"
 
-#include <QMap>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -18,15 +17,19 @@ class HomeErpScreen : public QWidget
 {
     Q_OBJECT
 public:
+    // One menu entry and the page it leads to.
     struct Entrada
     {
         QString label;    // menu label
         Icons::Kind icone;
         QString pageKey;  // also the app-bar title
+        ConnectionWrapper::PageFactory pagina;
         bool dividerBefore = false;
     };
-    // The menu, in order.
+    // The menu, in order: the one table of the environment's pages.
     static const QList<Entrada> &menu();
+    // The entry of a page key, or null.
+    static const Entrada *entrada(const QString &pageKey);
 
     explicit HomeErpScreen(std::function<void(int)> onNavigatedAmbiente, QWidget *parent = nullptr);
 
@@ -36,10 +39,10 @@ public:
     ConnectionWrapper *guard() const { return _guard; }
 
 private:
+    void mostrar(const Entrada &entrada);
     void rebuild();
 
     QString _pagina = QStringLiteral("TARVICO - Home");
-    QMap<QString, ConnectionWrapper::PageFactory> _screens;
     AppBar *_appBar;
     QLabel *_titulo;
     ConnectionWrapper *_guard;

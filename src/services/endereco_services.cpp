@@ -1,9 +1,8 @@
 #include "services/endereco_services.h"
 
 #include "models/json_read.h"
+#include "services/api_query.h"
 #include "services/http_services.h"
-
-#include <QUrl>
 
 namespace EnderecoServices {
 
@@ -19,8 +18,6 @@ std::optional<QString> textoDe(const Tabela &tabela, std::optional<int> id)
 }
 
 bool contem(const Tabela &tabela, std::optional<int> id) { return textoDe(tabela, id).has_value(); }
-
-QString encode(const QString &value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); }
 
 namespace {
 
@@ -57,7 +54,8 @@ QCoro::Task<Tabela> listaUfs()
 
 QCoro::Task<Tabela> listaCidades(QString siglaUf)
 {
-    const auto reply = co_await HttpService().get(QStringLiteral("pessoas/ListaCidades?uf=") + encode(siglaUf));
+    const QString path = ApiQuery(QStringLiteral("pessoas/ListaCidades")).add("uf", siglaUf);
+    const auto reply = co_await HttpService().get(path);
     co_return lerTabela(reply, "cidades", "idCidade", "cidade");
 }
 
@@ -69,7 +67,8 @@ QCoro::Task<QList<Paises>> listaPaises()
 
 QCoro::Task<Cep> consultaCep(QString cep)
 {
-    const auto reply = co_await HttpService().get(QStringLiteral("pessoas/ConsultaCep?cepInput=") + encode(cep));
+    const QString path = ApiQuery(QStringLiteral("pessoas/ConsultaCep")).add("cepInput", cep);
+    const auto reply = co_await HttpService().get(path);
     const Json &o = object(reply, "cep");
     Cep out;
     out.logradouro = reqText(o, "logradouro");
@@ -81,7 +80,8 @@ QCoro::Task<Cep> consultaCep(QString cep)
 
 QCoro::Task<nlohmann::json> consultarCnpj(QString cnpj)
 {
-    co_return co_await HttpService().get(QStringLiteral("Filial/ConsultarCNPJ?cnpj=") + encode(cnpj));
+    const QString path = ApiQuery(QStringLiteral("Filial/ConsultarCNPJ")).add("cnpj", cnpj);
+    co_return co_await HttpService().get(path);
 }
 
 void lerDadosCnpj(const nlohmann::json &reply, DadosCnpj &out, LeituraCnpj leitura)

@@ -1,10 +1,11 @@
 #pragma once
 
 // The address look-ups shared by the person form and the company configuration: the UF,
-// city and country tables, the CEP look-up and the CNPJ look-up. Every value that goes
-// into a query is percent-encoded.
+// city and country tables, the CEP look-up and the CNPJ look-up. Every query is built by
+// ApiQuery, so every value in it is percent-encoded.
 
 #include "models/paises.h"
+#include "services/api_query.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -22,8 +23,9 @@ using Tabela = QList<QPair<int, QString>>;
 std::optional<QString> textoDe(const Tabela &tabela, std::optional<int> id);
 bool contem(const Tabela &tabela, std::optional<int> id);
 
-// A value as it goes into a query.
-QString encode(const QString &value);
+// A value as it goes into a query: ApiQuery::encode, for the callers that still build their
+// query text by hand (build a query with ApiQuery instead).
+inline QString encode(const QString &value) { return ApiQuery::encode(value); }
 
 // GET "pessoas/ListaUfs": "idUf" to "uf".
 QCoro::Task<Tabela> listaUfs();

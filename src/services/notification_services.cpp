@@ -1,11 +1,11 @@
 #include "services/notification_services.h"
 
 #include "core/app_error.h"
+#include "services/file_output.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDebug>
 #include <QDir>
-#include <QFile>
 #include <QIcon>
 #include <QPixmap>
 #include <QStandardPaths>
@@ -140,15 +140,13 @@ QCoro::Task<QString> NotificationService::saveBase64ImageToTemp(QString base64Im
     // Decoding a large picture and writing it stay off the interface thread. (The job is a
     // named local: g++ 12 destroys a lambda temporary inside a coroutine's call expression twice.)
     const auto gravar = [dir, path, base64Image]() -> QString {
-        const auto decoded =
-            QByteArray::fromBase64Encoding(base64Image.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        const auto decoded = FileOutput::fromBase64(base64Image);
         if (!decoded)
             return QStringLiteral("Imagem da notificação não é base64 válido");
         if (dir.isEmpty())
             return QStringLiteral("Diretório temporário indisponível");
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(decoded.decoded) != decoded.decoded.size())
-            return QStringLiteral("Erro ao gravar a imagem da notificação: ") + file.errorString();
+        if (const auto falha = FileOutput::writeFileNow(path, *decoded))
+            return QStringLiteral("Erro ao gravar a imagem da notificação: ") + *falha;
         return QString();
     };
     auto escrita = QtConcurrent::run(gravar);

@@ -7,6 +7,7 @@
 #include "platform/permissions.h"
 #include "platform/zpl.h"
 #include "core/app_error.h"
+#include "services/file_output.h"
 
 using namespace std::chrono_literals;
 
@@ -32,7 +33,7 @@ QByteArray zplBytes(const QString &zpl)
 
 QByteArray PrinterService::generatePdfAsEscPosImage(const QString &base64Pdf)
 {
-    const QByteArray pdf = PdfRaster::decodeBase64(base64Pdf);
+    const QByteArray pdf = FileOutput::decodeBase64(base64Pdf);
     QByteArray bytes;
     if (const auto page = PdfRaster::firstPage(pdf, escPosDpi)) {
         if (page->isNull())
@@ -45,7 +46,7 @@ QByteArray PrinterService::generatePdfAsEscPosImage(const QString &base64Pdf)
 
 QString PrinterService::generatePdfAsZplImage(const QString &base64Pdf) const
 {
-    const QByteArray pdf = PdfRaster::decodeBase64(base64Pdf);
+    const QByteArray pdf = FileOutput::decodeBase64(base64Pdf);
     const auto record = impressora();
     const int dpi = record ? record->dpi : 203;
     const int labelWidth = Zpl::labelWidthDots(record ? record->paperSize : 3, dpi);

@@ -1,21 +1,22 @@
 #include "widgets/buscar_pessoa.h"
 
-#include "services/endereco_services.h"
+#include "models/json_read.h"
+#include "services/api_query.h"
 #include "services/error_guard.h"
 #include "services/http_services.h"
-#include "models/json_read.h"
 #include "widgets/icons.h"
 #include "widgets/modais.h"
 #include "widgets/modal_dialog.h"
-#include "widgets/spinner.h"
+#include "widgets/paged_card_list.h"
 
 #include <QDebug>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -48,36 +49,28 @@ public:
         buscar->setAutoDefault(false);
         layout->addWidget(buscar);
 
-        _spinner = new Spinner(conteudo);
-        layout->addWidget(_spinner, 0, Qt::AlignHCenter);
-        _lista = new QListWidget(conteudo);
+        PagedCardList::Grade linhas;
+        linhas.alturaLinha = 56;
+        linhas.espaco = 2;
+        PagedCards<Pessoas>::Buscar pedir = [this](int page) { return buscarPessoas(page); };
+        PagedCards<Pessoas>::Criar criar = [this](const Pessoas &p, QWidget *pai) { return linha(p, pai); };
+        _lista = new PagedCards<Pessoas>(PagedCardList::Modo::PorPagina, linhas, std::move(pedir), std::move(criar), conteudo);
         _lista->setObjectName(QStringLiteral("resultados"));
         _lista->setAccessibleName(QStringLiteral("Resultados"));
-        _lista->setMinimumHeight(5 * 58);
+        _lista->botaoAnterior()->setObjectName(QStringLiteral("anterior"));
+        _lista->botaoProxima()->setObjectName(QStringLiteral("proxima"));
+        _lista->rotuloPagina()->setObjectName(QStringLiteral("paginaLabel"));
+        _lista->setAoReceber([this](int page, const QList<Pessoas> &pessoas) { return recebida(page, pessoas); });
+        _lista->setAoFalhar([this](std::exception_ptr falha) {
+            qDebug().noquote() << "buscarPessoas:" << PagedCardList::textoDaFalha(falha);
+            launch(showErrorModal(this, QStringLiteral("Erro ao buscar pessoa")));
+        });
         layout->addWidget(_lista);
-        _navegacao = new QWidget(conteudo);
-        auto *nav = new QHBoxLayout(_navegacao);
-        nav->setContentsMargins(0, 0, 0, 0);
-        _anterior = new QPushButton(QStringLiteral("<"), _navegacao);
-        _anterior->setObjectName(QStringLiteral("anterior"));
-        _anterior->setAccessibleName(QStringLiteral("Página anterior"));
-        _pagina = new QLabel(_navegacao);
-        _pagina->setObjectName(QStringLiteral("paginaLabel"));
-        _pagina->setAlignment(Qt::AlignCenter);
-        _proxima = new QPushButton(QStringLiteral(">"), _navegacao);
-        _proxima->setObjectName(QStringLiteral("proxima"));
-        _proxima->setAccessibleName(QStringLiteral("Próxima página"));
-        nav->addWidget(_anterior);
-        nav->addWidget(_pagina, 1);
-        nav->addWidget(_proxima);
-        layout->addWidget(_navegacao);
         contentLayout()->addWidget(conteudo);
 
         connect(buscar, &QPushButton::clicked, this, [this] { iniciarBusca(); });
         connect(_busca, &QLineEdit::returnPressed, this, [this] { iniciarBusca(); });
-        connect(_anterior, &QPushButton::clicked, this, [this] { launch(buscarPessoas(_paginaAtual - 1)); });
-        connect(_proxima, &QPushButton::clicked, this, [this] { launch(buscarPessoas(_paginaAtual + 1)); });
-        redesenhar();
+        connect(_lista, &PagedCardList::paginaPedida, _lista, &PagedCardList::irPara);
     }
 
     std::optional<Pessoas> escolhida;
@@ -86,108 +79,76 @@ private:
     void iniciarBusca()
     {
         if (!_busca->text().isEmpty())
-            launch(buscarPessoas(1));
+            _lista->irPara(1);
     }
 
-    QCoro::Task<> buscarPessoas(int page)
+    // One page of matches for the text of this moment, as name and as document at once.
+    QCoro::Task<QList<Pessoas>> buscarPessoas(int page)
     {
-        QPointer<BuscarPessoaDialog> self(this);
-        const int pedido = ++_pedido;
-        _carregando = true;
-        redesenhar();
-        const QString texto = EnderecoServices::encode(_busca->text());
-        const QString path = QStringLiteral("pessoas/Pessoas?nomeCliente=") + texto + QStringLiteral("&cpfCnpj=") + texto +
-                             QStringLiteral("&verificaNomeDocumentoJunto=true&pagina=") + QString::number(page) +
-                             QStringLiteral("&numeroPorPagina=") + QString::number(kPorPagina);
-        std::optional<QList<Pessoas>> pessoas;
-        try {
-            const auto reply = co_await HttpService().get(path);
-            if (reply.is_null())
-                pessoas = QList<Pessoas>();
-            else
-                pessoas = JsonRead::readList<Pessoas>(reply, "pessoas", &Pessoas::fromJson);
-        } catch (const std::exception &e) {
-            qDebug() << "buscarPessoas:" << e.what();
-        }
-        // Only the reply to the latest search counts; an earlier one arriving late is dropped.
-        if (!self || pedido != _pedido)
-            co_return;
-        if (!pessoas) {
-            launch(showErrorModal(this, QStringLiteral("Erro ao buscar pessoa")));
-        } else if (pessoas->isEmpty()) {
+        const QString texto = _busca->text();
+        const QString path = ApiQuery(QStringLiteral("pessoas/Pessoas"))
+                                 .add("nomeCliente", texto)
+                                 .add("cpfCnpj", texto)
+                                 .add("verificaNomeDocumentoJunto", true)
+                                 .add("pagina", page)
+                                 .add("numeroPorPagina", kPorPagina)
+                                 .toString();
+        const auto reply = co_await HttpService().get(path);
+        if (reply.is_null())
+            co_return QList<Pessoas>();
+        co_return JsonRead::readList<Pessoas>(reply, "pessoas", &Pessoas::fromJson);
+    }
+
+    bool recebida(int page, const QList<Pessoas> &pessoas)
+    {
+        if (pessoas.isEmpty()) {
             showSuccessModal(this, QStringLiteral("Pessoa não encontrada"));
             if (page > 1) {
                 // The page before was the last one: it stays, and ">" goes off.
-                _numeroPaginas = _paginaAtual;
-            } else {
-                _resultados.clear();
-                _paginaAtual = 1;
-                _numeroPaginas = 1;
+                _lista->setTotalPaginas(_lista->paginaAtual());
+                return false;
             }
-        } else {
-            _resultados = *pessoas;
-            _paginaAtual = page;
-            // The API gives no count: a full page means there may be a next one.
-            _numeroPaginas = pessoas->size() >= kPorPagina ? page + 1 : page;
+            _lista->setTotalPaginas(1);
+            return true;
         }
-        _carregando = false;
-        redesenhar();
+        // The API gives no count: a full page means there may be a next one.
+        _lista->setTotalPaginas(pessoas.size() >= kPorPagina ? page + 1 : page);
+        return true;
     }
 
-    void redesenhar()
+    QWidget *linha(const Pessoas &p, QWidget *pai)
     {
-        _spinner->setVisible(_carregando);
-        const bool mostra = !_carregando && !_resultados.isEmpty();
-        _lista->setVisible(mostra);
-        _navegacao->setVisible(mostra);
-        _lista->clear();
-        for (int i = 0; i < _resultados.size(); ++i) {
-            const Pessoas &p = _resultados.at(i);
-            auto *item = new QListWidgetItem(_lista);
-            auto *linha = new QWidget(_lista);
-            auto *l = new QHBoxLayout(linha);
-            l->setContentsMargins(8, 4, 8, 4);
-            auto *textos = new QVBoxLayout();
-            auto *titulo = new QLabel(p.nome.value_or(p.nomeFantasia.value_or(QStringLiteral("Sem nome"))), linha);
-            titulo->setObjectName(QStringLiteral("tituloPessoa"));
-            QFont f = titulo->font();
-            f.setWeight(QFont::DemiBold);
-            titulo->setFont(f);
-            auto *sub = new QLabel(p.documento.value_or(QString()), linha);
-            sub->setObjectName(QStringLiteral("documentoPessoa"));
-            textos->addWidget(titulo);
-            textos->addWidget(sub);
-            l->addLayout(textos, 1);
-            auto *check = new QPushButton(QStringLiteral("✓"), linha);
-            check->setObjectName(QStringLiteral("escolherPessoa"));
-            check->setAccessibleName(QStringLiteral("Escolher ") + titulo->text());
-            check->setFixedSize(36, 36);
-            connect(check, &QPushButton::clicked, this, [this, p] {
-                escolhida = p;
-                finish(QDialog::Accepted);
-            });
-            l->addWidget(check);
-            item->setSizeHint(QSize(0, 56));
-            _lista->setItemWidget(item, linha);
-        }
-        _pagina->setText(QStringLiteral("Página ") + QString::number(_paginaAtual) + QStringLiteral(" de ") +
-                         QString::number(_numeroPaginas));
-        _anterior->setEnabled(_paginaAtual >= 2);
-        _proxima->setEnabled(_paginaAtual < _numeroPaginas);
+        auto *linha = new QFrame(pai);
+        linha->setObjectName(QStringLiteral("linhaPessoa"));
+        auto *l = new QHBoxLayout(linha);
+        l->setContentsMargins(8, 4, 8, 4);
+        auto *textos = new QVBoxLayout();
+        auto *titulo = new QLabel(p.nome.value_or(p.nomeFantasia.value_or(QStringLiteral("Sem nome"))), linha);
+        titulo->setObjectName(QStringLiteral("tituloPessoa"));
+        titulo->setTextFormat(Qt::PlainText);
+        QFont f = titulo->font();
+        f.setWeight(QFont::DemiBold);
+        titulo->setFont(f);
+        auto *sub = new QLabel(p.documento.value_or(QString()), linha);
+        sub->setObjectName(QStringLiteral("documentoPessoa"));
+        sub->setTextFormat(Qt::PlainText);
+        textos->addWidget(titulo);
+        textos->addWidget(sub);
+        l->addLayout(textos, 1);
+        auto *check = new QPushButton(QStringLiteral("✓"), linha);
+        check->setObjectName(QStringLiteral("escolherPessoa"));
+        check->setAccessibleName(QStringLiteral("Escolher ") + titulo->text());
+        check->setFixedSize(36, 36);
+        connect(check, &QPushButton::clicked, this, [this, p] {
+            escolhida = p;
+            finish(QDialog::Accepted);
+        });
+        l->addWidget(check);
+        return linha;
     }
 
     QLineEdit *_busca;
-    Spinner *_spinner;
-    QListWidget *_lista;
-    QWidget *_navegacao;
-    QPushButton *_anterior;
-    QPushButton *_proxima;
-    QLabel *_pagina;
-    QList<Pessoas> _resultados;
-    int _paginaAtual = 1;
-    int _numeroPaginas = 1;
-    bool _carregando = false;
-    int _pedido = 0;
+    PagedCards<Pessoas> *_lista;
 };
 
 } // namespace

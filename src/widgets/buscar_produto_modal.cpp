@@ -1,24 +1,27 @@
 #include "widgets/buscar_produto_modal.h"
 
 #include "core/app_error.h"
+#include "services/api_query.h"
 #include "services/error_guard.h"
 #include "services/http_services.h"
 #include "widgets/icons.h"
 #include "widgets/modais.h"
-#include "widgets/spinner.h"
+#include "widgets/paged_card_list.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <cmath>
 
 namespace {
 
-QString enc(const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
+// A page request answered null: nothing matches the text.
+struct NadaEncontrado
+{
+};
 
 QToolButton *iconButton(QIcon (*icon)(QColor), const QString &name, const QString &objectName, QWidget *parent,
                         const QColor &color)
@@ -69,43 +72,41 @@ BuscarProdutoDialog::BuscarProdutoDialog(QWidget *context)
     row->addWidget(fechar);
     contentLayout()->addLayout(row);
 
-    _spinner = new Spinner(card(), 36);
-    _spinner->setObjectName(QStringLiteral("buscaSpinner"));
-    contentLayout()->addWidget(_spinner, 0, Qt::AlignHCenter);
-
-    _lista = new QWidget(card());
+    PagedCardList::Grade linhas;
+    linhas.alturaLinha = 44;
+    linhas.espaco = 4;
+    PagedCards<Produto>::Buscar pedir = [this](int page) { return pedirPagina(page); };
+    PagedCards<Produto>::Criar criar = [this](const Produto &produto, QWidget *pai) { return linha(produto, pai); };
+    _lista = new PagedCards<Produto>(PagedCardList::Modo::PorPagina, linhas, std::move(pedir), std::move(criar), card());
     _lista->setObjectName(QStringLiteral("listaProdutos"));
-    auto *listaColumn = new QVBoxLayout(_lista);
-    listaColumn->setContentsMargins(0, 0, 0, 0);
-    _linhas = new QVBoxLayout();
-    _linhas->setSpacing(4);
-    listaColumn->addLayout(_linhas);
-    auto *pager = new QHBoxLayout();
-    _anterior = new QToolButton(_lista);
-    _anterior->setObjectName(QStringLiteral("anteriorButton"));
-    _anterior->setText(QStringLiteral("<"));
-    _anterior->setAccessibleName(QStringLiteral("Página anterior"));
-    _pagina = new QLabel(_lista);
-    _pagina->setObjectName(QStringLiteral("paginaLabel"));
-    _proxima = new QToolButton(_lista);
-    _proxima->setObjectName(QStringLiteral("proximaButton"));
-    _proxima->setText(QStringLiteral(">"));
-    _proxima->setAccessibleName(QStringLiteral("Próxima página"));
-    pager->addStretch();
-    pager->addWidget(_anterior);
-    pager->addWidget(_pagina);
-    pager->addWidget(_proxima);
-    pager->addStretch();
-    listaColumn->addLayout(pager);
+    _lista->botaoAnterior()->setObjectName(QStringLiteral("anteriorButton"));
+    _lista->botaoProxima()->setObjectName(QStringLiteral("proximaButton"));
+    _lista->rotuloPagina()->setObjectName(QStringLiteral("paginaLabel"));
+    _lista->setAoFalhar([this](std::exception_ptr falha) {
+        try {
+            std::rethrow_exception(falha);
+        } catch (const NadaEncontrado &) {
+            _lista->limpar(); // an empty list, page 1 of 1
+            showSuccessModal(this, QStringLiteral("Produto não encontrado"));
+            return;
+        } catch (...) {
+        }
+        qDebug().noquote() << "produtos/ProdutosByEan:" << PagedCardList::textoDaFalha(falha);
+        launch(showErrorModal(this, QStringLiteral("Erro ao buscar o produto")));
+    });
     contentLayout()->addWidget(_lista);
 
-    connect(_busca, &QLineEdit::returnPressed, this, [this] { launch(buscarProdutos(1)); });
-    connect(buscar, &QToolButton::clicked, this, [this] { launch(buscarProdutos(1)); });
+    connect(_busca, &QLineEdit::returnPressed, this, [this] { buscarProdutos(1); });
+    connect(buscar, &QToolButton::clicked, this, [this] { buscarProdutos(1); });
     connect(fechar, &QToolButton::clicked, this, [this] { finish(Dismissed); });
-    connect(_anterior, &QToolButton::clicked, this, [this] { launch(buscarProdutos(paginaAtual - 1)); });
-    connect(_proxima, &QToolButton::clicked, this, [this] { launch(buscarProdutos(paginaAtual + 1)); });
-    redraw();
+    connect(_lista, &PagedCardList::paginaPedida, this, [this](int page) { buscarProdutos(page); });
+    connect(_lista, &PagedCardList::mudou, this, [this] { adjustSize(); });
 }
+
+const QList<Produto> &BuscarProdutoDialog::produtos() const { return _lista->itens(); }
+int BuscarProdutoDialog::paginaAtual() const { return _lista->paginaAtual(); }
+int BuscarProdutoDialog::totalPaginas() const { return _lista->totalPaginas(); }
+bool BuscarProdutoDialog::carregando() const { return _lista->carregando(); }
 
 int BuscarProdutoDialog::paginasPara(qint64 count)
 {
@@ -114,105 +115,71 @@ int BuscarProdutoDialog::paginasPara(qint64 count)
     return int((count + porPagina - 1) / porPagina);
 }
 
-void BuscarProdutoDialog::redraw()
+QWidget *BuscarProdutoDialog::linha(const Produto &produto, QWidget *parent)
 {
-    _spinner->setVisible(carregando);
-    _lista->setVisible(!carregando && !produtos.isEmpty());
-    while (auto *item = _linhas->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
     const QColor text = palette().color(QPalette::WindowText);
-    for (const auto &produto : produtos) {
-        auto *linha = new QWidget(_lista);
-        linha->setObjectName(QStringLiteral("produtoRow"));
-        auto *h = new QHBoxLayout(linha);
-        h->setContentsMargins(4, 2, 4, 2);
-        auto *textos = new QVBoxLayout();
-        textos->setSpacing(0);
-        auto *nome = new QLabel(produto.nomeProduto.value_or(QStringLiteral("Sem nome")), linha);
-        nome->setObjectName(QStringLiteral("nomeProduto"));
-        auto *sku = new QLabel(QStringLiteral("SKU: ") + QString::number(produto.idProduto), linha);
-        sku->setObjectName(QStringLiteral("skuProduto"));
-        textos->addWidget(nome);
-        textos->addWidget(sku);
-        h->addLayout(textos, 1);
-        auto *escolher = iconButton(Icons::confirmar, QStringLiteral("Escolher ") + nome->text(),
-                                    QStringLiteral("escolherButton"), linha, text);
-        h->addWidget(escolher);
-        connect(escolher, &QToolButton::clicked, this, [this, produto] {
-            escolhido = produto;
-            finish(QDialog::Accepted);
-        });
-        _linhas->addWidget(linha);
-    }
-    _anterior->setEnabled(paginaAtual >= 2);
-    _proxima->setEnabled(paginaAtual < totalPaginas);
-    _pagina->setText(QStringLiteral("Página ") + QString::number(paginaAtual) + QStringLiteral(" de ")
-                     + QString::number(totalPaginas));
-    adjustSize();
+    auto *linha = new QWidget(parent);
+    linha->setObjectName(QStringLiteral("produtoRow"));
+    auto *h = new QHBoxLayout(linha);
+    h->setContentsMargins(4, 2, 4, 2);
+    auto *textos = new QVBoxLayout();
+    textos->setSpacing(0);
+    auto *nome = new QLabel(produto.nomeProduto.value_or(QStringLiteral("Sem nome")), linha);
+    nome->setObjectName(QStringLiteral("nomeProduto"));
+    nome->setTextFormat(Qt::PlainText);
+    auto *sku = new QLabel(QStringLiteral("SKU: ") + QString::number(produto.idProduto), linha);
+    sku->setObjectName(QStringLiteral("skuProduto"));
+    textos->addWidget(nome);
+    textos->addWidget(sku);
+    h->addLayout(textos, 1);
+    auto *escolher = iconButton(Icons::confirmar, QStringLiteral("Escolher ") + nome->text(), QStringLiteral("escolherButton"),
+                                linha, text);
+    h->addWidget(escolher);
+    connect(escolher, &QToolButton::clicked, this, [this, produto] {
+        escolhido = produto;
+        finish(QDialog::Accepted);
+    });
+    return linha;
 }
 
-QCoro::Task<> BuscarProdutoDialog::buscarProdutos(int page)
+void BuscarProdutoDialog::buscarProdutos(int page)
 {
-    const QString texto = _busca->text();
-    if (texto.isEmpty())
-        co_return;
-    QPointer<BuscarProdutoDialog> self(this);
-    const quint64 seq = ++_buscaSeq;
-    carregando = true;
-    redraw();
+    if (_busca->text().isEmpty())
+        return;
     launch(contarProdutos());
-    const QString path = QStringLiteral("produtos/ProdutosByEan?nomeSkuEanProdutos=") + enc(texto)
-                         + QStringLiteral("&unico=false&pagina=") + QString::number(page) + QStringLiteral("&numeroPorPagina=")
-                         + QString::number(porPagina) + QStringLiteral("&buscaEan=true");
-    bool falhou = false;
-    bool vazio = false;
+    _lista->irPara(page);
+}
+
+QCoro::Task<QList<Produto>> BuscarProdutoDialog::pedirPagina(int page)
+{
+    const QString path = ApiQuery(QStringLiteral("produtos/ProdutosByEan"))
+                             .add("nomeSkuEanProdutos", _busca->text())
+                             .add("unico", false)
+                             .add("pagina", page)
+                             .add("numeroPorPagina", porPagina)
+                             .add("buscaEan", true)
+                             .toString();
+    const auto content = co_await HttpService().get(path);
+    if (content.is_null())
+        throw NadaEncontrado();
+    if (!content.is_array())
+        throw AppError(QStringLiteral("produtos/ProdutosByEan: lista esperada"));
     QList<Produto> lidos;
-    try {
-        const auto content = co_await HttpService().get(path);
-        if (content.is_null()) {
-            vazio = true;
-        } else {
-            if (!content.is_array())
-                throw AppError(QStringLiteral("produtos/ProdutosByEan: lista esperada"));
-            for (const auto &item : content)
-                lidos.append(Produto::fromJson(item));
-        }
-    } catch (const std::exception &e) {
-        qDebug().noquote() << "produtos/ProdutosByEan:" << errorText(e);
-        falhou = true;
-    }
-    // A later search has started: this answer is stale.
-    if (!self || seq != _buscaSeq)
-        co_return;
-    if (falhou) {
-        carregando = false;
-        redraw();
-        co_await showErrorModal(this, QStringLiteral("Erro ao buscar o produto"));
-        co_return;
-    }
-    if (vazio) {
-        produtos.clear();
-        totalPaginas = 1;
-        paginaAtual = 1;
-        carregando = false;
-        redraw();
-        showSuccessModal(this, QStringLiteral("Produto não encontrado"));
-        co_return;
-    }
-    produtos = lidos;
-    paginaAtual = page;
-    carregando = false;
-    redraw();
+    for (const auto &item : content)
+        lidos.append(Produto::fromJson(item));
+    co_return lidos;
 }
 
 QCoro::Task<> BuscarProdutoDialog::contarProdutos()
 {
     QPointer<BuscarProdutoDialog> self(this);
     const quint64 seq = ++_contaSeq;
-    const QString path = QStringLiteral("produtos/ProdutosByEan?nomeSkuEanProdutos=") + enc(_busca->text())
-                         + QStringLiteral("&unico=false&contaRegistros=true&buscaEan=true");
+    const QString path = ApiQuery(QStringLiteral("produtos/ProdutosByEan"))
+                             .add("nomeSkuEanProdutos", _busca->text())
+                             .add("unico", false)
+                             .add("contaRegistros", true)
+                             .add("buscaEan", true)
+                             .toString();
     try {
         const auto content = co_await HttpService().get(path);
         if (!self || seq != _contaSeq)
@@ -221,8 +188,7 @@ QCoro::Task<> BuscarProdutoDialog::contarProdutos()
             co_return;
         if (!content.is_number())
             throw AppError(QStringLiteral("produtos/ProdutosByEan: contagem esperada"));
-        totalPaginas = paginasPara(qint64(std::ceil(content.get<double>())));
-        redraw();
+        _lista->setTotalPaginas(paginasPara(qint64(std::ceil(content.get<double>()))));
         co_return;
     } catch (const std::exception &e) {
         qDebug().noquote() << "produtos/ProdutosByEan (contagem):" << errorText(e);

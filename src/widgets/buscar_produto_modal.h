@@ -8,10 +8,9 @@
 #include <optional>
 
 class QLineEdit;
-class QVBoxLayout;
-class QLabel;
-class QToolButton;
-class Spinner;
+
+template<class T>
+class PagedCards;
 
 // The product picker of every module: EAN, SKU or part of a name, five matches a page.
 // Finishes with the picked product, or none when closed by its close button or a click
@@ -27,27 +26,27 @@ public:
 
     static constexpr int porPagina = 5;
 
-    QList<Produto> produtos;
-    int paginaAtual = 1;
-    int totalPaginas = 1;
-    bool carregando = false;
+    // The page on show, its number, the number of pages the count gave, and whether a page
+    // request runs.
+    const QList<Produto> &produtos() const;
+    int paginaAtual() const;
+    int totalPaginas() const;
+    bool carregando() const;
     std::optional<Produto> escolhido;
 
-    QCoro::Task<> buscarProdutos(int page = 1);
+    // Asks page n of the matches of the field's text (and their count); nothing when empty.
+    void buscarProdutos(int page = 1);
     QCoro::Task<> contarProdutos();
 
     // Pages for a count of matches: 12 gives 3, 10 gives 2, 0 gives 0.
     static int paginasPara(qint64 count);
 
 private:
-    void redraw();
+    QCoro::Task<QList<Produto>> pedirPagina(int page);
+    QWidget *linha(const Produto &produto, QWidget *parent);
 
     QLineEdit *_busca = nullptr;
-    Spinner *_spinner = nullptr;
-    QWidget *_lista = nullptr;
-    QVBoxLayout *_linhas = nullptr;
-    QToolButton *_anterior = nullptr, *_proxima = nullptr;
-    QLabel *_pagina = nullptr;
-    // Only the latest search's answers count; older ones are dropped.
-    quint64 _buscaSeq = 0, _contaSeq = 0;
+    PagedCards<Produto> *_lista = nullptr;
+    // Only the latest count counts; older ones are dropped.
+    quint64 _contaSeq = 0;
 };

@@ -78,6 +78,14 @@ QCoro::Task<> showConfirmModal(QWidget *context, QString message, Callback onCon
     co_await ModalDialog::openAndWait(dialog);
 }
 
+QCoro::Task<bool> askConfirm(QWidget *context, QString message, bool simOuNao)
+{
+    auto confirmado = std::make_shared<bool>(false);
+    Callback confirmar = [confirmado] { *confirmado = true; };
+    co_await showConfirmModal(context, std::move(message), std::move(confirmar), simOuNao);
+    co_return *confirmado;
+}
+
 namespace {
 
 ModalDialog *messageModal(QWidget *context, const QString &name, const QString &title, const QString &message,

@@ -24,6 +24,11 @@ using Callback = std::function<void()>;
 QCoro::Task<> showConfirmModal(QWidget *context, QString message, Callback onConfirm, bool simOuNao = false,
                                Callback onDimiss = {});
 
+// The same question awaited for its answer: true after "Confirmar" (or "Sim"), false after
+// "Cancelar" ("Não"), or when the dialog was closed otherwise.
+//     const bool confirmado = co_await askConfirm(this, pergunta);   // a named local
+QCoro::Task<bool> askConfirm(QWidget *context, QString message, bool simOuNao = false);
+
 // "Erro" with "OK". Finishes when the dialog has closed; a click outside skips onClose.
 QCoro::Task<> showErrorModal(QWidget *context, QString message, Callback onClose = [] {});
 

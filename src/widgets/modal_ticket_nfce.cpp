@@ -1,13 +1,14 @@
 #include "widgets/modal_ticket_nfce.h"
 
-#include "platform/save_file_dialog.h"
 #include "providers/app_controller.h"
 #include "core/app_error.h"
 #include "services/email_wpp_services.h"
 #include "services/error_guard.h"
+#include "services/file_output.h"
 #include "services/printer_service.h"
 #include "widgets/masked_input.h"
 #include "widgets/modal_dialog.h"
+#include "widgets/save_failure.h"
 
 #include <QDebug>
 #include <QFrame>
@@ -144,28 +145,13 @@ QCoro::Task<> compartilhar(QPointer<ModalDialog> dialog, std::shared_ptr<const D
 
 // ---- saving -------------------------------------------------------------------------------
 
-// Standard base64 only: its alphabet, whole groups of four and their padding.
-QByteArray decodeBase64(const QString &text)
-{
-    const QByteArray latin1 = text.toLatin1();
-    const auto decoded =
-        QByteArray::fromBase64Encoding(latin1, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || QString::fromLatin1(latin1) != text || latin1.size() % 4 != 0)
-        throw AppError(QStringLiteral("O documento não é um texto base64 válido."));
-    return *decoded;
-}
-
 QCoro::Task<> baixar(QPointer<ModalDialog> dialog, std::shared_ptr<const Documento> doc)
 {
     try {
-        const QByteArray bytes = decodeBase64(doc->pdfBase64);
         // ".pdf" goes on whatever the name already ends with; the path is used as chosen.
-        const auto caminho = co_await SaveFileDialog::instance().getSaveFileName(dialog, doc->fileName + QStringLiteral(".pdf"));
-        if (!caminho)
-            co_return;
-        co_await writeFileBytes(*caminho, bytes);
+        co_await FileOutput::saveBase64As(dialog, doc->fileName, QStringLiteral(".pdf"), doc->pdfBase64);
     } catch (const std::exception &e) {
-        qDebug().noquote() << QStringLiteral("Erro ao baixar a NFCe: ") + errorText(e);
+        showSaveFailure(dialog, QStringLiteral("Erro ao baixar a NFCe: "), e);
     }
 }
 

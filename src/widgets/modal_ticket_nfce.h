@@ -34,8 +34,9 @@ QCoro::Task<std::optional<EmailWppNfce>> showEmailWppNfce(QWidget *context, QStr
 // Opens the document dialog and finishes when it closes. "Fechar" closes it and then runs
 // onClose; a click outside closes it without onClose. Every other button leaves it open.
 // The loyalty buttons and attachments appear only when contratoBase64 is a non-empty text
-// and crediarioList a non-empty list. fileName names the document's attachment and, with
-// ".pdf" added, the proposed save name.
+// and crediarioList a non-empty list. fileName names the document's attachment and, made
+// safe for a file name and with ".pdf" added, the proposed save name. A save that fails is
+// written to the debug console ("Erro ao baixar a NFCe: ") and told in the message bar.
 QCoro::Task<> showModalTicketNFCe(QWidget *context, QString title, std::optional<QString> message, QString pdfBase64,
                                   std::optional<QString> contratoBase64, std::optional<QStringList> crediarioList,
                                   Callback onClose, QString emailBody, QString wppMessage, QString fileName,

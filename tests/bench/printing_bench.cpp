@@ -2,6 +2,7 @@
 // thread does it when the user prints. Run with `./dev bench`.
 #include "platform/pdf_raster.h"
 #include "receipt_pdf.h"
+#include "services/file_output.h"
 #include "services/printer_service.h"
 
 #include <QGuiApplication>
@@ -37,7 +38,7 @@ void zpl(benchmark::State &state)
 // The share of the page's rasterising in both.
 void rasterOnly(benchmark::State &state)
 {
-    const QByteArray pdf = PdfRaster::decodeBase64(receipt);
+    const QByteArray pdf = FileOutput::decodeBase64(receipt);
     for (auto _ : state) {
         const auto page = PdfRaster::firstPage(pdf, int(state.range(0)));
         benchmark::DoNotOptimize(page->constBits());

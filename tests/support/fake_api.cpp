@@ -126,6 +126,8 @@ FakeApi::Reply FakeApi::answer(const Request &request)
 
 bool FakeApi::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
+    if (request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0)
+        return true; // the handshake goes on to the socket server (FakeWs)
     Request r;
     switch (request.method()) {
     case QHttpServerRequest::Method::Get: r.method = "GET"; break;

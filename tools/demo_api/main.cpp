@@ -4,6 +4,7 @@
 // (the query is ignored, but for "<path>[key=value].<METHOD>.json", which answers the
 // requests carrying that query item). The login checks the demo employee's credentials itself.
 #include "fake_api.h"
+#include "fake_ws.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -86,6 +87,13 @@ int main(int argc, char **argv)
     });
     QObject::connect(&api, &FakeApi::requestReceived, [](const FakeApi::Request &r) {
         QTextStream(stdout) << r.method << ' ' << r.target << Qt::endl;
+    });
+
+    // The point of sale's channel: connections are taken and kept, and nothing is ever sent,
+    // so a logged operator stays logged in.
+    FakeWs ws(api);
+    QObject::connect(&ws, &FakeWs::connected, [&ws](int index) {
+        QTextStream(stdout) << "WS /" << ws.connections.at(index).path << Qt::endl;
     });
 
     if (!api.start(quint16(parser.value(portOption).toUInt()), false)) {

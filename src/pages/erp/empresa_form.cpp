@@ -5,8 +5,12 @@
 #include "core/app_error.h"
 #include "services/email_wpp_services.h"
 #include "services/error_guard.h"
+#include "pages/form_save.h"
+#include "services/api_query.h"
 #include "services/http_services.h"
+#include "widgets/form_kit.h"
 #include "widgets/definir_impressora_padrao.h"
+#include "widgets/icons.h"
 #include "widgets/masked_input.h"
 #include "widgets/modais.h"
 
@@ -23,7 +27,6 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QScrollArea>
-#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <cmath>
@@ -91,41 +94,35 @@ QString duasCasas(const std::optional<double> &valor)
     return QString::number(valor.value_or(0.0), 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
-QVariant texto(const std::optional<QString> &v, bool zeroENenhum = false)
-{
-    if (!v || (zeroENenhum && *v == QStringLiteral("0")))
-        return {};
-    return *v;
-}
-
-QVariant inteiro(const std::optional<int> &v) { return v ? QVariant(*v) : QVariant(); }
-
-nlohmann::ordered_json comoJson(const QVariant &v)
-{
-    if (!v.isValid())
-        return nullptr;
-    if (v.typeId() == QMetaType::Int)
-        return v.toInt();
-    return v.toString().toStdString();
-}
-
-nlohmann::ordered_json comoJson(const std::optional<int> &v) { return v ? nlohmann::ordered_json(*v) : nullptr; }
 
 std::string s(const QString &t) { return t.toStdString(); }
 
-QPushButton *botao(const QString &texto, QStyle::StandardPixmap icone, QWidget *parent)
+// A code or a number as the body sends it: null when there is none.
+nlohmann::ordered_json comoJson(const std::optional<QString> &v) { return v ? nlohmann::ordered_json(v->toStdString()) : nullptr; }
+nlohmann::ordered_json comoJson(const std::optional<int> &v) { return v ? nlohmann::ordered_json(*v) : nullptr; }
+
+// "0" among the organisation's defaults stands for none.
+std::optional<QString> zeroENenhum(const std::optional<QString> &v)
 {
-    auto *b = new QPushButton(parent->style()->standardIcon(icone), texto, parent);
+    if (v && *v == QStringLiteral("0"))
+        return std::nullopt;
+    return v;
+}
+
+QPushButton *botao(const QString &texto, Icons::Kind icone, QWidget *parent)
+{
+    auto *b = new QPushButton(Icons::icon(icone, parent->palette().color(QPalette::ButtonText)), texto, parent);
     b->setCursor(Qt::PointingHandCursor);
     b->setMinimumHeight(36);
     return b;
 }
 
-QLabel *rotulo(const QString &t, QWidget *parent)
+// A label above a field, as every tab shows it.
+QWidget *comRotulo(const QString &label, QWidget *campo, QWidget *parent)
 {
-    auto *l = new QLabel(t, parent);
-    l->setStyleSheet(QStringLiteral("color: palette(text); font-size: 12px;"));
-    return l;
+    auto *field = new FormKit::LabelledField(label, campo, parent);
+    field->caption()->setStyleSheet(QStringLiteral("color: palette(text); font-size: 12px;"));
+    return field;
 }
 
 QComboBox *escolha(const QString &label, QWidget *parent)
@@ -140,16 +137,6 @@ QComboBox *escolha(const QString &label, QWidget *parent)
     return box;
 }
 
-QWidget *comRotulo(const QString &label, QWidget *campo, QWidget *parent)
-{
-    auto *w = new QWidget(parent);
-    auto *v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(2);
-    v->addWidget(rotulo(label, w));
-    v->addWidget(campo);
-    return w;
-}
 
 QScrollArea *rolavel(QWidget *page)
 {
@@ -160,25 +147,14 @@ QScrollArea *rolavel(QWidget *page)
     return scroll;
 }
 
-// Selects the entry whose value equals `valor`; none selected when no entry has it.
-void selecionar(QComboBox *box, const QVariant &valor)
-{
-    int index = -1;
-    if (valor.isValid())
-        for (int i = 0; i < box->count(); ++i)
-            if (box->itemData(i) == valor) {
-                index = i;
-                break;
-            }
-    box->setCurrentIndex(index);
-}
 
 } // namespace
+
+// ---------------------------------------------------------------- The page
 
 ConfigTarvicoForm::ConfigTarvicoForm(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("configTarvicoForm"));
-    _codigoValidacao = QRandomGenerator::system()->bounded(10000, 100000);
 
     auto *v = new QVBoxLayout(this);
     auto *topo = new QHBoxLayout();
@@ -188,7 +164,7 @@ ConfigTarvicoForm::ConfigTarvicoForm(QWidget *parent) : QWidget(parent)
     QFont f = _versao->font();
     f.setPixelSize(15);
     _versao->setFont(f);
-    auto *impressora = botao(QStringLiteral("Definir Impressora"), QStyle::SP_ComputerIcon, this);
+    auto *impressora = botao(QStringLiteral("Definir Impressora"), Icons::printer, this);
     impressora->setObjectName(QStringLiteral("definirImpressora"));
     connect(impressora, &QPushButton::clicked, this, [this] { DefinirImpressoraPadrao::show(this); });
     topo->addStretch();
@@ -196,20 +172,23 @@ ConfigTarvicoForm::ConfigTarvicoForm(QWidget *parent) : QWidget(parent)
     topo->addWidget(impressora);
     v->addLayout(topo);
 
+    _filial = new ConfigFilialTab();
+    _usuario = new ConfigUsuarioTab();
+    _senha = new ConfigSenhaTab();
+    _imposto = new ConfigImpostoTab();
     _tabs = new QTabWidget(this);
     _tabs->setObjectName(QStringLiteral("abasConfiguracao"));
-    _tabs->addTab(rolavel(_buildFilialConfig()), style()->standardIcon(QStyle::SP_DirHomeIcon), QStringLiteral("Filial"));
-    _tabs->addTab(rolavel(_buildFuncionarioConfig()), style()->standardIcon(QStyle::SP_FileDialogContentsView),
-                  QStringLiteral("Usuario"));
-    _tabs->addTab(rolavel(_buildSenhaConfig()), style()->standardIcon(QStyle::SP_VistaShield), QStringLiteral("Senha"));
-    _tabs->addTab(rolavel(_buildConfigImpostoPadrao()), style()->standardIcon(QStyle::SP_FileDialogListView),
+    const QColor corIcone = palette().color(QPalette::WindowText);
+    _tabs->addTab(rolavel(_filial), Icons::icon(Icons::home, corIcone), QStringLiteral("Filial"));
+    _tabs->addTab(rolavel(_usuario), Icons::icon(Icons::person, corIcone), QStringLiteral("Usuario"));
+    _tabs->addTab(rolavel(_senha), Icons::icon(Icons::lock, corIcone), QStringLiteral("Senha"));
+    _tabs->addTab(rolavel(_imposto), Icons::icon(Icons::apps, corIcone),
                   QStringLiteral("Config Padão de Imposto"));
     v->addWidget(_tabs, 1);
 
     loadAppVersion();
-    launch(getUfs());
-    launch(carregarImpostos());
-    copiarPadroesImposto();
+    launch(_filial->getUfs());
+    launch(_imposto->carregarImpostos());
 }
 
 void ConfigTarvicoForm::loadAppVersion()
@@ -217,12 +196,11 @@ void ConfigTarvicoForm::loadAppVersion()
     _versao->setText(QStringLiteral("Versão do app: ") + QCoreApplication::applicationVersion());
 }
 
-QLineEdit *ConfigTarvicoForm::campo(const QString &label) const { return _campos.value(label); }
+QLineEdit *ConfigTarvicoForm::campo(const QString &label) const { return findChild<QLineEdit *>(label); }
 
 QWidget *ConfigTarvicoForm::_buildTextField(const QString &label, QLineEdit *field, const CampoOpcoes &opcoes)
 {
     field->setObjectName(label);
-    field->setAccessibleName(label);
     field->setMinimumHeight(34);
     if (opcoes.keyboardType != Qt::ImhNone)
         field->setInputMethodHints(opcoes.keyboardType);
@@ -231,108 +209,90 @@ QWidget *ConfigTarvicoForm::_buildTextField(const QString &label, QLineEdit *fie
     field->setReadOnly(opcoes.readOnly);
     if (!opcoes.formatter.isEmpty())
         new MaskFormatter(field, opcoes.formatter);
-    _campos.insert(label, field);
     return comRotulo(label, field, field->parentWidget());
 }
 
-QCoro::Task<bool> ConfigTarvicoForm::salvarAba(QString caminho, nlohmann::ordered_json corpo, QString textoErro,
-                                              QString textoSucesso, Callback salvo)
+namespace {
+
+using CampoOpcoes = ConfigTarvicoForm::CampoOpcoes;
+
+QWidget *campoTexto(const char *label, QLineEdit *&campo, QWidget *parent, const CampoOpcoes &opcoes = {})
 {
-    QPointer<ConfigTarvicoForm> self(this);
-    auto espera = showLoadingModal(this);
-    bool falhou = false;
-    try {
-        co_await HttpService().put(caminho, std::move(corpo));
-    } catch (const AppError &e) {
-        qDebug().noquote() << e.textForm();
-        falhou = true;
-    }
-    espera.close();
-    if (!self)
-        co_return false;
-    if (falhou) {
-        co_await showErrorModal(this, textoErro);
-        co_return false;
-    }
-    if (salvo)
-        salvo();
-    if (!textoSucesso.isEmpty())
-        showSuccessModal(this, textoSucesso);
-    co_return true;
+    campo = new QLineEdit(parent);
+    return ConfigTarvicoForm::_buildTextField(L(label), campo, opcoes);
 }
+
+} // namespace
 
 // ---------------------------------------------------------------- Filial
 
-QWidget *ConfigTarvicoForm::_buildFilialConfig()
+ConfigFilialTab::ConfigFilialTab(QWidget *parent) : QWidget(parent)
 {
-    auto *page = new QWidget();
-    auto *v = new QVBoxLayout(page);
-    _filialBox = escolha(QStringLiteral("Filial"), page);
-    v->addWidget(comRotulo(QStringLiteral("Filial"), _filialBox, page));
-    connect(_filialBox, &QComboBox::activated, this, [this](int index) {
-        launch(escolherFilial(_filialBox->itemData(index).toInt()));
-    });
+    auto *v = new QVBoxLayout(this);
+    _filialBox = escolha(QStringLiteral("Filial"), this);
+    v->addWidget(comRotulo(QStringLiteral("Filial"), _filialBox, this));
+    FormKit::onChosen<int>(_filialBox, this, [this](int idFilial) { launch(escolherFilial(idFilial)); });
 
-    _filialCampos = new QWidget(page);
+    _filialCampos = new QWidget(this);
     auto *g = new QGridLayout(_filialCampos);
     g->setContentsMargins(0, 0, 0, 0);
     g->setHorizontalSpacing(12);
     auto *w = _filialCampos;
-    const auto campoDe = [this, w](const char *label, CampoOpcoes o = {}) {
-        return _buildTextField(L(label), new QLineEdit(w), o);
-    };
+    const CampoOpcoes leitura{QString(), Qt::ImhNone, false, true};
     int row = 0;
-    g->addWidget(campoDe(kRazao, {QString(), Qt::ImhNone, false, true}), row++, 0, 1, 2);
-    g->addWidget(campoDe(kFantasia, {QString(), Qt::ImhNone, false, true}), row++, 0, 1, 2);
-    g->addWidget(campoDe(kIdentificacao), row++, 0, 1, 2);
+    g->addWidget(campoTexto(kRazao, _razao, w, leitura), row++, 0, 1, 2);
+    g->addWidget(campoTexto(kFantasia, _fantasia, w, leitura), row++, 0, 1, 2);
+    g->addWidget(campoTexto(kIdentificacao, _identificacao, w), row++, 0, 1, 2);
     {
         auto *h = new QHBoxLayout();
-        h->addWidget(campoDe(kCnpj, {QStringLiteral("##.###.###/####-##"), Qt::ImhDigitsOnly}), 1);
-        auto *b = botao(QStringLiteral("Buscar CNPJ"), QStyle::SP_FileDialogContentsView, w);
+        h->addWidget(campoTexto(kCnpj, _cnpj, w, {QStringLiteral("##.###.###/####-##"), Qt::ImhDigitsOnly}), 1);
+        auto *b = botao(QStringLiteral("Buscar CNPJ"), Icons::search, w);
         connect(b, &QPushButton::clicked, this, [this] { launch(buscarCnpj()); });
         h->addWidget(b, 0, Qt::AlignBottom);
         g->addLayout(h, row++, 0, 1, 2);
     }
-    g->addWidget(campoDe(kIe, {QString(), Qt::ImhDigitsOnly}), row, 0);
-    g->addWidget(campoDe(kIm, {QString(), Qt::ImhDigitsOnly}), row++, 1);
-    g->addWidget(campoDe(kFone, {QString(), Qt::ImhDialableCharactersOnly}), row, 0);
-    g->addWidget(campoDe(kCelular, {QString(), Qt::ImhDialableCharactersOnly}), row++, 1);
-    g->addWidget(campoDe(kEmailDocs, {QString(), Qt::ImhEmailCharactersOnly}), row++, 0, 1, 2);
-    g->addWidget(campoDe(kEmailContato, {QString(), Qt::ImhEmailCharactersOnly}), row++, 0, 1, 2);
-    g->addWidget(campoDe(kEmailContador, {QString(), Qt::ImhEmailCharactersOnly}), row++, 0, 1, 2);
-    g->addWidget(campoDe(kDocContador, {QString(), Qt::ImhDigitsOnly}), row, 0);
-    g->addWidget(campoDe(kWebsite, {QString(), Qt::ImhUrlCharactersOnly}), row++, 1);
+    g->addWidget(campoTexto(kIe, _ie, w, {QString(), Qt::ImhDigitsOnly}), row, 0);
+    g->addWidget(campoTexto(kIm, _im, w, {QString(), Qt::ImhDigitsOnly}), row++, 1);
+    g->addWidget(campoTexto(kFone, _fone, w, {QString(), Qt::ImhDialableCharactersOnly}), row, 0);
+    g->addWidget(campoTexto(kCelular, _celular, w, {QString(), Qt::ImhDialableCharactersOnly}), row++, 1);
+    g->addWidget(campoTexto(kEmailDocs, _emailDocs, w, {QString(), Qt::ImhEmailCharactersOnly}), row++, 0, 1, 2);
+    g->addWidget(campoTexto(kEmailContato, _emailContato, w, {QString(), Qt::ImhEmailCharactersOnly}), row++, 0, 1, 2);
+    g->addWidget(campoTexto(kEmailContador, _emailContador, w, {QString(), Qt::ImhEmailCharactersOnly}), row++, 0, 1, 2);
+    g->addWidget(campoTexto(kDocContador, _docContador, w, {QString(), Qt::ImhDigitsOnly}), row, 0);
+    g->addWidget(campoTexto(kWebsite, _website, w, {QString(), Qt::ImhUrlCharactersOnly}), row++, 1);
     {
         auto *h = new QHBoxLayout();
-        h->addWidget(campoDe(kCep, {QStringLiteral("#####-###"), Qt::ImhDigitsOnly}), 1);
-        auto *b = botao(QStringLiteral("Buscar CEP"), QStyle::SP_FileDialogContentsView, w);
+        h->addWidget(campoTexto(kCep, _cep, w, {QStringLiteral("#####-###"), Qt::ImhDigitsOnly}), 1);
+        auto *b = botao(QStringLiteral("Buscar CEP"), Icons::search, w);
         connect(b, &QPushButton::clicked, this, [this] { launch(buscarCep()); });
         h->addWidget(b, 0, Qt::AlignBottom);
         g->addLayout(h, row++, 0, 1, 2);
     }
-    g->addWidget(campoDe(kEndereco), row, 0);
-    g->addWidget(campoDe(kNumero), row++, 1);
-    g->addWidget(campoDe(kBairro), row, 0);
-    g->addWidget(campoDe(kComplemento), row++, 1);
+    g->addWidget(campoTexto(kEndereco, _endereco, w), row, 0);
+    g->addWidget(campoTexto(kNumero, _numero, w), row++, 1);
+    g->addWidget(campoTexto(kBairro, _bairro, w), row, 0);
+    g->addWidget(campoTexto(kComplemento, _complemento, w), row++, 1);
 
+    // "Todas" stands for no profile.
     _perfilBox = escolha(QStringLiteral("Perfil OS"), w);
-    _perfilBox->addItem(QStringLiteral("Todas"), QVariant());
-    _perfilBox->addItem(QStringLiteral("Carro"), QStringLiteral("CARRO"));
-    _perfilBox->addItem(QStringLiteral("Equipamento"), QStringLiteral("EQUIPAMENTO"));
-    connect(_perfilBox, &QComboBox::activated, this, [this](int index) {
-        const QVariant v = _perfilBox->itemData(index);
-        _perfilOS = v.isValid() ? std::optional<QString>(v.toString()) : std::nullopt;
+    FormKit::fill(_perfilBox,
+                  FormKit::Choices<QString>{{QStringLiteral("Todas"), QString()},
+                                            {QStringLiteral("Carro"), QStringLiteral("CARRO")},
+                                            {QStringLiteral("Equipamento"), QStringLiteral("EQUIPAMENTO")}},
+                  std::optional<QString>(QString()));
+    FormKit::onChosen<QString>(_perfilBox, this, [this](QString perfil) {
+        _perfilOS = perfil.isEmpty() ? std::nullopt : std::optional<QString>(perfil);
     });
     g->addWidget(comRotulo(QStringLiteral("Perfil OS"), _perfilBox, w), row++, 0, 1, 2);
 
     _ufBox = escolha(QStringLiteral("UF"), w);
-    connect(_ufBox, &QComboBox::activated, this, [this](int index) { launch(escolherUf(_ufBox->itemData(index).toInt())); });
+    FormKit::onChosen<int>(_ufBox, this, [this](int idUf) { launch(escolherUf(idUf)); });
     g->addWidget(comRotulo(QStringLiteral("UF"), _ufBox, w), row++, 0, 1, 2);
     _cidadeBox = escolha(QStringLiteral("Cidade"), w);
-    connect(_cidadeBox, &QComboBox::activated, this, [this](int index) { _idCidade = _cidadeBox->itemData(index).toInt(); });
+    FormKit::onChosen<int>(_cidadeBox, this, [this](int idCidade) { _idCidade = idCidade; });
     g->addWidget(comRotulo(QStringLiteral("Cidade"), _cidadeBox, w), row++, 0, 1, 2);
 
-    auto *salvar = botao(QStringLiteral("Salvar"), QStyle::SP_DialogSaveButton, w);
+    auto *salvar = botao(QStringLiteral("Salvar"), Icons::save, w);
     salvar->setObjectName(QStringLiteral("salvarFilial"));
     connect(salvar, &QPushButton::clicked, this, [this] { launch(salvarFilial()); });
     auto *h = new QHBoxLayout();
@@ -344,37 +304,59 @@ QWidget *ConfigTarvicoForm::_buildFilialConfig()
     v->addStretch();
     _filialCampos->setVisible(false);
     mostrarFiliais();
-    return page;
 }
 
-void ConfigTarvicoForm::mostrarFiliais()
+QList<ConfigFilialTab::CampoFilial> ConfigFilialTab::camposFilial() const
 {
-    _filialBox->clear();
+    return {
+        {"razaoSocial", &Filiais::razaoSocial, _razao},
+        {"nomeFantasia", &Filiais::nomeFantasia, _fantasia},
+        {"nomeIdentificacao", &Filiais::nomeIdentificacao, _identificacao},
+        {"cnpj", &Filiais::cnpj, _cnpj},
+        {"ie", &Filiais::inscricaoEstadual, _ie},
+        {"im", &Filiais::inscricaoMunicipal, _im},
+        {"fone", &Filiais::fone, _fone},
+        {"celular", &Filiais::celular, _celular},
+        {"emailDocs", &Filiais::emailDocs, _emailDocs},
+        {"emailContato", &Filiais::emailContato, _emailContato},
+        {"emailContador", &Filiais::emailContador, _emailContador},
+        {"docContador", &Filiais::docContador, _docContador},
+        {"website", &Filiais::website, _website},
+        {"cep", &Filiais::endCep, _cep},
+        {"logradouro", &Filiais::endLogradouro, _endereco},
+        {"numero", &Filiais::endNumero, _numero},
+        {"complemento", &Filiais::endComplemento, _complemento},
+        {"bairro", &Filiais::endBairro, _bairro},
+    };
+}
+
+void ConfigFilialTab::mostrarFiliais()
+{
+    FormKit::Choices<int> filiais;
     const auto &app = AppController::instance();
     if (app.funcionario)
         for (const auto &f : app.funcionario->filiais)
-            _filialBox->addItem(f.nomeFantasia.value_or(QString()), f.idFilial);
-    selecionar(_filialBox, _filialSelecionada ? QVariant(*_filialSelecionada) : QVariant());
+            filiais.append({f.nomeFantasia.value_or(QString()), f.idFilial});
+    FormKit::fill(_filialBox, filiais, _filialSelecionada);
     _filialCampos->setVisible(_filialSelecionada.has_value());
 }
 
-void ConfigTarvicoForm::mostrarEscolhas()
+void ConfigFilialTab::mostrarEscolhas()
 {
-    // "Todas" stands for no profile.
-    _perfilBox->setCurrentIndex(_perfilOS ? _perfilBox->findData(*_perfilOS) : 0);
-    _ufBox->clear();
-    for (const auto &[id, uf] : _ufs)
-        _ufBox->addItem(uf, id);
-    selecionar(_ufBox, inteiro(_idUf));
-    _cidadeBox->clear();
-    for (const auto &[id, cidade] : _cidades)
-        _cidadeBox->addItem(cidade, id);
-    selecionar(_cidadeBox, inteiro(_idCidade));
+    FormKit::selectValue(_perfilBox, QVariant(_perfilOS.value_or(QString())));
+    const auto entradas = [](const EnderecoServices::Tabela &tabela) {
+        FormKit::Choices<int> e;
+        for (const auto &[id, nome] : tabela)
+            e.append({nome, id});
+        return e;
+    };
+    FormKit::fill(_ufBox, entradas(_ufs), _idUf);
+    FormKit::fill(_cidadeBox, entradas(_cidades), _idCidade);
 }
 
-QCoro::Task<> ConfigTarvicoForm::getUfs()
+QCoro::Task<> ConfigFilialTab::getUfs()
 {
-    QPointer<ConfigTarvicoForm> self(this);
+    QPointer<ConfigFilialTab> self(this);
     bool falhou = false;
     try {
         auto ufs = co_await EnderecoServices::listaUfs();
@@ -390,12 +372,12 @@ QCoro::Task<> ConfigTarvicoForm::getUfs()
         co_await showErrorModal(this, QStringLiteral("Ocorreu um erro ao buscar as UFs"));
 }
 
-QCoro::Task<> ConfigTarvicoForm::_carregarCidades()
+QCoro::Task<> ConfigFilialTab::_carregarCidades()
 {
     if (!_idUf)
         co_return;
     const QString sigla = EnderecoServices::textoDe(_ufs, _idUf).value_or(QString());
-    QPointer<ConfigTarvicoForm> self(this);
+    QPointer<ConfigFilialTab> self(this);
     auto cidades = co_await EnderecoServices::listaCidades(sigla);
     if (!self)
         co_return;
@@ -403,9 +385,9 @@ QCoro::Task<> ConfigTarvicoForm::_carregarCidades()
     mostrarEscolhas();
 }
 
-QCoro::Task<> ConfigTarvicoForm::getCidades()
+QCoro::Task<> ConfigFilialTab::getCidades()
 {
-    QPointer<ConfigTarvicoForm> self(this);
+    QPointer<ConfigFilialTab> self(this);
     bool falhou = false;
     try {
         co_await _carregarCidades();
@@ -417,7 +399,7 @@ QCoro::Task<> ConfigTarvicoForm::getCidades()
         co_await showErrorModal(this, QStringLiteral("Ocorreu um erro ao buscar as cidades"));
 }
 
-QCoro::Task<> ConfigTarvicoForm::escolherFilial(int idFilial)
+QCoro::Task<> ConfigFilialTab::escolherFilial(int idFilial)
 {
     auto &app = AppController::instance();
     if (!app.funcionario)
@@ -431,32 +413,15 @@ QCoro::Task<> ConfigTarvicoForm::escolherFilial(int idFilial)
     if (!filial)
         co_return;
     _filialSelecionada = filial->idFilial;
-    const auto set = [this](const char *label, const std::optional<QString> &v) { campo(L(label))->setText(v.value_or(QString())); };
-    set(kRazao, filial->razaoSocial);
-    set(kFantasia, filial->nomeFantasia);
-    set(kIdentificacao, filial->nomeIdentificacao);
-    set(kCnpj, filial->cnpj);
-    set(kIe, filial->inscricaoEstadual);
-    set(kIm, filial->inscricaoMunicipal);
-    set(kFone, filial->fone);
-    set(kCelular, filial->celular);
-    set(kEmailDocs, filial->emailDocs);
-    set(kEmailContato, filial->emailContato);
-    set(kEmailContador, filial->emailContador);
-    set(kDocContador, filial->docContador);
-    set(kWebsite, filial->website);
-    set(kCep, filial->endCep);
-    set(kEndereco, filial->endLogradouro);
-    set(kNumero, filial->endNumero);
-    set(kBairro, filial->endBairro);
-    set(kComplemento, filial->endComplemento);
+    for (const auto &c : camposFilial())
+        c.campo->setText((filial->*c.membro).value_or(QString()));
     _perfilOS = filial->perfilOs;
     const std::optional<QString> endUf = filial->endUf;
     const std::optional<int> idMunicipio = filial->idMunicipio;
     mostrarFiliais();
     mostrarEscolhas();
 
-    QPointer<ConfigTarvicoForm> self(this);
+    QPointer<ConfigFilialTab> self(this);
     if (!endUf)
         co_return;
     for (const auto &[id, uf] : EnderecoServices::Tabela(_ufs))
@@ -471,23 +436,23 @@ QCoro::Task<> ConfigTarvicoForm::escolherFilial(int idFilial)
         }
 }
 
-QCoro::Task<> ConfigTarvicoForm::escolherUf(int idUf)
+QCoro::Task<> ConfigFilialTab::escolherUf(int idUf)
 {
     _idUf = idUf;
     mostrarEscolhas();
     co_await getCidades();
 }
 
-QCoro::Task<> ConfigTarvicoForm::buscarCep()
+QCoro::Task<> ConfigFilialTab::buscarCep()
 {
-    QPointer<ConfigTarvicoForm> self(this);
+    QPointer<ConfigFilialTab> self(this);
     bool falhou = false;
     try {
-        const auto cep = co_await EnderecoServices::consultaCep(campo(L(kCep))->text());
+        const auto cep = co_await EnderecoServices::consultaCep(_cep->text());
         if (!self)
             co_return;
-        campo(L(kEndereco))->setText(cep.logradouro);
-        campo(L(kBairro))->setText(cep.bairro);
+        _endereco->setText(cep.logradouro);
+        _bairro->setText(cep.bairro);
         _idUf = cep.idUf;
         mostrarEscolhas();
         co_await getCidades();
@@ -503,13 +468,13 @@ QCoro::Task<> ConfigTarvicoForm::buscarCep()
         co_await showErrorModal(this, QStringLiteral("Ocorreu um erro ao buscar o cep"));
 }
 
-QCoro::Task<> ConfigTarvicoForm::buscarCnpj()
+QCoro::Task<> ConfigFilialTab::buscarCnpj()
 {
-    QPointer<ConfigTarvicoForm> self(this);
+    QPointer<ConfigFilialTab> self(this);
     EnderecoServices::DadosCnpj d;
     QString falha;
     try {
-        const auto reply = co_await EnderecoServices::consultarCnpj(campo(L(kCnpj))->text());
+        const auto reply = co_await EnderecoServices::consultarCnpj(_cnpj->text());
         if (!self)
             co_return;
         EnderecoServices::lerDadosCnpj(reply, d, EnderecoServices::LeituraCnpj::Estrita);
@@ -518,18 +483,18 @@ QCoro::Task<> ConfigTarvicoForm::buscarCnpj()
     }
     if (self) {
         // What was read before a failure is shown.
-        const auto mostrar = [this](const char *label, const std::optional<QString> &v) {
+        const auto mostrar = [](QLineEdit *campo, const std::optional<QString> &v) {
             if (v)
-                campo(L(label))->setText(*v);
+                campo->setText(*v);
         };
-        mostrar(kRazao, d.razaoSocial);
-        mostrar(kFantasia, d.nomeFantasia);
-        mostrar(kEndereco, d.endereco);
-        mostrar(kNumero, d.numero);
-        mostrar(kComplemento, d.complemento);
-        mostrar(kBairro, d.bairro);
-        mostrar(kCep, d.cep);
-        mostrar(kEmailContato, d.email);
+        mostrar(_razao, d.razaoSocial);
+        mostrar(_fantasia, d.nomeFantasia);
+        mostrar(_endereco, d.endereco);
+        mostrar(_numero, d.numero);
+        mostrar(_complemento, d.complemento);
+        mostrar(_bairro, d.bairro);
+        mostrar(_cep, d.cep);
+        mostrar(_emailContato, d.email);
         if (d.siglaEstado)
             for (const auto &[id, uf] : _ufs)
                 if (uf == *d.siglaEstado) {
@@ -538,9 +503,8 @@ QCoro::Task<> ConfigTarvicoForm::buscarCnpj()
                     launch(_cidadeDoCnpj(d.nomeCidade));
                 }
         if (d.inscricaoEstadual) {
-            auto *f = campo(L(kIe));
-            f->setText(*d.inscricaoEstadual);
-            f->setCursorPosition(f->text().size());
+            _ie->setText(*d.inscricaoEstadual);
+            _ie->setCursorPosition(_ie->text().size());
         }
     }
     if (!falha.isEmpty()) {
@@ -550,9 +514,9 @@ QCoro::Task<> ConfigTarvicoForm::buscarCnpj()
     }
 }
 
-QCoro::Task<> ConfigTarvicoForm::_cidadeDoCnpj(std::optional<QString> nomeCidade)
+QCoro::Task<> ConfigFilialTab::_cidadeDoCnpj(std::optional<QString> nomeCidade)
 {
-    QPointer<ConfigTarvicoForm> self(this);
+    QPointer<ConfigFilialTab> self(this);
     bool falhou = false;
     try {
         co_await _carregarCidades();
@@ -572,143 +536,99 @@ QCoro::Task<> ConfigTarvicoForm::_cidadeDoCnpj(std::optional<QString> nomeCidade
         co_await showErrorModal(this, QStringLiteral("Ocorreu um erro ao tentar setar a cidade"));
 }
 
-QCoro::Task<> ConfigTarvicoForm::salvarFilial()
+std::optional<QString> ConfigFilialTab::primeiraFalha() const
 {
-    const auto vazio = [this](const char *label) { return campo(L(label))->text().isEmpty(); };
-    std::optional<QString> erro;
-    if (vazio(kRazao))
-        erro = QStringLiteral("Preencha o campo 'Razão Social'");
-    else if (vazio(kFantasia))
-        erro = QStringLiteral("Preencha o campo 'Nome Fantasia'");
-    else if (vazio(kCnpj))
-        erro = QStringLiteral("Preencha o campo 'CNPJ'");
-    else if (vazio(kIe))
-        erro = QStringLiteral("Preencha o campo 'Inscricao Estadual'");
-    else if (vazio(kCep))
-        erro = QStringLiteral("Preencha o campo 'CEP'");
-    else if (vazio(kEndereco))
-        erro = QStringLiteral("Preencha o campo 'Endereço'");
-    else if (vazio(kBairro))
-        erro = QStringLiteral("Preencha o campo 'Bairro'");
-    else if (!_idUf)
-        erro = QStringLiteral("Selecione uma UF");
-    else if (!_idCidade)
-        erro = QStringLiteral("Selecione uma cidade");
-    else if (vazio(kNumero))
-        erro = QStringLiteral("Preencha o campo 'Número'");
-    if (erro) {
+    const auto preenchido = [](const QLineEdit *campo) { return [campo] { return !campo->text().isEmpty(); }; };
+    return FormKit::Checks()
+        .require(preenchido(_razao), QStringLiteral("Preencha o campo 'Razão Social'"))
+        .require(preenchido(_fantasia), QStringLiteral("Preencha o campo 'Nome Fantasia'"))
+        .require(preenchido(_cnpj), QStringLiteral("Preencha o campo 'CNPJ'"))
+        .require(preenchido(_ie), QStringLiteral("Preencha o campo 'Inscricao Estadual'"))
+        .require(preenchido(_cep), QStringLiteral("Preencha o campo 'CEP'"))
+        .require(preenchido(_endereco), QStringLiteral("Preencha o campo 'Endereço'"))
+        .require(preenchido(_bairro), QStringLiteral("Preencha o campo 'Bairro'"))
+        .require([this] { return _idUf.has_value(); }, QStringLiteral("Selecione uma UF"))
+        .require([this] { return _idCidade.has_value(); }, QStringLiteral("Selecione uma cidade"))
+        .require(preenchido(_numero), QStringLiteral("Preencha o campo 'Número'"))
+        .firstFailure();
+}
+
+QCoro::Task<> ConfigFilialTab::salvarFilial()
+{
+    if (const auto erro = primeiraFalha()) {
         co_await showErrorModal(this, *erro);
         co_return;
     }
     if (!_filialSelecionada)
         co_return;
 
-    const auto t = [this](const char *label) { return campo(L(label))->text(); };
+    // What is saved, taken now: the fields may change while the request runs.
+    QList<QPair<std::optional<QString> Filiais::*, QString>> enviados;
     nlohmann::ordered_json corpo = nlohmann::ordered_json::object();
-    corpo["razaoSocial"] = s(t(kRazao));
-    corpo["nomeFantasia"] = s(t(kFantasia));
-    corpo["nomeIdentificacao"] = s(t(kIdentificacao));
-    corpo["cnpj"] = s(t(kCnpj));
-    corpo["ie"] = s(t(kIe));
-    corpo["im"] = s(t(kIm));
-    corpo["fone"] = s(t(kFone));
-    corpo["celular"] = s(t(kCelular));
-    corpo["emailDocs"] = s(t(kEmailDocs));
-    corpo["emailContato"] = s(t(kEmailContato));
-    corpo["emailContador"] = s(t(kEmailContador));
-    corpo["docContador"] = s(t(kDocContador));
-    corpo["website"] = s(t(kWebsite));
-    corpo["cep"] = s(t(kCep));
-    corpo["logradouro"] = s(t(kEndereco));
-    corpo["numero"] = s(t(kNumero));
-    corpo["complemento"] = s(t(kComplemento));
-    corpo["bairro"] = s(t(kBairro));
+    for (const auto &c : camposFilial()) {
+        corpo[c.chave] = s(c.campo->text());
+        enviados.append({c.membro, c.campo->text()});
+    }
     corpo["idCidade"] = comoJson(_idCidade);
     corpo["idUf"] = comoJson(_idUf);
-    corpo["perfilOS"] = _perfilOS ? nlohmann::ordered_json(s(*_perfilOS)) : nlohmann::ordered_json(nullptr);
-
-    // What is saved, taken now: the fields may change while the request runs.
+    corpo["perfilOS"] = comoJson(_perfilOS);
     const int idFilial = *_filialSelecionada;
-    QHash<QString, QString> enviados;
-    for (const char *label : {kRazao, kFantasia, kIdentificacao, kCnpj, kIe, kIm, kFone, kCelular, kEmailDocs, kEmailContato,
-                              kEmailContador, kDocContador, kWebsite, kCep, kEndereco, kNumero, kBairro, kComplemento})
-        enviados.insert(L(label), t(label));
     const std::optional<int> idCidade = _idCidade;
-    std::optional<QString> siglaUf;
-    for (const auto &[id, uf] : _ufs)
-        if (id == *_idUf)
-            siglaUf = uf;
+    const std::optional<QString> siglaUf = EnderecoServices::textoDe(_ufs, _idUf);
     const std::optional<QString> perfil = _perfilOS;
 
-    Callback salvo = [this, idFilial, enviados, idCidade, siglaUf, perfil] {
-        auto &app = AppController::instance();
-        if (app.funcionario) {
-            for (auto &f : app.funcionario->filiais) {
-                if (f.idFilial != idFilial)
-                    continue;
-                const auto e = [&enviados](const char *label) { return std::optional<QString>(enviados.value(L(label))); };
-                f.razaoSocial = e(kRazao);
-                f.nomeFantasia = e(kFantasia);
-                f.nomeIdentificacao = e(kIdentificacao);
-                f.cnpj = e(kCnpj);
-                f.inscricaoEstadual = e(kIe);
-                f.inscricaoMunicipal = e(kIm);
-                f.fone = e(kFone);
-                f.celular = e(kCelular);
-                f.emailDocs = e(kEmailDocs);
-                f.emailContato = e(kEmailContato);
-                f.emailContador = e(kEmailContador);
-                f.docContador = e(kDocContador);
-                f.website = e(kWebsite);
-                f.endCep = e(kCep);
-                f.endLogradouro = e(kEndereco);
-                f.endNumero = e(kNumero);
-                f.endComplemento = e(kComplemento);
-                f.endBairro = e(kBairro);
-                f.idMunicipio = idCidade;
-                f.endUf = siglaUf;
-                f.perfilOs = perfil;
-                break;
-            }
+    QPointer<ConfigFilialTab> self(this);
+    FormSave::Request pedido(FormSave::Method::put, ApiQuery(QStringLiteral("Filial/Filial")).add("idFilial", idFilial),
+                             std::move(corpo), QStringLiteral("Ocorreu um erro ao salvar a empresa"),
+                             QStringLiteral("Filial atualizada com sucesso!"));
+    const auto salvo = co_await FormSave::save(this, std::move(pedido));
+    if (!self || !salvo)
+        co_return;
+    auto &app = AppController::instance();
+    if (app.funcionario) {
+        for (auto &f : app.funcionario->filiais) {
+            if (f.idFilial != idFilial)
+                continue;
+            for (const auto &[membro, texto] : enviados)
+                f.*membro = texto;
+            f.idMunicipio = idCidade;
+            f.endUf = siglaUf;
+            f.perfilOs = perfil;
+            break;
         }
-        _filialSelecionada.reset();
-        mostrarFiliais();
-    };
-    co_await salvarAba(QStringLiteral("Filial/Filial?idFilial=") + QString::number(idFilial), std::move(corpo),
-                       QStringLiteral("Ocorreu um erro ao salvar a empresa"), QStringLiteral("Filial atualizada com sucesso!"),
-                       std::move(salvo));
+    }
+    _filialSelecionada.reset();
+    mostrarFiliais();
 }
 
 // ---------------------------------------------------------------- Usuario
 
-QWidget *ConfigTarvicoForm::_buildFuncionarioConfig()
+ConfigUsuarioTab::ConfigUsuarioTab(QWidget *parent) : QWidget(parent)
 {
-    auto *page = new QWidget();
-    auto *v = new QVBoxLayout(page);
-    v->addWidget(_buildTextField(L(kNovoLogin), new QLineEdit(page), {QString(), Qt::ImhEmailCharactersOnly}));
-    v->addWidget(_buildTextField(L(kNovoLogin2), new QLineEdit(page), {QString(), Qt::ImhEmailCharactersOnly}));
+    _codigoValidacao = QRandomGenerator::system()->bounded(10000, 100000);
+    auto *v = new QVBoxLayout(this);
+    v->addWidget(campoTexto(kNovoLogin, _novoLogin, this, {QString(), Qt::ImhEmailCharactersOnly}));
+    v->addWidget(campoTexto(kNovoLogin2, _novoLogin2, this, {QString(), Qt::ImhEmailCharactersOnly}));
     auto *h = new QHBoxLayout();
-    auto *codigo = new QLineEdit(page);
-    h->addWidget(_buildTextField(L(kCodigo), codigo, {QString(), Qt::ImhDigitsOnly}), 1);
-    auto *enviar = botao(QStringLiteral("Enviar Código"), QStyle::SP_ArrowForward, page);
+    h->addWidget(campoTexto(kCodigo, _codigo, this, {QString(), Qt::ImhDigitsOnly}), 1);
+    auto *enviar = botao(QStringLiteral("Enviar Código"), Icons::send, this);
     connect(enviar, &QPushButton::clicked, this, [this] { launch(enviarCod()); });
     h->addWidget(enviar, 0, Qt::AlignBottom);
     v->addLayout(h);
-    connect(codigo, &QLineEdit::textChanged, this, &ConfigTarvicoForm::codigoEditado);
-    _codigoValidadoLinha = new QLabel(QStringLiteral("O codigo foi validado com sucesso!"), page);
+    connect(_codigo, &QLineEdit::textChanged, this, &ConfigUsuarioTab::codigoEditado);
+    _codigoValidadoLinha = new QLabel(QStringLiteral("O codigo foi validado com sucesso!"), this);
     _codigoValidadoLinha->setObjectName(QStringLiteral("codigoValidado"));
     _codigoValidadoLinha->setStyleSheet(QStringLiteral("color: #2E7D32; font-weight: 600;"));
     _codigoValidadoLinha->setVisible(false);
     v->addWidget(_codigoValidadoLinha);
-    auto *salvar = botao(QStringLiteral("Salvar"), QStyle::SP_DialogSaveButton, page);
+    auto *salvar = botao(QStringLiteral("Salvar"), Icons::save, this);
     salvar->setObjectName(QStringLiteral("salvarLogin"));
-    connect(salvar, &QPushButton::clicked, this, [this] { launch(handleSalvarLogin()); });
+    connect(salvar, &QPushButton::clicked, this, [this] { launch(handleSalvar()); });
     v->addWidget(salvar);
     v->addStretch();
-    return page;
 }
 
-void ConfigTarvicoForm::codigoEditado(const QString &texto)
+void ConfigUsuarioTab::codigoEditado(const QString &texto)
 {
     if (texto == QString::number(_codigoValidacao))
         _codigoValidado = true;
@@ -717,19 +637,22 @@ void ConfigTarvicoForm::codigoEditado(const QString &texto)
     _codigoValidadoLinha->setVisible(_codigoValidado);
 }
 
-QCoro::Task<> ConfigTarvicoForm::enviarCod()
+std::optional<QString> ConfigUsuarioTab::loginFalha() const
 {
-    const QString novo = campo(L(kNovoLogin))->text();
-    std::optional<QString> erro;
-    if (novo != campo(L(kNovoLogin2))->text())
-        erro = QStringLiteral("O login deve ser igual!");
-    else if (novo.isEmpty())
-        erro = QStringLiteral("O login deve ser preenchido!");
-    if (erro) {
+    return FormKit::Checks()
+        .require([this] { return _novoLogin->text() == _novoLogin2->text(); }, QStringLiteral("O login deve ser igual!"))
+        .require([this] { return !_novoLogin->text().isEmpty(); }, QStringLiteral("O login deve ser preenchido!"))
+        .firstFailure();
+}
+
+QCoro::Task<> ConfigUsuarioTab::enviarCod()
+{
+    if (const auto erro = loginFalha()) {
         co_await showErrorModal(this, *erro);
         co_return;
     }
-    QPointer<ConfigTarvicoForm> self(this);
+    const QString novo = _novoLogin->text();
+    QPointer<ConfigUsuarioTab> self(this);
     auto espera = showLoadingModal(this);
     bool falhou = false;
     try {
@@ -750,16 +673,15 @@ QCoro::Task<> ConfigTarvicoForm::enviarCod()
     showSuccessModal(this, QStringLiteral("Codigo enviado com sucesso!"));
 }
 
-QCoro::Task<> ConfigTarvicoForm::handleSalvarLogin()
+QCoro::Task<> ConfigUsuarioTab::handleSalvar()
 {
-    const QString novo = campo(L(kNovoLogin))->text();
-    std::optional<QString> erro;
-    if (novo != campo(L(kNovoLogin2))->text())
-        erro = QStringLiteral("O login deve ser igual!");
-    else if (novo.isEmpty())
-        erro = QStringLiteral("O login deve ser preenchido!");
-    else if (!_codigoValidado || !_loginCodigoEnviado || novo != *_loginCodigoEnviado)
-        erro = QStringLiteral("O codigo de validac\u0327a\u0303o na\u0303o foi validado!");
+    const QString novo = _novoLogin->text();
+    // The code must have been sent to this very login and typed back.
+    const auto erro = FormKit::Checks()
+                          .add([this] { return loginFalha(); })
+                          .require([&] { return _codigoValidado && _loginCodigoEnviado && novo == *_loginCodigoEnviado; },
+                                   QStringLiteral("O codigo de validac\u0327a\u0303o na\u0303o foi validado!"))
+                          .firstFailure();
     if (erro) {
         co_await showErrorModal(this, *erro);
         co_return;
@@ -767,61 +689,58 @@ QCoro::Task<> ConfigTarvicoForm::handleSalvarLogin()
     auto &app = AppController::instance();
     if (!app.funcionario)
         co_return;
-    const int idFuncionario = app.funcionario->idFuncionario;
     nlohmann::ordered_json corpo = nlohmann::ordered_json::object();
     corpo["loginAntigo"] = s(app.funcionario->login);
     corpo["loginNovo"] = s(novo);
 
-    Callback salvo = [this, novo] {
-        auto &app = AppController::instance();
-        if (app.funcionario)
-            app.funcionario->login = novo;
-        campo(L(kNovoLogin))->clear();
-        campo(L(kNovoLogin2))->clear();
-        campo(L(kCodigo))->clear();
-        _codigoValidacao = QRandomGenerator::system()->bounded(10000, 100000);
-        _codigoValidado = false;
-        _codigoValidadoLinha->setVisible(false);
-    };
-    co_await salvarAba(QStringLiteral("Funcionarios/Funcionarios?idFuncionario=") + QString::number(idFuncionario),
-                       std::move(corpo), QStringLiteral("Ocorreu um erro ao tentar atualizar o funcionario"),
-                       QStringLiteral("Funcionario atualizado com sucesso!"), std::move(salvo));
+    QPointer<ConfigUsuarioTab> self(this);
+    FormSave::Request pedido(FormSave::Method::put,
+                             ApiQuery(QStringLiteral("Funcionarios/Funcionarios")).add("idFuncionario", app.funcionario->idFuncionario),
+                             std::move(corpo), QStringLiteral("Ocorreu um erro ao tentar atualizar o funcionario"),
+                             QStringLiteral("Funcionario atualizado com sucesso!"));
+    const auto salvo = co_await FormSave::save(this, std::move(pedido));
+    if (!self || !salvo)
+        co_return;
+    if (auto &funcionario = AppController::instance().funcionario)
+        funcionario->login = novo;
+    _novoLogin->clear();
+    _novoLogin2->clear();
+    _codigo->clear();
+    _codigoValidacao = QRandomGenerator::system()->bounded(10000, 100000);
+    _codigoValidado = false;
+    _codigoValidadoLinha->setVisible(false);
 }
 
 // ---------------------------------------------------------------- Senha
 
-QWidget *ConfigTarvicoForm::_buildSenhaConfig()
+ConfigSenhaTab::ConfigSenhaTab(QWidget *parent) : QWidget(parent)
 {
-    auto *page = new QWidget();
-    auto *v = new QVBoxLayout(page);
+    auto *v = new QVBoxLayout(this);
     const CampoOpcoes oculto{QString(), Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText, true, false};
-    v->addWidget(_buildTextField(L(kSenha), new QLineEdit(page), oculto));
-    auto *divisor = new QFrame(page);
+    v->addWidget(campoTexto(kSenha, _senha, this, oculto));
+    auto *divisor = new QFrame(this);
     divisor->setFrameShape(QFrame::HLine);
     v->addWidget(divisor);
     auto *h = new QHBoxLayout();
-    h->addWidget(_buildTextField(L(kNovaSenha), new QLineEdit(page), oculto));
-    h->addWidget(_buildTextField(L(kNovaSenha2), new QLineEdit(page), oculto));
+    h->addWidget(campoTexto(kNovaSenha, _novaSenha, this, oculto));
+    h->addWidget(campoTexto(kNovaSenha2, _novaSenha2, this, oculto));
     v->addLayout(h);
-    auto *salvar = botao(QStringLiteral("Salvar"), QStyle::SP_DialogSaveButton, page);
+    auto *salvar = botao(QStringLiteral("Salvar"), Icons::save, this);
     salvar->setObjectName(QStringLiteral("salvarSenha"));
-    connect(salvar, &QPushButton::clicked, this, [this] { launch(handleSalvarSenha()); });
+    connect(salvar, &QPushButton::clicked, this, [this] { launch(handleSalvar()); });
     v->addWidget(salvar);
     v->addStretch();
-    return page;
 }
 
-QCoro::Task<> ConfigTarvicoForm::handleSalvarSenha()
+QCoro::Task<> ConfigSenhaTab::handleSalvar()
 {
-    const QString senha = campo(L(kSenha))->text();
-    const QString nova = campo(L(kNovaSenha))->text();
-    std::optional<QString> erro;
-    if (campo(L(kNovaSenha2))->text() != nova)
-        erro = QStringLiteral("A nova senha deve ser igual!");
-    else if (senha.isEmpty())
-        erro = QStringLiteral("A senha deve ser preenchida!");
-    else if (nova.size() < 3)
-        erro = QStringLiteral("A nova senha deve ter pelo menos 3 caracteres!");
+    const QString senha = _senha->text();
+    const QString nova = _novaSenha->text();
+    const auto erro = FormKit::Checks()
+                          .require([&] { return _novaSenha2->text() == nova; }, QStringLiteral("A nova senha deve ser igual!"))
+                          .require([&] { return !senha.isEmpty(); }, QStringLiteral("A senha deve ser preenchida!"))
+                          .require([&] { return nova.size() >= 3; }, QStringLiteral("A nova senha deve ter pelo menos 3 caracteres!"))
+                          .firstFailure();
     if (erro) {
         co_await showErrorModal(this, *erro);
         co_return;
@@ -829,105 +748,112 @@ QCoro::Task<> ConfigTarvicoForm::handleSalvarSenha()
     auto &app = AppController::instance();
     if (!app.funcionario)
         co_return;
-    const int idFuncionario = app.funcionario->idFuncionario;
     // Carries passwords: HttpService leaves such bodies out of the debug console.
     nlohmann::ordered_json corpo = nlohmann::ordered_json::object();
     corpo["loginAntigo"] = s(app.funcionario->login);
     corpo["senhaAntiga"] = s(senha);
     corpo["novaSenha"] = s(nova);
 
-    Callback salvo = [this] {
-        campo(L(kSenha))->clear();
-        campo(L(kNovaSenha))->clear();
-        campo(L(kNovaSenha2))->clear();
-    };
-    co_await salvarAba(QStringLiteral("Funcionarios/Funcionarios?idFuncionario=") + QString::number(idFuncionario),
-                       std::move(corpo), QStringLiteral("Ocorreu um erro ao tentar atualizar o funcionario"),
-                       QStringLiteral("Funcionario atualizado com sucesso!"), std::move(salvo));
+    QPointer<ConfigSenhaTab> self(this);
+    FormSave::Request pedido(FormSave::Method::put,
+                             ApiQuery(QStringLiteral("Funcionarios/Funcionarios")).add("idFuncionario", app.funcionario->idFuncionario),
+                             std::move(corpo), QStringLiteral("Ocorreu um erro ao tentar atualizar o funcionario"),
+                             QStringLiteral("Funcionario atualizado com sucesso!"));
+    const auto salvo = co_await FormSave::save(this, std::move(pedido));
+    if (!self || !salvo)
+        co_return;
+    _senha->clear();
+    _novaSenha->clear();
+    _novaSenha2->clear();
 }
 
 // ---------------------------------------------------------------- Impostos
 
-QWidget *ConfigTarvicoForm::_buildConfigImpostoPadrao()
+ConfigImpostoTab::ConfigImpostoTab(QWidget *parent) : QWidget(parent)
 {
-    auto *page = new QWidget();
-    auto *v = new QVBoxLayout(page);
-    const auto escolhaDe = [this, page, v](const char *label) {
-        auto *box = escolha(L(label), page);
-        const QString nome = L(label);
-        connect(box, &QComboBox::activated, this, [this, box, nome](int index) { _valoresImposto[nome] = box->itemData(index); });
-        _escolhasImposto.insert(nome, box);
-        v->addWidget(comRotulo(nome, box, page));
+    auto *v = new QVBoxLayout(this);
+    const auto texto = [this, v](const char *label, QComboBox *&box, std::optional<QString> &valor) {
+        box = escolha(L(label), this);
+        // An entry without its code stands for none.
+        FormKit::onChosen<QString>(box, this, [&valor](QString codigo) {
+            valor = codigo.isEmpty() ? std::nullopt : std::optional<QString>(codigo);
+        });
+        v->addWidget(comRotulo(L(label), box, this));
     };
-    const auto taxa = [this, page](const char *label, Qt::InputMethodHints teclado) {
-        return _buildTextField(L(label), new QLineEdit(page), {QString(), teclado});
+    const auto numero = [this, v](const char *label, QComboBox *&box, std::optional<int> &valor) {
+        box = escolha(L(label), this);
+        FormKit::onChosen<int>(box, this, [&valor](int id) { valor = id; });
+        v->addWidget(comRotulo(L(label), box, this));
     };
-    const auto titulo = [page, v](const QString &t) {
-        auto *l = new QLabel(t, page);
+    const auto taxa = [this](const char *label, QLineEdit *&campo, Qt::InputMethodHints teclado) {
+        return campoTexto(label, campo, this, {QString(), teclado});
+    };
+    const auto titulo = [this, v](const QString &t) {
+        auto *l = new QLabel(t, this);
         QFont f = l->font();
         f.setBold(true);
         f.setPixelSize(15);
         l->setFont(f);
         v->addWidget(l);
     };
-    escolhaDe(kCstCbs);
-    escolhaDe(kCbsClass);
-    v->addWidget(taxa(kAliqCbs, Qt::ImhFormattedNumbersOnly));
-    v->addWidget(taxa(kAliqIbsEst, Qt::ImhFormattedNumbersOnly));
-    v->addWidget(taxa(kAliqIbsMun, Qt::ImhFormattedNumbersOnly));
+    texto(kCstCbs, _cstCbsBox, _cstCbs);
+    texto(kCbsClass, _cbsClassBox, _cbsClass);
+    v->addWidget(taxa(kAliqCbs, _aliqCbs, Qt::ImhFormattedNumbersOnly));
+    v->addWidget(taxa(kAliqIbsEst, _aliqIbsEst, Qt::ImhFormattedNumbersOnly));
+    v->addWidget(taxa(kAliqIbsMun, _aliqIbsMun, Qt::ImhFormattedNumbersOnly));
     auto *h = new QHBoxLayout();
-    h->addWidget(taxa(kAliqIcms, Qt::ImhDigitsOnly));
-    h->addWidget(taxa(kIva, Qt::ImhDigitsOnly));
+    h->addWidget(taxa(kAliqIcms, _aliqIcms, Qt::ImhDigitsOnly));
+    h->addWidget(taxa(kIva, _iva, Qt::ImhDigitsOnly));
     v->addLayout(h);
-    escolhaDe(kCfopEst);
-    escolhaDe(kCfopInter);
-    escolhaDe(kCsosn);
-    escolhaDe(kCstIcms);
-    escolhaDe(kOrigemIcms);
+    texto(kCfopEst, _cfopEstBox, _cfopEst);
+    texto(kCfopInter, _cfopInterBox, _cfopInter);
+    numero(kCsosn, _csosnBox, _csosn);
+    numero(kCstIcms, _cstIcmsBox, _cstIcms);
+    numero(kOrigemIcms, _origemIcmsBox, _origemIcms);
     titulo(QStringLiteral("IPI"));
-    escolhaDe(kSitIpi);
-    v->addWidget(taxa(kAliqIpi, Qt::ImhNone));
+    numero(kSitIpi, _sitIpiBox, _sitIpi);
+    v->addWidget(taxa(kAliqIpi, _aliqIpi, Qt::ImhNone));
     titulo(QStringLiteral("PIS / COFINS"));
-    escolhaDe(kSitPis);
-    v->addWidget(taxa(kAliqPis, Qt::ImhNone));
-    escolhaDe(kSitCofins);
-    v->addWidget(taxa(kAliqCofins, Qt::ImhNone));
-    auto *salvar = botao(QStringLiteral("Salvar"), QStyle::SP_DialogSaveButton, page);
+    numero(kSitPis, _sitPisBox, _sitPis);
+    v->addWidget(taxa(kAliqPis, _aliqPis, Qt::ImhNone));
+    numero(kSitCofins, _sitCofinsBox, _sitCofins);
+    v->addWidget(taxa(kAliqCofins, _aliqCofins, Qt::ImhNone));
+    auto *salvar = botao(QStringLiteral("Salvar"), Icons::save, this);
     salvar->setObjectName(QStringLiteral("salvarImpostos"));
     connect(salvar, &QPushButton::clicked, this, [this] { launch(salvarImpostos()); });
     v->addWidget(salvar);
     v->addStretch();
-    return page;
+    copiarPadroesImposto();
 }
 
-void ConfigTarvicoForm::copiarPadroesImposto()
+void ConfigImpostoTab::copiarPadroesImposto()
 {
     const auto &app = AppController::instance();
     const Organizacao org = app.funcionario ? app.funcionario->organizacao : Organizacao{};
-    campo(L(kAliqCbs))->setText(duasCasas(org.padraoCbsibsaliquotaCbs));
-    campo(L(kAliqIbsEst))->setText(duasCasas(org.padraoCbsibsaliquotaIbsestadual));
-    campo(L(kAliqIbsMun))->setText(duasCasas(org.padraoCbsibsaliquotaIbsmunicipal));
-    campo(L(kAliqIcms))->setText(duasCasas(org.padraoImpostoValorAliquotaIcms));
-    campo(L(kIva))->setText(duasCasas(org.padraoImpostoIva));
-    campo(L(kAliqIpi))->setText(duasCasas(org.padraoImpostoAliquotaIpi));
-    campo(L(kAliqPis))->setText(duasCasas(org.padraoAliquotaPis));
-    campo(L(kAliqCofins))->setText(duasCasas(org.padraoAliquotaCofins));
-    _valoresImposto[L(kCstCbs)] = texto(org.padraoCbsibscst, true);
-    _valoresImposto[L(kCbsClass)] = texto(org.padraoCbsibsclassificacao, true);
-    _valoresImposto[L(kCfopEst)] = texto(org.padraoCfopestadual);
-    _valoresImposto[L(kCfopInter)] = texto(org.padraoCfopinterEstadual);
-    _valoresImposto[L(kCsosn)] = inteiro(org.padraoImpostoCsosn);
-    _valoresImposto[L(kCstIcms)] = inteiro(org.padraoImpostoCst);
-    _valoresImposto[L(kOrigemIcms)] = inteiro(org.padraoImpostoOrigemIcms);
-    _valoresImposto[L(kSitIpi)] = inteiro(org.padraoImpostoIpi);
-    _valoresImposto[L(kSitPis)] = inteiro(org.padraoImpostoPis);
-    _valoresImposto[L(kSitCofins)] = inteiro(org.padraoImpostoCofins);
+    _aliqCbs->setText(duasCasas(org.padraoCbsibsaliquotaCbs));
+    _aliqIbsEst->setText(duasCasas(org.padraoCbsibsaliquotaIbsestadual));
+    _aliqIbsMun->setText(duasCasas(org.padraoCbsibsaliquotaIbsmunicipal));
+    _aliqIcms->setText(duasCasas(org.padraoImpostoValorAliquotaIcms));
+    _iva->setText(duasCasas(org.padraoImpostoIva));
+    _aliqIpi->setText(duasCasas(org.padraoImpostoAliquotaIpi));
+    _aliqPis->setText(duasCasas(org.padraoAliquotaPis));
+    _aliqCofins->setText(duasCasas(org.padraoAliquotaCofins));
+    _cstCbs = zeroENenhum(org.padraoCbsibscst);
+    _cbsClass = zeroENenhum(org.padraoCbsibsclassificacao);
+    _cfopEst = org.padraoCfopestadual;
+    _cfopInter = org.padraoCfopinterEstadual;
+    _csosn = org.padraoImpostoCsosn;
+    _cstIcms = org.padraoImpostoCst;
+    _origemIcms = org.padraoImpostoOrigemIcms;
+    _sitIpi = org.padraoImpostoIpi;
+    _sitPis = org.padraoImpostoPis;
+    _sitCofins = org.padraoImpostoCofins;
     mostrarEntradasImposto();
 }
 
-QCoro::Task<> ConfigTarvicoForm::carregarImpostos()
+QCoro::Task<> ConfigImpostoTab::carregarImpostos()
 {
-    QPointer<ConfigTarvicoForm> self(this);
+    QPointer<ConfigImpostoTab> self(this);
     bool falhou = false;
     try {
         auto impostos = co_await Impostos::load();
@@ -943,53 +869,43 @@ QCoro::Task<> ConfigTarvicoForm::carregarImpostos()
         co_await showErrorModal(this, QStringLiteral("Ocorreu um erro ao buscar os impostos"));
 }
 
-void ConfigTarvicoForm::mostrarEntradasImposto()
+void ConfigImpostoTab::mostrarEntradasImposto()
 {
-    const auto preencher = [this](const char *label, const QList<QPair<QVariant, QString>> &entradas) {
-        auto *box = _escolhasImposto.value(L(label));
-        box->clear();
-        for (const auto &[valor, rotuloEntrada] : entradas) {
-            box->addItem(rotuloEntrada, valor);
-            box->setItemData(box->count() - 1, rotuloEntrada, Qt::ToolTipRole);
-        }
-        selecionar(box, _valoresImposto.value(L(label)));
-    };
+    const FormKit::FillOptions dicas{true};
     const QString semDescricao = QStringLiteral("Sem Descricao");
-    QList<QPair<QVariant, QString>> e;
+    FormKit::Choices<QString> e;
     for (const auto &r : _impostos.cbsCts)
-        e.append({texto(r.codigoCst), r.descricaoCst.value_or(semDescricao)});
-    preencher(kCstCbs, e);
+        e.append({r.descricaoCst.value_or(semDescricao), r.codigoCst.value_or(QString())});
+    FormKit::fill(_cstCbsBox, e, _cstCbs, dicas);
     e.clear();
     for (const auto &r : _impostos.cbsClassTrib)
-        e.append({texto(r.codigoClassificacao), r.descricaoClassificacao.value_or(semDescricao)});
-    preencher(kCbsClass, e);
+        e.append({r.descricaoClassificacao.value_or(semDescricao), r.codigoClassificacao.value_or(QString())});
+    FormKit::fill(_cbsClassBox, e, _cbsClass, dicas);
     // The other tables: each row carries one field as its value and shows another.
-    const auto preencherCom = [&preencher](const char *label, const auto &linhas, auto valor, auto rotulo) {
-        QList<QPair<QVariant, QString>> entradas;
-        for (const auto &r : linhas)
-            entradas.append({QVariant::fromValue(r.*valor), r.*rotulo});
-        preencher(label, entradas);
+    const auto preencher = [&dicas](QComboBox *box, const auto &linhas, auto rotulo, auto valor, const auto &atual) {
+        FormKit::fill(box, FormKit::choicesFrom(linhas, rotulo, valor), atual, dicas);
     };
-    preencherCom(kCfopEst, _impostos.cfopSaidaEstadual, &CfopSaidaEstadual::codigo, &CfopSaidaEstadual::cfop);
-    preencherCom(kCfopInter, _impostos.cfopSaidaInterestadual, &CfopSaidaInterestadual::codigo,
-                 &CfopSaidaInterestadual::cfop);
-    preencherCom(kCsosn, _impostos.csons, &Csons::idCsosn, &Csons::csosn);
-    preencherCom(kCstIcms, _impostos.situacaoTributacaoIcms, &SituacaoTributacaoIcms::idImpostoSituacaoTributacaoIcms,
-                 &SituacaoTributacaoIcms::situacaoTributaria);
-    preencherCom(kOrigemIcms, _impostos.impostosOrigemIcms, &ImpostoOrigemIcms::idOrigemIcms, &ImpostoOrigemIcms::origem);
-    preencherCom(kSitIpi, _impostos.ipi, &Ipi::idIpi, &Ipi::ipi);
-    preencherCom(kSitPis, _impostos.pis, &Pis::idPis, &Pis::pis);
-    preencherCom(kSitCofins, _impostos.cofins, &Cofins::idCofins, &Cofins::cofins);
+    preencher(_cfopEstBox, _impostos.cfopSaidaEstadual, &CfopSaidaEstadual::cfop, &CfopSaidaEstadual::codigo, _cfopEst);
+    preencher(_cfopInterBox, _impostos.cfopSaidaInterestadual, &CfopSaidaInterestadual::cfop, &CfopSaidaInterestadual::codigo,
+              _cfopInter);
+    preencher(_csosnBox, _impostos.csons, &Csons::csosn, &Csons::idCsosn, _csosn);
+    preencher(_cstIcmsBox, _impostos.situacaoTributacaoIcms, &SituacaoTributacaoIcms::situacaoTributaria,
+              &SituacaoTributacaoIcms::idImpostoSituacaoTributacaoIcms, _cstIcms);
+    preencher(_origemIcmsBox, _impostos.impostosOrigemIcms, &ImpostoOrigemIcms::origem, &ImpostoOrigemIcms::idOrigemIcms,
+              _origemIcms);
+    preencher(_sitIpiBox, _impostos.ipi, &Ipi::ipi, &Ipi::idIpi, _sitIpi);
+    preencher(_sitPisBox, _impostos.pis, &Pis::pis, &Pis::idPis, _sitPis);
+    preencher(_sitCofinsBox, _impostos.cofins, &Cofins::cofins, &Cofins::idCofins, _sitCofins);
 }
 
-QCoro::Task<> ConfigTarvicoForm::salvarImpostos()
+QCoro::Task<> ConfigImpostoTab::salvarImpostos()
 {
     // A rate is typed with a decimal comma. An empty field clears the default (null); any
     // other text that is no number is refused rather than sent as null, which would wipe
     // the saved rate without the user meaning to.
     std::optional<QString> invalido;
-    const auto taxa = [this, &invalido](const char *label) -> nlohmann::ordered_json {
-        const QString t = campo(L(label))->text();
+    const auto taxa = [&invalido](const QLineEdit *campo) -> nlohmann::ordered_json {
+        const QString t = campo->text();
         if (t.isEmpty())
             return nullptr;
         QString normal = t;
@@ -998,48 +914,46 @@ QCoro::Task<> ConfigTarvicoForm::salvarImpostos()
         const double v = normal.trimmed().toDouble(&ok);
         if (!ok || !std::isfinite(v)) {
             if (!invalido)
-                invalido = L(label);
+                invalido = campo->accessibleName();
             return nullptr;
         }
         return v;
     };
-    const auto valor = [this](const char *label) { return comoJson(_valoresImposto.value(L(label))); };
 
     nlohmann::ordered_json corpo = nlohmann::ordered_json::object();
-    corpo["aliquotaIcms"] = taxa(kAliqIcms);
-    corpo["iva"] = taxa(kIva);
-    corpo["cfopEstadual"] = valor(kCfopEst);
-    corpo["cfopInterestadual"] = valor(kCfopInter);
-    corpo["csosn"] = valor(kCsosn);
-    corpo["cstIcms"] = valor(kCstIcms);
-    corpo["origemIcms"] = valor(kOrigemIcms);
-    corpo["sitIpi"] = valor(kSitIpi);
-    corpo["aliquotaIpi"] = taxa(kAliqIpi);
-    corpo["sitPis"] = valor(kSitPis);
-    corpo["aliquotaPis"] = taxa(kAliqPis);
-    corpo["sitCofins"] = valor(kSitCofins);
-    corpo["aliquotaCofins"] = taxa(kAliqCofins);
-    corpo["cstCbs"] = valor(kCstCbs);
-    corpo["cbsClassTrib"] = valor(kCbsClass);
-    corpo["cbsAliquota"] = taxa(kAliqCbs);
-    corpo["ibsEstadualAliquota"] = taxa(kAliqIbsEst);
-    corpo["ibsMunicipalAliquota"] = taxa(kAliqIbsMun);
+    corpo["aliquotaIcms"] = taxa(_aliqIcms);
+    corpo["iva"] = taxa(_iva);
+    corpo["cfopEstadual"] = comoJson(_cfopEst);
+    corpo["cfopInterestadual"] = comoJson(_cfopInter);
+    corpo["csosn"] = comoJson(_csosn);
+    corpo["cstIcms"] = comoJson(_cstIcms);
+    corpo["origemIcms"] = comoJson(_origemIcms);
+    corpo["sitIpi"] = comoJson(_sitIpi);
+    corpo["aliquotaIpi"] = taxa(_aliqIpi);
+    corpo["sitPis"] = comoJson(_sitPis);
+    corpo["aliquotaPis"] = taxa(_aliqPis);
+    corpo["sitCofins"] = comoJson(_sitCofins);
+    corpo["aliquotaCofins"] = taxa(_aliqCofins);
+    corpo["cstCbs"] = comoJson(_cstCbs);
+    corpo["cbsClassTrib"] = comoJson(_cbsClass);
+    corpo["cbsAliquota"] = taxa(_aliqCbs);
+    corpo["ibsEstadualAliquota"] = taxa(_aliqIbsEst);
+    corpo["ibsMunicipalAliquota"] = taxa(_aliqIbsMun);
 
-    QPointer<ConfigTarvicoForm> self(this);
+    QPointer<ConfigImpostoTab> self(this);
     if (invalido) {
         co_await showErrorModal(this, QStringLiteral("O campo '") + *invalido + QStringLiteral("' não contém um número válido"));
         co_return;
     }
-    bool confirmado = false;
-    Callback confirmar = [&confirmado] { confirmado = true; };
-    co_await showConfirmModal(this, QStringLiteral("Deseja realmente salvar as configurac\u0327o\u0303es de imposto padra\u0303o?"),
-                              std::move(confirmar));
+    const bool confirmado =
+        co_await askConfirm(this, QStringLiteral("Deseja realmente salvar as configurac\u0327o\u0303es de imposto padra\u0303o?"));
     if (!self || !confirmado)
         co_return;
 
     const QString caminho = QStringLiteral("Organizacao/OrganizacaoPadraoImposto");
-    const bool salvo = co_await salvarAba(caminho, std::move(corpo),
-                                          QStringLiteral("Ocorreu um erro ao salvar as configurac\u0327o\u0303es de imposto padra\u0303o"));
+    FormSave::Request pedido(FormSave::Method::put, caminho, std::move(corpo),
+                             QStringLiteral("Ocorreu um erro ao salvar as configurac\u0327o\u0303es de imposto padra\u0303o"));
+    const auto salvo = co_await FormSave::save(this, std::move(pedido));
     if (!self || !salvo)
         co_return;
 

@@ -1,10 +1,13 @@
 #include "pages/erp/pessoas_form.h"
 
 #include "models/json_read.h"
+#include "pages/form_save.h"
+#include "services/api_query.h"
 #include "services/error_guard.h"
 #include "services/http_services.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/buscar_pessoa.h"
+#include "widgets/form_kit.h"
 #include "widgets/icons.h"
 #include "widgets/masked_input.h"
 #include "widgets/modais.h"
@@ -21,8 +24,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <memory>
-
-using EnderecoServices::encode;
 
 namespace {
 
@@ -41,11 +42,10 @@ QString folhaDeEstilo()
     return QStringLiteral(
                "QLabel { color: %1; background: transparent; }"
                " QLabel#caption { font-size: 12px; color: %3; }"
-               " QLineEdit, QComboBox, QPushButton#campoMultiplo { background: %2; color: %1; border: 1px solid %3;"
-               " border-radius: 6px; padding: 0 10px; font-size: 14px; text-align: left; }"
-               " QLineEdit:focus, QComboBox:focus { border: 2px solid %4; padding: 0 9px; }"
-               " QComboBox::drop-down { border: none; width: 28px; }"
-               " QComboBox::down-arrow { image: url(:/images/arrow_drop_down.svg); width: 20px; height: 20px; }"
+               " QLineEdit, QPushButton#campoMultiplo { background: %2; color: %1; border: 1px solid %3;"
+               " border-radius: 6px; padding: 0 10px; text-align: left; }"
+               " QLineEdit, QComboBox, QPushButton#campoMultiplo { font-size: 14px; }"
+               " QLineEdit:focus { border: 2px solid %4; padding: 0 9px; }"
                " QPushButton#acao { background: transparent; color: %4; border: 1px solid %3; border-radius: 19px;"
                " padding: 0 14px; min-height: 38px; font-weight: 600; }"
                " QPushButton#icone { background: transparent; border: none; min-width: 38px; min-height: 38px; }"
@@ -60,17 +60,8 @@ QString folhaDeEstilo()
 // An input with its visible label above it; the label is also its accessible name.
 QWidget *campo(QWidget *parent, const QString &rotulo, QWidget *input)
 {
-    auto *box = new QWidget(parent);
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    auto *caption = new QLabel(rotulo, box);
-    caption->setObjectName(QStringLiteral("caption"));
-    layout->addWidget(caption);
-    input->setParent(box);
-    input->setAccessibleName(rotulo);
+    auto *box = new FormKit::LabelledField(rotulo, input, parent);
     input->setFixedHeight(40);
-    layout->addWidget(input);
     box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     return box;
 }
@@ -84,14 +75,8 @@ QLineEdit *texto(QWidget *parent, const QString &objectName)
 
 QPushButton *botaoIcone(QWidget *parent, const QString &nome, const QIcon &icone)
 {
-    auto *b = new QPushButton(parent);
+    auto *b = FormKit::iconButton<QPushButton>(icone, nome, parent, 22);
     b->setObjectName(QStringLiteral("icone"));
-    b->setIcon(icone);
-    b->setIconSize(QSize(22, 22));
-    b->setAccessibleName(nome);
-    b->setToolTip(nome);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setAutoDefault(false);
     return b;
 }
 
@@ -148,6 +133,7 @@ QCoro::Task<std::optional<Pessoas>> PessoasForm::show(QWidget *context, std::opt
     sheet->setAccessibleName(QStringLiteral("Cliente"));
     auto *form = new PessoasForm(std::move(pessoa), habilitarBuscaPessoa);
     sheet->setBody(form);
+    sheet->setActions(form->findChild<QWidget *>(QStringLiteral("acoes"), Qt::FindDirectChildrenOnly));
     // The result outlives the sheet, which is deleted once it has closed.
     auto resultado = std::make_shared<std::optional<Pessoas>>();
     connect(sheet, &QDialog::finished, form, [form, resultado] { *resultado = form->resultado(); });
@@ -205,8 +191,8 @@ void PessoasForm::montar()
     _tipoCombo->setObjectName(QStringLiteral("tipoPessoa"));
     _tipoCombo->addItem(QStringLiteral("PF"), QStringLiteral("PF"));
     _tipoCombo->addItem(QStringLiteral("PJ"), QStringLiteral("PJ"));
-    connect(_tipoCombo, &QComboBox::activated, this, [this](int i) {
-        _tipo = _tipoCombo->itemData(i).toString();
+    FormKit::onChosen<QString>(_tipoCombo, this, [this](QString tipo) {
+        _tipo = tipo;
         redesenhar();
     });
     doc->addWidget(campo(this, QStringLiteral("Tipo pessoa"), _tipoCombo), 1);
@@ -271,23 +257,17 @@ void PessoasForm::montar()
 
     _ufCombo = new QComboBox();
     _ufCombo->setObjectName(QStringLiteral("uf"));
-    connect(_ufCombo, &QComboBox::activated, this, [this](int i) {
-        const QVariant v = _ufCombo->itemData(i);
-        escolherUf(v.isValid() ? std::optional<int>(v.toInt()) : std::nullopt);
-    });
+    FormKit::onChosen<int>(_ufCombo, this, [this](int idUf) { escolherUf(idUf); });
     root->addWidget(campo(this, QStringLiteral("UF"), _ufCombo));
     _cidadeCombo = new QComboBox();
     _cidadeCombo->setObjectName(QStringLiteral("cidade"));
-    connect(_cidadeCombo, &QComboBox::activated, this, [this](int i) {
-        const QVariant v = _cidadeCombo->itemData(i);
-        _cidade = v.isValid() ? std::optional<int>(v.toInt()) : std::nullopt;
-    });
+    FormKit::onChosen<int>(_cidadeCombo, this, [this](int idCidade) { _cidade = idCidade; });
     root->addWidget(campo(this, QStringLiteral("Cidade"), _cidadeCombo));
     _paisCombo = new QComboBox();
     _paisCombo->setObjectName(QStringLiteral("pais"));
-    connect(_paisCombo, &QComboBox::activated, this, [this](int i) {
-        const QVariant v = _paisCombo->itemData(i);
-        _pais = v.isValid() ? std::optional<QString>(v.toString()) : std::nullopt;
+    // A country without its IBGE code is offered with an empty code: choosing it leaves none.
+    FormKit::onChosen<QString>(_paisCombo, this, [this](QString codigo) {
+        _pais = codigo.isEmpty() ? std::nullopt : std::optional<QString>(codigo);
     });
     root->addWidget(campo(this, QStringLiteral("Paises"), _paisCombo));
 
@@ -310,8 +290,11 @@ void PessoasForm::montar()
     confirmarButton->setAutoDefault(false);
     connect(confirmarButton, &QPushButton::clicked, this, [this] { launch(confirmar()); });
     botoes->addWidget(confirmarButton);
-    root->addSpacing(8);
-    root->addLayout(botoes);
+    // The sheet keeps this row in view under the fields.
+    auto *acoes = new QWidget(this);
+    acoes->setObjectName(QStringLiteral("acoes"));
+    acoes->setLayout(botoes);
+    root->addWidget(acoes);
     root->addStretch(1);
 }
 
@@ -324,28 +307,20 @@ void PessoasForm::redesenhar()
     _documento->setMask(_tipo == QStringLiteral("PF") ? kMascaraCpf : kMascaraCnpj);
     _buscarClienteButton->setVisible(habilitarBuscaPessoa);
     _listaButton->setVisible(habilitarBuscaPessoa);
-    _tipoCombo->setCurrentIndex(_tipo ? _tipoCombo->findData(*_tipo) : -1);
+    FormKit::selectValue(_tipoCombo, FormKit::asVariant(_tipo));
 
-    auto preencher = [](QComboBox *combo, const EnderecoServices::Tabela &tabela, std::optional<int> escolhido) {
-        const QSignalBlocker block(combo);
-        combo->clear();
+    const auto preencher = [](QComboBox *combo, const EnderecoServices::Tabela &tabela, std::optional<int> escolhido) {
+        FormKit::Choices<int> entradas;
         for (const auto &[id, nome] : tabela)
-            combo->addItem(nome, id);
-        combo->setCurrentIndex(escolhido ? combo->findData(*escolhido) : -1);
+            entradas.append({nome, id});
+        FormKit::fill(combo, entradas, escolhido);
     };
     preencher(_ufCombo, _ufs, _uf);
     preencher(_cidadeCombo, _cidades, _cidade);
-    {
-        const QSignalBlocker block(_paisCombo);
-        _paisCombo->clear();
-        int atual = -1;
-        for (const auto &p : _paises) {
-            _paisCombo->addItem(p.pais.value_or(QString()), p.codigoIbge ? QVariant(*p.codigoIbge) : QVariant());
-            if (_pais && p.codigoIbge == _pais && atual < 0)
-                atual = int(_paisCombo->count() - 1);
-        }
-        _paisCombo->setCurrentIndex(atual);
-    }
+    FormKit::Choices<QString> paises;
+    for (const auto &p : _paises)
+        paises.append({p.pais.value_or(QString()), p.codigoIbge.value_or(QString())});
+    FormKit::fill(_paisCombo, paises, _pais);
     QStringList escolhidas;
     for (int id : _classificacoes)
         escolhidas << EnderecoServices::textoDe(_tiposClassificacao, id).value_or(QString::number(id));
@@ -505,7 +480,7 @@ QCoro::Task<> PessoasForm::buscarCliente()
     std::optional<Pessoas> encontrada;
     bool vazia = false;
     try {
-        const auto reply = co_await HttpService().get(QStringLiteral("pessoas/Pessoas?cpfCnpj=") + encode(documento));
+        const auto reply = co_await HttpService().get(ApiQuery(QStringLiteral("pessoas/Pessoas")).add("cpfCnpj", documento));
         espera.close();
         if (!reply.is_array())
             throw AppError(QStringLiteral("Resposta não é uma lista"));
@@ -636,23 +611,17 @@ QCoro::Task<> PessoasForm::buscarCnpj()
 std::optional<QString> PessoasForm::primeiraFalha() const
 {
     const QString documento = _documento->text().remove(QLatin1Char('.')).remove(QLatin1Char('-')).remove(QLatin1Char('/'));
-    if (_tipo == QStringLiteral("PF") && _nome->text().isEmpty())
-        return QStringLiteral("Informe o nome");
-    if (_tipo != QStringLiteral("PF") && _tipo != QStringLiteral("PJ"))
-        return QStringLiteral("Selecione o tipo de pessoa");
-    if (_tipo == QStringLiteral("PJ")) {
-        if (documento.size() != 14)
-            return QStringLiteral("Informe um CNPJ valido");
-        if (_nomeFantasia->text().isEmpty())
-            return QStringLiteral("Informe o nome fantasia");
-        if (_razaoSocial->text().isEmpty())
-            return QStringLiteral("Informe a Razão Social");
-        if (_ie->text().isEmpty())
-            return QStringLiteral("Informe a inscrição estadual");
-    }
-    if (!_pais)
-        return QStringLiteral("Selecione o pais");
-    return std::nullopt;
+    const bool pf = _tipo == QStringLiteral("PF");
+    const bool pj = _tipo == QStringLiteral("PJ");
+    return FormKit::Checks()
+        .require([&] { return !pf || !_nome->text().isEmpty(); }, QStringLiteral("Informe o nome"))
+        .require([&] { return pf || pj; }, QStringLiteral("Selecione o tipo de pessoa"))
+        .require([&] { return !pj || documento.size() == 14; }, QStringLiteral("Informe um CNPJ valido"))
+        .require([&] { return !pj || !_nomeFantasia->text().isEmpty(); }, QStringLiteral("Informe o nome fantasia"))
+        .require([&] { return !pj || !_razaoSocial->text().isEmpty(); }, QStringLiteral("Informe a Razão Social"))
+        .require([&] { return !pj || !_ie->text().isEmpty(); }, QStringLiteral("Informe a inscrição estadual"))
+        .require([&] { return _pais.has_value(); }, QStringLiteral("Selecione o pais"))
+        .firstFailure();
 }
 
 nlohmann::ordered_json PessoasForm::corpoPessoa() const
@@ -688,33 +657,22 @@ QCoro::Task<> PessoasForm::confirmar()
 {
     QPointer<PessoasForm> self(this);
     if (const auto erro = primeiraFalha()) {
-        mostrarErro(this, *erro);
+        co_await showErrorModal(this, *erro);
         co_return;
     }
-    auto corpo = corpoPessoa();
     const bool novo = !_editando;
+    auto corpo = corpoPessoa();
     if (!novo)
         corpo["idPessoa"] = _editando->idPessoa;
-    auto espera = showLoadingModal(this);
+    FormSave::Request pedido(novo ? FormSave::Method::post : FormSave::Method::put, QStringLiteral("pessoas/Pessoas"),
+                             std::move(corpo),
+                             novo ? QStringLiteral("Ocorreu um erro ao tentar cadastrar o cliente")
+                                  : QStringLiteral("Ocorreu um erro ao tentar atualizar o cliente"));
+    // A reply that is no person counts as a failed save: the sheet stays open.
     std::optional<Pessoas> salvo;
-    try {
-        const QString path = QStringLiteral("pessoas/Pessoas");
-        nlohmann::json reply;
-        if (novo)
-            reply = co_await HttpService().post(path, corpo);
-        else
-            reply = co_await HttpService().put(path, corpo);
-        espera.close();
-        salvo = Pessoas::fromJson(reply);
-    } catch (const std::exception &e) {
-        espera.close();
-        qDebug() << "confirmar:" << e.what();
-        if (self)
-            mostrarErro(this, novo ? QStringLiteral("Ocorreu um erro ao tentar cadastrar o cliente")
-                                   : QStringLiteral("Ocorreu um erro ao tentar atualizar o cliente"));
-        co_return;
-    }
-    if (self)
+    FormSave::Reader ler = [&salvo](const nlohmann::json &reply) { salvo = Pessoas::fromJson(reply); };
+    const auto resposta = co_await FormSave::save(this, std::move(pedido), std::move(ler));
+    if (self && resposta && salvo)
         fechar(std::move(salvo));
 }
 

@@ -1,16 +1,16 @@
 #pragma once
 
 #include "models/pessoas.h"
+#include "widgets/paged_card_list.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QWidget>
 
+class FilterBar;
 class MaskedInput;
 class QComboBox;
 class QLineEdit;
-class QScrollArea;
-class Spinner;
 
 // The ERP page "Pessoas": searches the people page by page (50 a page), shows them as cards,
 // and adds, edits and deletes a person through the person form.
@@ -26,39 +26,29 @@ public:
     void _refreshSearch();
     // Asks for the next page, unless a request is loading.
     void _loadMore();
-    // Asks for one page and appends it when it arrives.
-    QCoro::Task<> getPessoas(int pagina);
+    // One page of the search as the filters stand now.
+    QCoro::Task<QList<Pessoas>> getPessoas(int pagina);
 
-    const QList<Pessoas> &pessoas() const { return _pessoas; }
+    const QList<Pessoas> &pessoas() const { return _lista->itens(); }
     // The last page received (0 before the first arrives).
-    int pagina() const { return _pagina; }
-    bool carregando() const { return _carregandoPagina || _deletando; }
+    int pagina() const { return _lista->paginasRecebidas(); }
+    bool carregando() const { return _lista->carregando(); }
 
     // The name a card shows for a person.
     static QString nomeDoCartao(const Pessoas &pessoa);
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     QCoro::Task<> abrirForm(std::optional<Pessoas> pessoa);
     QCoro::Task<> deletar(Pessoas pessoa);
-    void redesenhar();
-    void posicionarCartoes();
-    void aoRolar(int valor);
+    QWidget *criarCartao(const Pessoas &pessoa, QWidget *pai);
+    // A document typed in part does not search: "Documento invalido!".
+    bool documentoValido();
 
     QString _tipo = QStringLiteral("PF");
-    QList<Pessoas> _pessoas;
-    int _pagina = 0;
-    bool _carregandoPagina = false;
-    bool _deletando = false;
-    int _pedido = 0; // the latest page request; replies to earlier ones are dropped
 
+    FilterBar *_filtros = nullptr;
     QLineEdit *_nome = nullptr;
     MaskedInput *_documento = nullptr;
     QComboBox *_tipoCombo = nullptr;
-    QScrollArea *_scroll = nullptr;
-    QWidget *_grade = nullptr;
-    QList<QWidget *> _cartoes;
-    Spinner *_spinner = nullptr;
+    PagedCards<Pessoas> *_lista = nullptr;
 };

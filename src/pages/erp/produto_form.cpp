@@ -6,6 +6,9 @@
 #include "services/error_guard.h"
 #include "services/http_services.h"
 #include "core/money.h"
+#include "pages/form_save.h"
+#include "services/api_query.h"
+#include "widgets/form_kit.h"
 #include "widgets/icons.h"
 
 #include <QComboBox>
@@ -18,12 +21,9 @@
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
-
-QString enc(const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
 
 QLabel *heading(const QString &text, QWidget *parent)
 {
@@ -36,20 +36,9 @@ QLabel *heading(const QString &text, QWidget *parent)
     return label;
 }
 
-// A labelled input: the caption above, the widget below; the caption is its accessible name.
 QWidget *labelled(const QString &caption, QWidget *input, QWidget *parent)
 {
-    auto *box = new QWidget(parent);
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    auto *label = new QLabel(caption, box);
-    label->setBuddy(input);
-    column->addWidget(label);
-    input->setParent(box);
-    input->setAccessibleName(caption);
-    column->addWidget(input);
-    return box;
+    return new FormKit::LabelledField(caption, input, parent, 4);
 }
 
 QLineEdit *textField(const QString &objectName)
@@ -84,40 +73,17 @@ QWidget *sideBySide(QWidget *a, QWidget *b, QWidget *parent)
 
 QToolButton *iconButton(char kind, const QString &name, const QString &objectName, QWidget *parent)
 {
-    auto *button = new QToolButton(parent);
-    button->setObjectName(objectName);
-    button->setAccessibleName(name);
-    button->setToolTip(name);
     const auto icon = kind == '+' ? Icons::mais : kind == '-' ? Icons::menos : Icons::deletar;
-    button->setIcon(icon(parent->palette().color(QPalette::WindowText)));
-    button->setIconSize(QSize(24, 24));
-    button->setAutoRaise(true);
+    auto *button = FormKit::iconButton(icon(parent->palette().color(QPalette::WindowText)), name, parent);
+    button->setObjectName(objectName);
     return button;
 }
 
-// Fills a drop-down with its choices and selects the current value (none selects nothing).
-template<class V>
-void fillCombo(QComboBox *combo, const QList<QPair<QString, V>> &items, const std::optional<V> &current)
-{
-    const QSignalBlocker block(combo);
-    combo->clear();
-    int index = -1;
-    for (const auto &[label, value] : items) {
-        if (current && value == *current && index < 0)
-            index = combo->count();
-        combo->addItem(label, QVariant::fromValue(value));
-    }
-    combo->setCurrentIndex(index);
-}
-
 // A table whose rows show one field and carry another.
-template <class Rows, class R, class V>
+template<class Rows, class R, class V>
 void fillComboFrom(QComboBox *combo, const Rows &rows, QString R::*label, V R::*value, const std::optional<V> &current)
 {
-    QList<QPair<QString, V>> items;
-    for (const auto &r : rows)
-        items.append({r.*label, r.*value});
-    fillCombo(combo, items, current);
+    FormKit::fill(combo, FormKit::choicesFrom(rows, label, value), current);
 }
 
 QString orSemDescricao(const std::optional<QString> &text) { return text.value_or(QStringLiteral("Sem Descricao")); }
@@ -201,7 +167,7 @@ ProdutoForm::ProdutoForm(QWidget *context, std::optional<Produto> produtoEditado
     contentLayout()->addWidget(_tabs);
 
     auto *cancelar = addAction(QStringLiteral("Cancelar"), [this] {
-        if (!_salvando)
+        if (!salvando())
             done(QDialog::Rejected);
     });
     cancelar->setObjectName(QStringLiteral("cancelarButton"));
@@ -327,7 +293,7 @@ QWidget *ProdutoForm::_buildDadosIniciais()
     column->addWidget(labelled(QStringLiteral("Nome"), _nome, page));
     _undVenda = dropDown(QStringLiteral("undVendaCombo"));
     column->addWidget(labelled(QStringLiteral("Unidade de Venda"), _undVenda, page));
-    connect(_undVenda, &QComboBox::activated, this, [this](int i) { idUndVenda = _undVenda->itemData(i).toInt(); });
+    FormKit::onChosen<int>(_undVenda, this, [this](int id) { idUndVenda = id; });
 
     column->addWidget(heading(QStringLiteral("Codigo de barras (Ean)"), page));
     auto *codigos = new QWidget(page);
@@ -413,7 +379,7 @@ QCoro::Task<> ProdutoForm::validarEan(QLineEdit *field)
     QPointer<QLineEdit> guard(field);
     const QString ean = field->text();
     try {
-        const auto path = QStringLiteral("produtos/ValidarEan?ean=") + enc(ean);
+        const QString path = ApiQuery(QStringLiteral("produtos/ValidarEan")).add("ean", ean);
         const auto reply = co_await HttpService().get(path);
         // An answer for a field that is gone or was changed meanwhile is stale.
         if (!self || !guard || guard->text() != ean)
@@ -435,11 +401,11 @@ void ProdutoForm::_buildProdutoFiliais()
     _tabela = dropDown(QStringLiteral("tabelaCombo"));
     (void)labelled(QStringLiteral("Tabela de preços"), _tabela, nullptr);
     (void)labelled(QStringLiteral("Preço"), _preco, nullptr);
-    connect(_filial, &QComboBox::activated, this, [this](int i) {
-        idFilialSelecionada = _filial->itemData(i).toInt();
+    FormKit::onChosen<int>(_filial, this, [this](int id) {
+        idFilialSelecionada = id;
         redrawCombos();
     });
-    connect(_tabela, &QComboBox::activated, this, [this](int i) { idTabelaSelecionada = _tabela->itemData(i).toInt(); });
+    FormKit::onChosen<int>(_tabela, this, [this](int id) { idTabelaSelecionada = id; });
 }
 
 void ProdutoForm::buildPrecoRows()
@@ -484,10 +450,8 @@ void ProdutoForm::buildPrecoRows()
 QCoro::Task<> ProdutoForm::excluirPreco(int idFilial, int idTabelaPreco)
 {
     QPointer<ProdutoForm> self(this);
-    auto confirmado = std::make_shared<bool>(false);
-    Callback confirmar = [confirmado] { *confirmado = true; };
-    co_await showConfirmModal(this, QStringLiteral("Deseja realmente excluir o preço desta filial?"), std::move(confirmar));
-    if (!self || !*confirmado)
+    const bool confirmado = co_await askConfirm(this, QStringLiteral("Deseja realmente excluir o preço desta filial?"));
+    if (!self || !confirmado)
         co_return;
     const auto desta = [idFilial, idTabelaPreco](const PrecoRow &r) {
         return r.idFilial == idFilial && r.idTabelaPreco == idTabelaPreco;
@@ -571,51 +535,56 @@ QWidget *ProdutoForm::_buildImpostoGeral()
     column->addWidget(labelled(QStringLiteral("Alíquota de COFINS (%)"), _aliquotaCofins, page));
     column->addStretch();
 
-    auto text = [](QComboBox *c, int i) { return c->itemData(i).toString(); };
-    auto number = [](QComboBox *c, int i) { return c->itemData(i).toInt(); };
-    connect(_cbsCst, &QComboBox::activated, this, [=, this](int i) {
-        cbsCst = text(_cbsCst, i);
+    // Each choice is kept in the member that the body sends.
+    const auto texto = [this](QComboBox *combo, std::optional<QString> &valor) {
+        FormKit::onChosen<QString>(combo, this, [&valor](QString v) { valor = v; });
+    };
+    const auto numero = [this](QComboBox *combo, std::optional<int> &valor) {
+        FormKit::onChosen<int>(combo, this, [&valor](int v) { valor = v; });
+    };
+    FormKit::onChosen<QString>(_cbsCst, this, [this](QString v) {
+        cbsCst = v;
         redrawCombos();
     });
-    connect(_cbsClassificacao, &QComboBox::activated, this, [=, this](int i) { cbsClassificacao = text(_cbsClassificacao, i); });
-    connect(_cfopEstadual, &QComboBox::activated, this, [=, this](int i) { cfopEstadual = text(_cfopEstadual, i); });
-    connect(_cfopInterEstadual, &QComboBox::activated, this, [=, this](int i) { cfopInterEstadual = text(_cfopInterEstadual, i); });
-    connect(_csosn, &QComboBox::activated, this, [=, this](int i) { idCsosn = number(_csosn, i); });
-    connect(_cstIcms, &QComboBox::activated, this, [=, this](int i) { idSituacaoIcms = number(_cstIcms, i); });
-    connect(_origemIcms, &QComboBox::activated, this, [=, this](int i) { idOrigemIcms = number(_origemIcms, i); });
-    connect(_ipi, &QComboBox::activated, this, [=, this](int i) { idIpi = number(_ipi, i); });
-    connect(_pis, &QComboBox::activated, this, [=, this](int i) { idPis = number(_pis, i); });
-    connect(_cofins, &QComboBox::activated, this, [=, this](int i) { idCofins = number(_cofins, i); });
+    texto(_cbsClassificacao, cbsClassificacao);
+    texto(_cfopEstadual, cfopEstadual);
+    texto(_cfopInterEstadual, cfopInterEstadual);
+    numero(_csosn, idCsosn);
+    numero(_cstIcms, idSituacaoIcms);
+    numero(_origemIcms, idOrigemIcms);
+    numero(_ipi, idIpi);
+    numero(_pis, idPis);
+    numero(_cofins, idCofins);
     return page;
 }
 
 void ProdutoForm::redrawCombos()
 {
-    QList<QPair<QString, int>> unidades;
+    FormKit::Choices<int> unidades;
     for (const auto &u : undVendas)
         unidades.append({u.unidade, u.idUnidade});
-    fillCombo(_undVenda, unidades, idUndVenda);
+    FormKit::fill(_undVenda, unidades, idUndVenda);
 
-    QList<QPair<QString, int>> lojas;
+    FormKit::Choices<int> lojas;
     for (const auto &f : filiais)
         lojas.append({f.nomeFantasia.value_or(QString()), f.idFilial});
-    fillCombo(_filial, lojas, idFilialSelecionada);
-    QList<QPair<QString, int>> tabelas;
+    FormKit::fill(_filial, lojas, idFilialSelecionada);
+    FormKit::Choices<int> tabelas;
     if (idFilialSelecionada)
         for (const auto &t : tabPrecos)
             if (t.idFilial == *idFilialSelecionada)
                 tabelas.append({t.nomeTabela, t.idTabelaPreco});
-    fillCombo(_tabela, tabelas, idTabelaSelecionada);
+    FormKit::fill(_tabela, tabelas, idTabelaSelecionada);
 
-    QList<QPair<QString, QString>> csts;
+    FormKit::Choices<QString> csts;
     for (const auto &c : impostos.cbsCts)
         csts.append({orSemDescricao(c.descricaoCst), c.codigoCst.value_or(QString())});
-    fillCombo(_cbsCst, csts, cbsCst);
-    QList<QPair<QString, QString>> classes;
+    FormKit::fill(_cbsCst, csts, cbsCst);
+    FormKit::Choices<QString> classes;
     for (const auto &c : impostos.cbsClassTrib)
         if (c.codigoCst == cbsCst)
             classes.append({orSemDescricao(c.descricaoClassificacao), c.codigoClassificacao.value_or(QString())});
-    fillCombo(_cbsClassificacao, classes, cbsClassificacao);
+    FormKit::fill(_cbsClassificacao, classes, cbsClassificacao);
 
     fillComboFrom(_cfopEstadual, impostos.cfopSaidaEstadual, &CfopSaidaEstadual::cfop, &CfopSaidaEstadual::codigo, cfopEstadual);
     fillComboFrom(_cfopInterEstadual, impostos.cfopSaidaInterestadual, &CfopSaidaInterestadual::cfop,
@@ -705,46 +674,47 @@ std::optional<QString> ProdutoForm::primeiraFalha()
         }
     renumberCodBarras();
 
-    if (!idUndVenda || *idUndVenda == 0)
-        return QStringLiteral("Selecione uma unidade de venda!");
-    if (_nome->text().isEmpty())
-        return QStringLiteral("Preencha o nome do produto!");
-    if (_ncm->text().isEmpty())
-        return QStringLiteral("Preencha o NCM do produto!");
-    QString ncm = _ncm->text();
-    ncm.remove(QLatin1Char('.')).remove(QLatin1Char('-'));
-    _ncm->setText(ncm);
-    if (_nome->text().size() > 250)
-        return QStringLiteral("O nome do produto deve ter no máximo 250 caracteres!");
-    if (ncm.size() > 8)
-        return QStringLiteral("O NCM do produto deve ter no máximo 8 caracteres!");
-    if (!Money::isWholeNumber(ncm))
-        return QStringLiteral("O NCM do produto deve ser numérico!");
-    for (const auto *field : _codBarras)
-        if (field->text().size() > 50 || !Money::isWholeNumber(field->text()))
-            return QStringLiteral("Os códigos de barras devem ser numéricos e ter no máximo 50 caracteres!");
-    if (!cfopEstadual || cfopEstadual->isEmpty() || !cfopInterEstadual || cfopInterEstadual->isEmpty())
-        return QStringLiteral("Selecione um CFOP estadual e um CFOP internacional!");
-    if (!idCsosn)
-        return QStringLiteral("Selecione um CSOSN!");
-    if (!idSituacaoIcms)
-        return QStringLiteral("Selecione um CST!");
-    if (!idOrigemIcms)
-        return QStringLiteral("Selecione uma origem do ICMS!");
-    if (!idIpi)
-        return QStringLiteral("Selecione uma situação do IPI!");
-    if (!idPis)
-        return QStringLiteral("Selecione uma situação do PIS!");
-    if (!idCofins)
-        return QStringLiteral("Selecione uma situação do COFINS!");
     // A rate that is typed but does not read as a number would go as null and wipe the
     // stored rate: it is refused, naming its field. An empty field still sends null.
-    const QList<QLineEdit *> taxas = {_icms, _iva, _fcp, _reducaoBase, _aliquotaCbs, _aliquotaIbsEstadual,
-                                      _aliquotaIbsMunicipal, _aliquotaIpi, _aliquotaPis, _aliquotaCofins};
-    for (const auto *field : taxas)
-        if (!field->text().trimmed().isEmpty() && !Money::parseDecimal(field->text()))
-            return QStringLiteral("O campo \"") + field->accessibleName() + QStringLiteral("\" deve ser numérico!");
-    return std::nullopt;
+    const auto taxasNumericas = [this]() -> std::optional<QString> {
+        const QList<QLineEdit *> taxas = {_icms, _iva, _fcp, _reducaoBase, _aliquotaCbs, _aliquotaIbsEstadual,
+                                          _aliquotaIbsMunicipal, _aliquotaIpi, _aliquotaPis, _aliquotaCofins};
+        for (const auto *field : taxas)
+            if (!field->text().trimmed().isEmpty() && !Money::parseDecimal(field->text()))
+                return QStringLiteral("O campo \"") + field->accessibleName() + QStringLiteral("\" deve ser numérico!");
+        return std::nullopt;
+    };
+    const auto codigosNumericos = [this] {
+        for (const auto *field : _codBarras)
+            if (field->text().size() > 50 || !Money::isWholeNumber(field->text()))
+                return false;
+        return true;
+    };
+    const auto escolhido = [](const std::optional<QString> &v) { return v && !v->isEmpty(); };
+    return FormKit::Checks()
+        .require([this] { return idUndVenda && *idUndVenda != 0; }, QStringLiteral("Selecione uma unidade de venda!"))
+        .require([this] { return !_nome->text().isEmpty(); }, QStringLiteral("Preencha o nome do produto!"))
+        .require([this] { return !_ncm->text().isEmpty(); }, QStringLiteral("Preencha o NCM do produto!"))
+        .add([this]() -> std::optional<QString> {
+            // The NCM is kept and sent without its punctuation.
+            _ncm->setText(_ncm->text().remove(QLatin1Char('.')).remove(QLatin1Char('-')));
+            return std::nullopt;
+        })
+        .require([this] { return _nome->text().size() <= 250; },
+                 QStringLiteral("O nome do produto deve ter no máximo 250 caracteres!"))
+        .require([this] { return _ncm->text().size() <= 8; }, QStringLiteral("O NCM do produto deve ter no máximo 8 caracteres!"))
+        .require([this] { return Money::isWholeNumber(_ncm->text()); }, QStringLiteral("O NCM do produto deve ser numérico!"))
+        .require(codigosNumericos, QStringLiteral("Os códigos de barras devem ser numéricos e ter no máximo 50 caracteres!"))
+        .require([&] { return escolhido(cfopEstadual) && escolhido(cfopInterEstadual); },
+                 QStringLiteral("Selecione um CFOP estadual e um CFOP internacional!"))
+        .require([this] { return idCsosn.has_value(); }, QStringLiteral("Selecione um CSOSN!"))
+        .require([this] { return idSituacaoIcms.has_value(); }, QStringLiteral("Selecione um CST!"))
+        .require([this] { return idOrigemIcms.has_value(); }, QStringLiteral("Selecione uma origem do ICMS!"))
+        .require([this] { return idIpi.has_value(); }, QStringLiteral("Selecione uma situação do IPI!"))
+        .require([this] { return idPis.has_value(); }, QStringLiteral("Selecione uma situação do PIS!"))
+        .require([this] { return idCofins.has_value(); }, QStringLiteral("Selecione uma situação do COFINS!"))
+        .add(taxasNumericas)
+        .firstFailure();
 }
 
 nlohmann::ordered_json ProdutoForm::corpoProduto() const
@@ -794,19 +764,19 @@ nlohmann::ordered_json ProdutoForm::corpoProduto() const
 
 QCoro::Task<> ProdutoForm::salvar()
 {
-    if (_salvando)
+    if (salvando())
         co_return;
     if (const auto erro = primeiraFalha()) {
         co_await showErrorModal(this, *erro);
         co_return;
     }
     QPointer<ProdutoForm> self(this);
-    _salvando = true;
     auto espera = showLoadingModal(this);
+    _esperaSalvar = espera.dialog();
     bool ncmFalhou = true;
     bool ncmValido = false;
     try {
-        const auto ncmPath = QStringLiteral("Impostos/ncm?ncm=") + enc(_ncm->text());
+        const QString ncmPath = ApiQuery(QStringLiteral("Impostos/ncm")).add("ncm", _ncm->text());
         const auto valido = co_await HttpService().get(ncmPath);
         if (!self)
             co_return;
@@ -817,41 +787,24 @@ QCoro::Task<> ProdutoForm::salvar()
     }
     if (!ncmFalhou && !ncmValido) {
         espera.close();
-        _salvando = false;
         co_await showErrorModal(this, QStringLiteral("NCM inválido!"));
         co_return;
     }
     if (ncmFalhou) {
         espera.close();
-        if (self) {
-            _salvando = false;
+        if (self)
             co_await showErrorModal(this, QStringLiteral("Ocorreu um erro ao tentar buscar o NCM"));
-        }
         co_return;
     }
 
     const bool novo = !produto;
-    try {
-        const auto corpo = corpoProduto();
-        if (novo) {
-            (void)co_await HttpService().post(QStringLiteral("produtos/Produtos"), corpo);
-        } else {
-            const auto path = QStringLiteral("produtos/Produtos?idProduto=") + QString::number(produto->idProduto);
-            (void)co_await HttpService().put(path, corpo);
-        }
-        espera.close();
-        if (!self)
-            co_return;
-        _salvando = false;
+    const QString caminho = novo ? QStringLiteral("produtos/Produtos")
+                                 : ApiQuery(QStringLiteral("produtos/Produtos")).add("idProduto", produto->idProduto).toString();
+    FormSave::Request pedido(novo ? FormSave::Method::post : FormSave::Method::put, caminho, corpoProduto(),
+                             novo ? QStringLiteral("Ocorreu um erro ao tentar salvar o produto")
+                                  : QStringLiteral("Ocorreu um erro ao tentar atualizar o produto"));
+    FormSave::Reader semLeitura;
+    const auto salvo = co_await FormSave::save(this, std::move(pedido), std::move(semLeitura), std::move(espera));
+    if (self && salvo)
         done(QDialog::Accepted);
-        co_return;
-    } catch (const std::exception &e) {
-        qDebug().noquote() << "produtos/Produtos:" << errorText(e);
-    }
-    espera.close();
-    if (self) {
-        _salvando = false;
-        co_await showErrorModal(this, novo ? QStringLiteral("Ocorreu um erro ao tentar salvar o produto")
-                                           : QStringLiteral("Ocorreu um erro ao tentar atualizar o produto"));
-    }
 }

@@ -105,5 +105,7 @@ private:
     QVBoxLayout *_codBarrasLayout = nullptr;
     QVBoxLayout *_precoRowsLayout = nullptr;
     QTabWidget *_tabs = nullptr;
-    bool _salvando = false;
+    // A save is running while its waiting dialog is up: "Salvar" and "Cancelar" wait for it.
+    bool salvando() const { return _esperaSalvar && _esperaSalvar->isVisible(); }
+    QPointer<QDialog> _esperaSalvar;
 };

@@ -4,29 +4,24 @@
 #include "providers/app_controller.h"
 #include "core/app_error.h"
 #include "services/error_guard.h"
+#include "services/api_query.h"
 #include "services/http_services.h"
+#include "widgets/filter_bar.h"
 #include "core/money.h"
 #include "widgets/icons.h"
 #include "widgets/modais.h"
-#include "widgets/spinner.h"
 
 #include <QDebug>
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
-#include <cmath>
 #include <memory>
 
 namespace {
-
-QString enc(const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
 
 QToolButton *iconButton(QIcon (*icon)(QColor), const QString &name, const QString &objectName, QWidget *parent)
 {
@@ -66,46 +61,35 @@ ProdutoList::ProdutoList(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("produtoList"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 12, 16, 12);
-    column->setSpacing(12);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
 
-    auto *bar = new QHBoxLayout();
-    _busca = new QLineEdit(this);
+    _filtros = new FilterBar(this);
+    _busca = new QLineEdit();
     _busca->setObjectName(QStringLiteral("buscaField"));
     _busca->setPlaceholderText(QStringLiteral("Nome, SKU ou Ean"));
     _busca->setAccessibleName(QStringLiteral("Nome, SKU ou Ean"));
     _busca->setMinimumHeight(36);
-    bar->addWidget(_busca, 1);
-    auto *adicionar = iconButton(Icons::mais, QStringLiteral("Adicionar produto"), QStringLiteral("addButton"), this);
-    auto *buscar = iconButton(Icons::busca, QStringLiteral("Buscar"), QStringLiteral("searchButton"), this);
-    bar->addWidget(adicionar);
-    bar->addWidget(buscar);
-    column->addLayout(bar);
+    _filtros->addCampo(QString(), _busca);
+    auto *adicionar = _filtros->addAcao(iconButton(Icons::mais, QStringLiteral("Adicionar produto"), QStringLiteral("addButton"), this));
+    _filtros->addBuscar(iconButton(Icons::busca, QStringLiteral("Buscar"), QStringLiteral("searchButton"), this));
+    column->addWidget(_filtros);
     connect(_busca, &QLineEdit::textChanged, this, [this](const QString &t) { textoBusca = t; });
-    connect(_busca, &QLineEdit::returnPressed, this, &ProdutoList::_refreshSearch);
-    connect(buscar, &QToolButton::clicked, this, &ProdutoList::_refreshSearch);
-    connect(adicionar, &QToolButton::clicked, this, [this] { abrirForm(std::nullopt); });
+    connect(_filtros, &FilterBar::buscar, this, &ProdutoList::_refreshSearch);
+    connect(adicionar, &QAbstractButton::clicked, this, [this] { abrirForm(std::nullopt); });
 
-    _scroll = new QScrollArea(this);
-    _scroll->setObjectName(QStringLiteral("produtosGrid"));
-    _scroll->setWidgetResizable(true);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _gridBox = new QWidget(_scroll);
-    _grid = new QGridLayout(_gridBox);
-    _grid->setContentsMargins(0, 0, 0, 0);
-    _grid->setSpacing(12);
-    _grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    _scroll->setWidget(_gridBox);
-    column->addWidget(_scroll, 1);
-    _spinner = new Spinner(_gridBox, 32);
-    _spinner->setObjectName(QStringLiteral("listSpinner"));
-    _spinner->hide();
-
-    connect(_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (value >= _scroll->verticalScrollBar()->maximum() - 100)
-            _loadMore();
-    });
+    PagedCardList::Grade grade;
+    grade.larguraMaxima = 300;
+    grade.larguraMaximaJanelaEstreita = 400;
+    PagedCards<Produto>::Buscar buscar = [this](int p) { return getProdutos(p); };
+    PagedCards<Produto>::Criar criar = [this](const Produto &produto, QWidget *pai) { return buildCard(produto, pai); };
+    _lista = new PagedCards<Produto>(PagedCardList::Modo::Rolagem, grade, std::move(buscar), std::move(criar), this);
+    _lista->area()->setObjectName(QStringLiteral("produtosGrid"));
+    _lista->setTextoVazio(QStringLiteral("Nenhum produto encontrado"));
+    // The server gives no count: every scroll near the end asks for the next page, even past the last.
+    _lista->setPararNaPaginaVazia(false);
+    _lista->setUmPedidoPorVez(true);
+    column->addWidget(_lista, 1);
 
     _loadMore();
 }
@@ -119,64 +103,27 @@ QString ProdutoList::nomeCard(const std::optional<QString> &nome)
     return *nome;
 }
 
-void ProdutoList::_loadMore()
-{
-    if (!carregando)
-        launch(getProdutos());
-}
+void ProdutoList::_loadMore() { _lista->carregarMais(); }
 
-void ProdutoList::_refreshSearch()
-{
-    ++_geracao;
-    pagina = 1;
-    produtos.clear();
-    syncCards();
-    if (carregando) {
-        _buscaPendente = true; // sent as soon as the running page ends
-        return;
-    }
-    launch(getProdutos());
-}
+void ProdutoList::_refreshSearch() { _lista->recomecar(); }
 
-QCoro::Task<> ProdutoList::getProdutos()
+QCoro::Task<QList<Produto>> ProdutoList::getProdutos(int pagina)
 {
-    if (carregando)
-        co_return;
-    QPointer<ProdutoList> self(this);
-    carregando = true;
-    _buscaPendente = false;
-    syncCards();
-    const quint64 geracao = _geracao;
-    const QString path = QStringLiteral("Produtos/ProdutosByEan?pagina=") + QString::number(pagina)
-                         + QStringLiteral("&unico=false&nomeSkuEanProdutos=") + enc(textoBusca)
-                         + QStringLiteral("&numeroPorPagina=") + QString::number(numeroPorPagina);
-    std::exception_ptr falha;
-    try {
-        const auto content = co_await HttpService().get(path);
-        QList<Produto> lidos;
-        if (!content.is_null()) {
-            if (!content.is_array())
-                throw AppError(QStringLiteral("Produtos/ProdutosByEan: lista esperada"));
-            for (const auto &item : content)
-                lidos.append(Produto::fromJson(item));
-        }
-        if (!self)
-            co_return;
-        if (geracao == _geracao) {
-            produtos.append(lidos);
-            ++pagina;
-        }
-    } catch (...) {
-        falha = std::current_exception();
+    const QString path = ApiQuery(QStringLiteral("Produtos/ProdutosByEan"))
+                             .add("pagina", pagina)
+                             .add("unico", false)
+                             .add("nomeSkuEanProdutos", textoBusca)
+                             .add("numeroPorPagina", numeroPorPagina)
+                             .toString();
+    const auto content = co_await HttpService().get(path);
+    QList<Produto> lidos;
+    if (!content.is_null()) {
+        if (!content.is_array())
+            throw AppError(QStringLiteral("Produtos/ProdutosByEan: lista esperada"));
+        for (const auto &item : content)
+            lidos.append(Produto::fromJson(item));
     }
-    if (!self)
-        co_return;
-    carregando = false;
-    syncCards();
-    if (falha)
-        ErrorGuard::reportUncaught(falha);
-    if (_buscaPendente)
-        launch(getProdutos());
+    co_return lidos;
 }
 
 void ProdutoList::abrirForm(std::optional<Produto> produto)
@@ -199,9 +146,11 @@ QCoro::Task<> ProdutoList::excluir(Produto produto)
     if (!self || !*confirmado)
         co_return;
     const auto &funcionario = AppController::instance().funcionario;
-    const QString path = QStringLiteral("produtos/Produtos?idProduto=") + QString::number(produto.idProduto)
-                         + QStringLiteral("&idFuncionario=") + QString::number(funcionario ? funcionario->idFuncionario : 0);
     try {
+        const QString path = ApiQuery(QStringLiteral("produtos/Produtos"))
+                                 .add("idProduto", produto.idProduto)
+                                 .add("idFuncionario", funcionario ? funcionario->idFuncionario : 0)
+                                 .toString();
         const HttpService::Body vazio = HttpService::Body::object();
         (void)co_await HttpService().delete_(path, vazio);
         if (!self)
@@ -215,9 +164,9 @@ QCoro::Task<> ProdutoList::excluir(Produto produto)
         co_await showErrorModal(this, QStringLiteral("Ocorreu um erro ao tentar excluir o produto"));
 }
 
-QWidget *ProdutoList::buildCard(const Produto &produto)
+QWidget *ProdutoList::buildCard(const Produto &produto, QWidget *parent)
 {
-    auto *card = new QFrame(_gridBox);
+    auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("produtoCard"));
     card->setFrameShape(QFrame::StyledPanel);
     card->setAutoFillBackground(true);
@@ -286,47 +235,4 @@ QWidget *ProdutoList::buildCard(const Produto &produto)
     connect(editar, &QToolButton::clicked, this, [this, produto] { abrirForm(produto); });
     connect(apagar, &QToolButton::clicked, this, [this, produto] { launch(excluir(produto)); });
     return card;
-}
-
-void ProdutoList::syncCards()
-{
-    // Cards follow the list: the loaded pages only ever grow or empty.
-    if (produtos.size() < _cards.size()) {
-        qDeleteAll(_cards);
-        _cards.clear();
-    }
-    for (qsizetype i = _cards.size(); i < produtos.size(); ++i)
-        _cards.append(buildCard(produtos[i]));
-    _spinner->setVisible(carregando);
-    relayout();
-}
-
-void ProdutoList::relayout()
-{
-    const int window = this->window() ? this->window()->width() : width();
-    const double maxExtent = window >= 600 ? 300 : 400;
-    const double ratio = window >= 450 ? 0.75 : 1.1;
-    constexpr int spacing = 12;
-    const int available = std::max(1, _scroll->viewport()->width());
-    const int colunas = std::max(1, int(std::ceil(available / (maxExtent + spacing))));
-    const int largura = std::max(1, (available - spacing * (colunas - 1)) / colunas);
-    const int altura = int(largura / ratio);
-
-    while (_grid->count() > 0)
-        _grid->takeAt(0);
-    int i = 0;
-    for (auto *card : _cards) {
-        card->setFixedSize(largura, altura);
-        _grid->addWidget(card, i / colunas, i % colunas);
-        ++i;
-    }
-    if (carregando) {
-        _grid->addWidget(_spinner, i / colunas, i % colunas, Qt::AlignCenter);
-    }
-}
-
-void ProdutoList::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    relayout();
 }

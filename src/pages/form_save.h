@@ -1,0 +1,57 @@
+#pragma once
+
+// The save step of every form: the waiting dialog while the request runs, POST or PUT of
+// the form's body, then the success text or the action's own failure text. On a failure
+// the form stays open with everything the user typed; a form that was closed while the
+// request ran is left alone and nothing is shown.
+//
+//     FormSave::Request pedido{FormSave::Method::put, caminho, corpo,
+//                              QStringLiteral("Ocorreu um erro ao tentar atualizar o cliente")};
+//     const auto salvo = co_await FormSave::save(this, std::move(pedido));   // a named local
+//     if (!salvo || !self)
+//         co_return;
+
+#include "widgets/modais.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+class QWidget;
+
+namespace FormSave {
+
+enum class Method { post, put };
+
+struct Request
+{
+    Request() = default;
+    Request(Method method_, QString path_, nlohmann::ordered_json body_, QString failureText_, QString successText_ = QString())
+        : method(method_), path(std::move(path_)), body(std::move(body_)), failureText(std::move(failureText_)),
+          successText(std::move(successText_))
+    {
+    }
+
+    Method method = Method::post;
+    QString path;
+    nlohmann::ordered_json body = nlohmann::ordered_json::object();
+    // Shown in the error dialog when the request (or reading its reply) fails.
+    QString failureText;
+    // Shown in the success dialog once saved; nothing is shown when it is empty.
+    QString successText;
+};
+
+// Reads what the web API saved, while the waiting dialog is still up; whatever it throws
+// counts as a failed save, so a reply that cannot be read never passes for a success.
+using Reader = std::function<void(const nlohmann::json &reply)>;
+
+// Runs the save over `form`. The reply's content once saved; none when the save failed
+// (its failure text was shown and awaited) or when the form went away meanwhile.
+// `espera` hands over a waiting dialog that an earlier step of the same save opened (it is
+// kept up instead of a second one); without it the step opens its own.
+QCoro::Task<std::optional<nlohmann::json>> save(QWidget *form, Request request, Reader read = {},
+                                                LoadingModal espera = LoadingModal());
+
+} // namespace FormSave

@@ -1,0 +1,68 @@
+#include "widgets/form_kit.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace FormKit {
+
+LabelledField::LabelledField(const QString &label, QWidget *input, QWidget *parent, int spacing)
+    : QWidget(parent), _input(input)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    _caption = new QLabel(label, this);
+    _caption->setObjectName(QStringLiteral("caption"));
+    _caption->setBuddy(input);
+    layout->addWidget(_caption);
+    input->setParent(this);
+    input->setAccessibleName(label);
+    layout->addWidget(input);
+}
+
+void prepareIconButton(QAbstractButton *button, const QIcon &icon, const QString &name, int iconSize)
+{
+    button->setIcon(icon);
+    button->setIconSize(QSize(iconSize, iconSize));
+    button->setAccessibleName(name);
+    button->setToolTip(name);
+    button->setCursor(Qt::PointingHandCursor);
+}
+
+void selectValue(QComboBox *combo, const QVariant &value)
+{
+    int index = -1;
+    if (value.isValid())
+        for (int i = 0; i < combo->count(); ++i)
+            if (const QVariant data = combo->itemData(i); data.metaType() == value.metaType() && data == value) {
+                index = i;
+                break;
+            }
+    combo->setCurrentIndex(index);
+}
+
+Checks &Checks::require(std::function<bool()> holds, QString failureText)
+{
+    _checks.append([holds = std::move(holds), text = std::move(failureText)]() -> std::optional<QString> {
+        if (holds())
+            return std::nullopt;
+        return text;
+    });
+    return *this;
+}
+
+Checks &Checks::add(Check check)
+{
+    _checks.append(std::move(check));
+    return *this;
+}
+
+std::optional<QString> Checks::firstFailure() const
+{
+    for (const auto &check : _checks)
+        if (auto failure = check())
+            return failure;
+    return std::nullopt;
+}
+
+} // namespace FormKit
