@@ -1,0 +1,191 @@
+#include "widgets/inutilizar_nfe_modal.h"
+
+#include "core/app_error.h"
+#include "providers/app_controller.h"
+#include "services/error_guard.h"
+#include "services/http_services.h"
+#include "widgets/form_kit.h"
+#include "widgets/modais.h"
+#include "widgets/modal_dialog.h"
+
+#include <QComboBox>
+#include <QDebug>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+namespace InutilizarNfe {
+
+namespace {
+
+// A whole number of up to nine digits, none for any other text.
+std::optional<int> inteiro(const QString &texto)
+{
+    bool ok = false;
+    const int n = texto.trimmed().toInt(&ok);
+    return ok ? std::optional<int>(n) : std::nullopt;
+}
+
+} // namespace
+
+Verificacao verificar(const Entradas &e)
+{
+    Verificacao v;
+    const QString justificativa = e.justificativa.trimmed();
+    if (!e.idFilial || e.numeroDe.trimmed().isEmpty() || e.numeroAte.trimmed().isEmpty() || justificativa.isEmpty())
+        return v; // incomplete: "OK" waits for the rest
+    const auto de = inteiro(e.numeroDe);
+    const auto ate = inteiro(e.numeroAte);
+    v.resultado = Verificacao::Resultado::recusado;
+    if (!de || !ate || *de <= 0 || *ate <= 0) {
+        v.mensagem = QStringLiteral("Informe números de nota maiores que zero!");
+        return v;
+    }
+    if (*de > *ate) {
+        v.mensagem = QStringLiteral("O \"Numero de\" não pode ser maior que o \"Numero até\"!");
+        return v;
+    }
+    v.resultado = Verificacao::Resultado::pronto;
+    v.numDe = *de;
+    v.numAte = *ate;
+    v.justificativa = justificativa;
+    return v;
+}
+
+} // namespace InutilizarNfe
+
+namespace {
+
+using InutilizarNfe::Verificacao;
+
+constexpr int kCancelado = 2;
+constexpr int kInutilizado = 1;
+
+QString estiloCampos()
+{
+    const bool escuro = ModalDialog::darkTheme();
+    return QStringLiteral("QLineEdit, QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: 6px;"
+                          " padding: 0 10px; min-height: 38px; font-size: 14px; }"
+                          " QLineEdit:focus, QComboBox:focus { border: 2px solid %4; }"
+                          " QComboBox::drop-down { border: none; width: 28px; }"
+                          " QLabel#caption { font-size: 12px; color: %3; }")
+        .arg(escuro ? QStringLiteral("#1D1B20") : QStringLiteral("#FFFFFF"), escuro ? QStringLiteral("#E6E0E9") : QStringLiteral("#1D1B20"),
+             escuro ? QStringLiteral("#938F99") : QStringLiteral("#79747E"), escuro ? QStringLiteral("#D0BCFF") : QStringLiteral("#6750A4"));
+}
+
+struct Dialogo
+{
+    QPointer<ModalDialog> dialogo;
+    QPointer<QWidget> contexto;
+    QComboBox *filial = nullptr;
+    QLineEdit *de = nullptr;
+    QLineEdit *ate = nullptr;
+    QLineEdit *justificativa = nullptr;
+    QPushButton *ok = nullptr;
+    bool enviando = false;
+};
+
+QCoro::Task<> confirmar(std::shared_ptr<Dialogo> d)
+{
+    if (!d->dialogo || d->enviando)
+        co_return;
+    InutilizarNfe::Entradas entradas;
+    entradas.idFilial = FormKit::valueAt<qint64>(d->filial, d->filial->currentIndex());
+    entradas.numeroDe = d->de->text();
+    entradas.numeroAte = d->ate->text();
+    entradas.justificativa = d->justificativa->text();
+    const Verificacao v = InutilizarNfe::verificar(entradas);
+    if (v.resultado == Verificacao::Resultado::incompleto)
+        co_return;
+    if (v.resultado == Verificacao::Resultado::recusado) {
+        Callback nada = [] {};
+        co_await showErrorModal(d->dialogo, v.mensagem, std::move(nada));
+        co_return;
+    }
+
+    // Voiding numbers cannot be undone: ask first.
+    d->enviando = true;
+    d->ok->setEnabled(false);
+    const QString pergunta = QStringLiteral("Deseja realmente inutilizar as NFe de número %1 até %2?").arg(v.numDe).arg(v.numAte);
+    const bool confirmado = co_await askConfirm(d->dialogo, pergunta);
+    if (!d->dialogo)
+        co_return;
+    if (!confirmado) {
+        d->enviando = false;
+        d->ok->setEnabled(true);
+        co_return;
+    }
+
+    bool inutilizado = false;
+    try {
+        HttpService::Body corpo;
+        corpo["idFilial"] = *entradas.idFilial;
+        corpo["numDe"] = v.numDe;
+        corpo["numAte"] = v.numAte;
+        corpo["justificativa"] = v.justificativa.toStdString();
+        co_await HttpService().post(QStringLiteral("Fiscal/InutilizarBlocoNotas"), std::move(corpo));
+        inutilizado = true;
+    } catch (const std::exception &e) {
+        qDebug().noquote() << QStringLiteral("Erro ao inutilizar notas: ") + errorText(e);
+    }
+    if (inutilizado) {
+        // The answer is told over the list, also when the dialog was left meanwhile.
+        if (d->dialogo)
+            d->dialogo->finish(kInutilizado);
+        if (d->contexto)
+            showSuccessModal(d->contexto, QStringLiteral("Notas inutilizadas com sucesso!"));
+        co_return;
+    }
+    if (d->dialogo) {
+        d->enviando = false;
+        d->ok->setEnabled(true);
+        Callback nada = [] {};
+        co_await showErrorModal(d->dialogo, QStringLiteral("Erro ao inutilizar notas"), std::move(nada));
+    } else if (d->contexto) {
+        Callback nada = [] {};
+        co_await showErrorModal(d->contexto, QStringLiteral("Erro ao inutilizar notas"), std::move(nada));
+    }
+}
+
+} // namespace
+
+QCoro::Task<> showInutilizarNfeModal(QWidget *context)
+{
+    auto d = std::make_shared<Dialogo>();
+    auto *dialogo = new ModalDialog(context, false, QStringLiteral("Inutilizar bloco de NFe"));
+    dialogo->setObjectName(QStringLiteral("inutilizarNfeModal"));
+    dialogo->card()->setStyleSheet(estiloCampos());
+    d->dialogo = dialogo;
+    d->contexto = context;
+
+    d->filial = new QComboBox(dialogo->card());
+    d->filial->setObjectName(QStringLiteral("filial"));
+    FormKit::Choices<qint64> filiais;
+    if (const auto &funcionario = AppController::instance().funcionario)
+        for (const auto &f : funcionario->filiais)
+            filiais.append({f.nomeFantasia.value_or(QString()), qint64(f.idFilial)});
+    FormKit::fill<qint64>(d->filial, filiais, std::nullopt);
+    dialogo->contentLayout()->addWidget(new FormKit::LabelledField(QStringLiteral("Filial"), d->filial, dialogo->card()));
+
+    auto *numeros = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,9}")), dialogo);
+    auto campo = [&](const QString &rotulo, const QString &nome, bool numerico) {
+        auto *edit = new QLineEdit(dialogo->card());
+        edit->setObjectName(nome);
+        if (numerico) {
+            edit->setValidator(numeros);
+            edit->setInputMethodHints(Qt::ImhDigitsOnly);
+        }
+        dialogo->contentLayout()->addWidget(new FormKit::LabelledField(rotulo, edit, dialogo->card()));
+        return edit;
+    };
+    d->de = campo(QStringLiteral("Numero de"), QStringLiteral("numeroDe"), true);
+    d->ate = campo(QStringLiteral("Numero até"), QStringLiteral("numeroAte"), true);
+    d->justificativa = campo(QStringLiteral("Justificativa"), QStringLiteral("justificativa"), false);
+
+    dialogo->addAction(QStringLiteral("Cancelar"), [dialogo] { dialogo->finish(kCancelado); });
+    d->ok = dialogo->addAction(QStringLiteral("OK"), [d] { launch(confirmar(d)); });
+
+    co_await ModalDialog::openAndWait(dialogo);
+}
