@@ -3,11 +3,14 @@
 #include "pages/Balco/vendas_list.h"
 #include "providers/balco_controller.h"
 #include "providers/device_utils.h"
+#include "models/json_read.h"
+#include "services/file_output.h"
 #include "services/http_services.h"
 #include "test_support.h"
 #include "widgets/filter_bar.h"
 
 #include <QDateEdit>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
@@ -155,6 +158,7 @@ private Q_SLOTS:
     void cancelSendsTheSaleAndSearchesAgain();
     void cancelFailures_data();
     void cancelFailures();
+    void demoFixturesRead();
 
 private:
     void logar(int permite, std::optional<QString> senha)
@@ -684,6 +688,25 @@ void VendasListTest::cancelFailures()
     // No search follows a failure.
     QCOMPARE(api->requestsTo(QStringLiteral("Cupom/Cupom")).size(), enviados.size());
     QCOMPARE(cartoes().size(), 3);
+}
+
+void VendasListTest::demoFixturesRead()
+{
+    // What the demo API serves must read, or `./dev run` lists nothing.
+    const QString dir = QStringLiteral(QT_TESTCASE_SOURCEDIR "/../tools/demo_api/fixtures/Cupom/");
+    auto ler = [&](const QString &nome) {
+        QFile f(dir + nome);
+        if (!f.open(QIODevice::ReadOnly))
+            throw AppError(QStringLiteral("fixture ausente: ") + f.fileName());
+        return Json::parse(f.readAll().toStdString());
+    };
+    const auto vendas = JsonRead::readList<Cupom>(ler(QStringLiteral("Cupom[mostrarNumUltimoCupom=false].GET.json")), "cupons",
+                                                  &Cupom::fromJson);
+    QVERIFY(vendas.size() >= 2);
+    QVERIFY(std::any_of(vendas.begin(), vendas.end(), [](const Cupom &c) { return c.nfces.isEmpty(); }));
+    QVERIFY(std::any_of(vendas.begin(), vendas.end(), [](const Cupom &c) { return !c.nfces.isEmpty() && c.nfces[0].pdfbase64; }));
+    const auto ticket = TicketVenda::fromJson(ler(QStringLiteral("GerarTicketPdf.GET.json")));
+    QVERIFY(FileOutput::fromBase64(ticket.ticket).value_or(QByteArray()).startsWith("%PDF-"));
 }
 
 TARVICO_TEST_MAIN(VendasListTest)
