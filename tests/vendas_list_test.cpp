@@ -422,6 +422,7 @@ void VendasListTest::ticketGoesToTheDocumentDialog()
     QCOMPARE(mensagemDe(dialogo), QStringLiteral("Venda consultada com sucesso!"));
     QVERIFY(findButton(dialogo, QStringLiteral("Imprimir Contrato Fidelidade")));
     QVERIFY(findButton(dialogo, QStringLiteral("Imprimir Crediario Fidelidade")));
+    grab(dialogo, QStringLiteral("vendas_list_ticket"));
 
     QVERIFY(clickButton(dialogo, QStringLiteral("Compartilhar Email/Whatsapp")));
     QTRY_VERIFY(aberto(QStringLiteral("emailWppModal")));
@@ -618,6 +619,7 @@ void VendasListTest::cancelSendsTheSaleAndSearchesAgain()
     QVERIFY(clickButton(openDialog(), QStringLiteral("OK")));
     QTRY_VERIFY(aberto(QStringLiteral("senhaModal")));
     QCOMPARE(tituloDe(openDialog()), QStringLiteral("Senha de cancelamento de venda"));
+    grab(openDialog(), QStringLiteral("vendas_list_senha"));
     QTest::keyClicks(openDialog()->findChild<QLineEdit *>(QStringLiteral("senhaField")), QStringLiteral("4321"));
     QVERIFY(clickButton(openDialog(), QStringLiteral("OK")));
     QTRY_VERIFY(aberto(QStringLiteral("loadingModal")));
