@@ -3,6 +3,7 @@
 #include "screens/my_app.h"
 #include "core/app_error.h"
 #include "services/http_services.h"
+#include "services/local_storage_services.h"
 #include "test_support.h"
 
 #include <QLabel>
@@ -10,6 +11,34 @@
 
 using Json = nlohmann::json;
 using Reply = FakeApi::Reply;
+
+namespace {
+
+// A store that also notes each write, in the order they are done, in a journal shared by
+// the settings and the protected storage.
+struct Write
+{
+    QString store, key, value;
+};
+
+class JournalStore : public MemoryStore
+{
+public:
+    JournalStore(QString name, std::shared_ptr<QList<Write>> journal) : _name(std::move(name)), _journal(std::move(journal)) {}
+    QCoro::Task<> write(QString key, QString value) override
+    {
+        _journal->append({_name, key, value});
+        co_await MemoryStore::write(key, value);
+    }
+
+private:
+    QString _name;
+    std::shared_ptr<QList<Write>> _journal;
+};
+
+QString saved(const QString &text) { return QString::fromStdString(Json(text.toStdString()).dump()); }
+
+} // namespace
 
 class AppControllerTest : public QObject
 {
@@ -28,6 +57,9 @@ private Q_SLOTS:
     void logarFailureChangesNothing();
     void secretsNeverReachTheConsole();
     void deslogarClearsLoginOnly();
+    void echoedPasswordStaysOffTheConsole();
+    void savedPairNeverMismatched_data();
+    void savedPairNeverMismatched();
     void setThemeModeStores();
     void rootSequenceWithoutSavedLogin();
     void rootSequenceWithSavedLogin();
@@ -242,11 +274,82 @@ void AppControllerTest::deslogarClearsLoginOnly()
     QSignalSpy spy(&app, &AppController::changed);
     app.deslogar();
     QVERIFY(!app.funcionario && !app.login && !app.senha);
-    QCOMPARE(spy.count(), 2);
+    QCOMPARE(spy.count(), 1); // once, with the employee and the saved login both cleared
     QCOMPARE(app.themeMode, ThemeMode::dark);
     QVERIFY(app.bannerExibido);
     QTRY_COMPARE(stores.settings->values.value("login"), QStringLiteral("null"));
     QTRY_COMPARE(stores.secrets->values.value("senha"), QStringLiteral("null"));
+}
+
+void AppControllerTest::echoedPasswordStaysOffTheConsole()
+{
+    // The automatic login at start, against a server that echoes the body it refused.
+    const QString senha = QStringLiteral("s3nh@\"eco\\\u00e7");
+    api->on("POST", "AuthApi/LoginFuncionario", Reply::echo(400));
+    stores.settings->values["login"] = R"("ana@demo.com.br")";
+    stores.secrets->values["senha"] = saved(senha);
+    TestSupport::MessageCapture capture;
+    TestSupport::await(AppController::instance().init());
+    QVERIFY(!AppController::instance().funcionario);
+    QVERIFY2(capture.contains(QStringLiteral("AppController.init (login autom\u00e1tico): Exception: Erro POST 400: "
+                                             "Requisi\u00e7\u00e3o recusada: {\"login\":\"ana@demo.com.br\",\"senha\":\"***\"} ")),
+             qPrintable(capture.lines().join('\n')));
+    for (const auto &line : capture.lines())
+        QVERIFY2(!line.contains(QStringLiteral("s3nh@")), qPrintable(line));
+}
+
+void AppControllerTest::savedPairNeverMismatched_data()
+{
+    QTest::addColumn<bool>("restored"); // the saved pair was read at start
+    QTest::addColumn<QString>("login");  // the next login; empty: a logout
+    QTest::addColumn<QString>("senha");
+    QTest::newRow("another employee") << true << "bia@demo.com.br" << "dela-2";
+    QTest::newRow("another employee, pair not read") << false << "bia@demo.com.br" << "dela-2";
+    QTest::newRow("same employee, new password") << true << "ana@demo.com.br" << "nova-3";
+    QTest::newRow("logout") << true << QString() << QString();
+}
+
+void AppControllerTest::savedPairNeverMismatched()
+{
+    QFETCH(bool, restored);
+    QFETCH(QString, login);
+    QFETCH(QString, senha);
+    auto journal = std::make_shared<QList<Write>>();
+    auto settings = std::make_shared<JournalStore>(QStringLiteral("settings"), journal);
+    auto secrets = std::make_shared<JournalStore>(QStringLiteral("secrets"), journal);
+    LocalStorageService::setStores(settings, secrets);
+    const QHash<QString, QString> antes{{"login", saved("ana@demo.com.br")}, {"senha", saved("certa")}};
+    settings->values["login"] = antes["login"];
+    secrets->values["senha"] = antes["senha"];
+    api->on("POST", "AuthApi/LoginFuncionario", Reply::ok(TestSupport::loginReply()));
+    auto &app = AppController::instance();
+    if (restored) {
+        TestSupport::await(app.init());
+        QVERIFY(app.funcionario);
+    }
+    journal->clear();
+
+    if (login.isEmpty())
+        app.deslogar();
+    else
+        TestSupport::await(app.logar(login, senha));
+    const QString loginFinal = login.isEmpty() ? QStringLiteral("null") : saved(login);
+    const QString senhaFinal = login.isEmpty() ? QStringLiteral("null") : saved(senha);
+    QTRY_COMPARE(settings->values.value("login"), loginFinal);
+    QTRY_COMPARE(secrets->values.value("senha"), senhaFinal);
+    QVERIFY(!journal->isEmpty());
+
+    // A crash after any number of the writes: the right pair, or no saved password.
+    for (qsizetype feitas = 0; feitas <= journal->size(); ++feitas) {
+        QHash<QString, QString> gravado = antes;
+        for (qsizetype i = 0; i < feitas; ++i)
+            gravado[journal->at(i).key] = journal->at(i).value;
+        const QString par = gravado["login"] + QLatin1Char(' ') + gravado["senha"];
+        const bool certo = gravado["senha"] == QLatin1String("null")
+            || (gravado["login"] == antes["login"] && gravado["senha"] == antes["senha"])
+            || (gravado["login"] == loginFinal && gravado["senha"] == senhaFinal);
+        QVERIFY2(certo, qPrintable(QStringLiteral("after %1 writes: %2").arg(feitas).arg(par)));
+    }
 }
 
 void AppControllerTest::setThemeModeStores()

@@ -13,6 +13,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QStandardPaths>
+#include <QValueAxis>
+#include <cmath>
+#include <limits>
 
 using namespace TestSupport;
 using Json = nlohmann::json;
@@ -92,6 +95,8 @@ private Q_SLOTS:
     void bannerAndNotification();
     void laterShowingsAfterBannerShowNeither();
     void notificationFailureGoesToDebugConsole();
+    void barsHaveRoundedCorners();
+    void hugeValueKeepsTheAxisFinite();
     void homeScreenPicture();
 };
 
@@ -304,6 +309,60 @@ void DashboardTest::notificationFailureGoesToDebugConsole()
     QTRY_VERIFY(capture.contains(QStringLiteral("Erro ao exibir a notificação: ")));
     QTRY_VERIFY(!page.state().loading);
     QVERIFY(!openDialog());
+}
+
+void DashboardTest::barsHaveRoundedCorners()
+{
+    FakeApi api;
+    QVERIFY(api.start());
+    api.on("GET", QStringLiteral("Tarvico/Dashboard"), FakeApi::Reply::ok(dashboard()));
+    HomePage page;
+    page.resize(1000, 800);
+    page.show();
+    QTRY_VERIFY(!page.state().loading);
+    auto *view = page.findChild<QChartView *>(QStringLiteral("graficoVendas"));
+    QTRY_VERIFY(view->chart()->plotArea().width() > 100);
+    QCoreApplication::processEvents();
+    const QImage image = view->grab().toImage();
+    auto *series = qobject_cast<QBarSeries *>(view->chart()->series().value(0));
+
+    // The tallest bar, where the view shows it.
+    const QPointF topo = view->chart()->mapToScene(view->chart()->mapToPosition(QPointF(3, 2980.9), series));
+    const QPointF base = view->chart()->mapToScene(view->chart()->mapToPosition(QPointF(3, 0), series));
+    const QRect barra = QRectF(view->mapFromScene(topo) - QPointF(10, 0), view->mapFromScene(base) + QPointF(10, 0))
+                            .toAlignedRect();
+    QVERIFY2(barra.width() >= 19 && barra.width() <= 21 && barra.height() > 50, qPrintable(QStringLiteral("%1x%2").arg(barra.width()).arg(barra.height())));
+    const auto azul = [&](QPoint p) {
+        const QColor c = image.pixelColor(p);
+        return c.blue() > 200 && c.red() < 80;
+    };
+    QVERIFY(azul(barra.center()));
+    QVERIFY(azul(QPoint(barra.center().x(), barra.top() + 1)));  // the top edge
+    QVERIFY(azul(QPoint(barra.left() + 1, barra.top() + 6)));    // the side, under the corner
+    QVERIFY(!azul(QPoint(barra.left(), barra.top())));           // the corner itself is round
+    QVERIFY(!azul(QPoint(barra.right(), barra.top())));
+}
+
+void DashboardTest::hugeValueKeepsTheAxisFinite()
+{
+    FakeApi api;
+    QVERIFY(api.start());
+    api.on("GET", QStringLiteral("Tarvico/Dashboard"), FakeApi::Reply::ok(Json::parse(R"({"numNfce": 0, "numNfe": 0,
+        "numNfse": 0, "vendas": [{"key": "x", "value": 1.7976931348623157e308}, {"key": "y", "value": 1.0}]})")));
+    MessageCapture capture;
+    HomePage page;
+    page.resize(1000, 800);
+    page.show();
+    QTRY_VERIFY(!page.state().loading);
+    auto *view = page.findChild<QChartView *>(QStringLiteral("graficoVendas"));
+    auto *axis = qobject_cast<QValueAxis *>(view->chart()->axes(Qt::Vertical).value(0));
+    QVERIFY(axis);
+    QVERIFY(std::isfinite(axis->max()));
+    QCOMPARE(axis->min(), 0.0);
+    QCOMPARE(axis->max(), std::numeric_limits<double>::max());
+    view->grab();
+    for (const auto &line : capture.lines())
+        QVERIFY2(!line.contains(QStringLiteral("inf")) && !line.contains(QStringLiteral("nvalid")), qPrintable(line));
 }
 
 void DashboardTest::homeScreenPicture()

@@ -1,4 +1,5 @@
 #include "core/app_error.h"
+#include "core/secrets.h"
 #include "services/error_guard.h"
 #include "test_support.h"
 
@@ -19,6 +20,8 @@ private Q_SLOTS:
     void exceptionFromSlotReachesGuard();
     void toolkitErrorWithoutTrace();
     void unwritableDirectory();
+    void secretsLeaveNoTrace_data();
+    void secretsLeaveNoTrace();
 
 private:
     static QString readLog()
@@ -100,6 +103,38 @@ void ErrorGuardTest::unwritableDirectory()
         lines += l.startsWith("Erro ao salvar log: ") ? 1 : 0;
     QCOMPARE(lines, 2);
     QDir(ErrorGuard::logFilePath()).removeRecursively();
+}
+
+void ErrorGuardTest::secretsLeaveNoTrace_data()
+{
+    QTest::addColumn<QString>("secret");
+    QTest::addColumn<QString>("line");     // what a caller writes, with the secret in it
+    QTest::addColumn<QString>("expected"); // what reaches the console and the log
+    const QString s = QStringLiteral("p\u00e1ss\"w/rd");
+    QTest::newRow("as it is") << s << QStringLiteral("falhou: p\u00e1ss\"w/rd.") << "falhou: ***.";
+    QTest::newRow("inside JSON text") << s << QStringLiteral("{\"senha\":\"p\u00e1ss\\\"w/rd\"}") << R"({"senha":"***"})";
+    QTest::newRow("JSON with escapes") << s << QStringLiteral(R"({"senha":"p\u00e1ss\"w/rd"})") << R"({"senha":"***"})";
+    QTest::newRow("in a query") << s << QStringLiteral("?k=p%C3%A1ss%22w%2Frd&x=1") << "?k=***&x=1";
+    QTest::newRow("twice") << QStringLiteral("tok") << QStringLiteral("tok tok") << "*** ***";
+    QTest::newRow("no secret") << QStringLiteral("tok") << QStringLiteral("nada aqui") << "nada aqui";
+}
+
+void ErrorGuardTest::secretsLeaveNoTrace()
+{
+    QFETCH(QString, secret);
+    QFETCH(QString, line);
+    QFETCH(QString, expected);
+    Secrets::clearForTesting();
+    Secrets::add(secret);
+    TestSupport::MessageCapture console;
+    qDebug().noquote() << line;
+    qCritical().noquote() << line;
+    ErrorGuard::reportUncaught(line);
+    QCOMPARE(console.lines().value(0), expected);
+    QCOMPARE(console.lines().value(1), expected);
+    QVERIFY2(readLog().contains("] Qt Error: " + expected + "\nnull\n\n"), qPrintable(readLog()));
+    QVERIFY2(readLog().contains("] Uncaught Error: " + expected + "\nnull\n\n"), qPrintable(readLog()));
+    Secrets::clearForTesting();
 }
 
 TARVICO_TEST_MAIN(ErrorGuardTest)

@@ -7,6 +7,7 @@
 
 using Json = nlohmann::json;
 using Reply = FakeApi::Reply;
+Q_DECLARE_METATYPE(FakeApi::Reply)
 
 namespace {
 
@@ -42,6 +43,7 @@ class HttpServicesTest : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void init();
+    void cleanup();
     void tokenThenRequestInOrder();
     void noTokenWhileLoggedOut();
     void failures_data();
@@ -56,6 +58,10 @@ private Q_SLOTS:
     void passwordBodiesNeverLogged();
     void queryEncoding();
     void transportFailure();
+    void faults_data();
+    void faults();
+    void headerValuesArePrintableAscii_data();
+    void headerValuesArePrintableAscii();
     void baseUrlRules_data();
     void baseUrlRules();
 
@@ -68,7 +74,11 @@ void HttpServicesTest::init()
     TestSupport::resetState();
     api = std::make_unique<FakeApi>();
     QVERIFY(api->start());
+    // Short enough to keep the suite fast; the faults below are scaled to them.
+    HttpService::setLimits({.transferTimeoutMs = 300, .deadlineMs = 1000, .maxReplyBytes = 4096});
 }
+
+void HttpServicesTest::cleanup() { HttpService::setLimits({}); }
 
 void HttpServicesTest::tokenThenRequestInOrder()
 {
@@ -258,6 +268,81 @@ void HttpServicesTest::transportFailure()
     HttpService::setBaseUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
     const QString got = run([] { return HttpService().get("x"); });
     QVERIFY2(got.startsWith("ERR:") && !got.contains("Erro GET"), qPrintable(got));
+}
+
+void HttpServicesTest::faults_data()
+{
+    QTest::addColumn<bool>("inToken"); // the fault is the token request's
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<QString>("expected");
+
+    const QString cortada = QStringLiteral("ERR:A conex\u00e3o com a API caiu antes do fim da resposta");
+    const QString parada = QStringLiteral("ERR:Tempo esgotado: a API deixou de responder");
+    const QString lenta = QStringLiteral("ERR:Tempo esgotado: a resposta da API n\u00e3o terminou a tempo");
+    const QString grande = QStringLiteral("ERR:Resposta da API grande demais para ser lida");
+    const QString token = QStringLiteral("ERR:Erro ao obter token: token com caracteres n\u00e3o permitidos");
+
+    QTest::newRow("closed mid-body after 200") << false << Reply::closeMidBody(200) << cortada;
+    QTest::newRow("closed mid-body after 500") << false << Reply::closeMidBody(500) << cortada;
+    QTest::newRow("stalled after the headers") << false << Reply::stallAfterHeaders() << parada;
+    QTest::newRow("stalled after a 500") << false << Reply::stallAfterHeaders(500) << parada;
+    QTest::newRow("one byte at a time") << false << Reply::dribble(20) << lenta;
+    QTest::newRow("oversized, length declared") << false << Reply::oversized(4097, true) << grande;
+    QTest::newRow("oversized, length not declared") << false << Reply::oversized(9000, false) << grande;
+    QTest::newRow("at the size limit") << false << Reply::oversized(4096, true) << QString();
+    QTest::newRow("token closed mid-body") << true << Reply::closeMidBody() << cortada;
+    QTest::newRow("token stalled") << true << Reply::stallAfterHeaders() << parada;
+    QTest::newRow("token oversized") << true << Reply::oversized(5000, false) << grande;
+    QTest::newRow("token with CR/LF") << true << Reply::ok("abc\r\nX-Injected: 1") << token;
+    QTest::newRow("token with a tab") << true << Reply::ok("abc\tdef") << token;
+    QTest::newRow("token with an accent") << true << Reply::ok("tok\u00e9n") << token;
+}
+
+void HttpServicesTest::faults()
+{
+    QFETCH(bool, inToken);
+    QFETCH(Reply, reply);
+    QFETCH(QString, expected);
+    TestSupport::setLoggedIn();
+    if (inToken) {
+        api->setTokenReply(reply);
+        api->on("GET", "x", Reply::ok(1));
+    } else {
+        api->on("GET", "x", reply);
+    }
+    const QString got = run([] { return HttpService().get("x"); });
+    if (expected.isEmpty()) {
+        QVERIFY2(!got.startsWith("ERR:"), qPrintable(got.left(200)));
+        return;
+    }
+    QCOMPARE(got, expected);
+    // A failed token request sends nothing further. (Qt itself may send a request again once
+    // when the connection drops.)
+    if (inToken)
+        QCOMPARE(api->apiRequests().size(), 0);
+    else
+        QVERIFY(!api->apiRequests().isEmpty());
+}
+
+void HttpServicesTest::headerValuesArePrintableAscii_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("safe");
+    QTest::newRow("token") << "eyJhbGciOi.J9-_~+/=" << true;
+    QTest::newRow("blank inside") << "Bearer abc" << true;
+    QTest::newRow("empty") << "" << true;
+    QTest::newRow("CR") << "a\rb" << false;
+    QTest::newRow("LF") << "a\nb" << false;
+    QTest::newRow("NUL") << QString(QChar(0)) << false;
+    QTest::newRow("DEL") << QString(QChar(0x7f)) << false;
+    QTest::newRow("Latin-1") << QStringLiteral("\u00e9") << false;
+}
+
+void HttpServicesTest::headerValuesArePrintableAscii()
+{
+    QFETCH(QString, value);
+    QFETCH(bool, safe);
+    QCOMPARE(HttpService::isSafeHeaderValue(value), safe);
 }
 
 void HttpServicesTest::baseUrlRules_data()

@@ -3,6 +3,7 @@
 #include "screens/login_screen.h"
 #include "screens/my_app.h"
 #include "test_support.h"
+#include "widgets/btn_logout.h"
 #include "widgets/message_bar.h"
 
 #include <QLabel>
@@ -58,6 +59,8 @@ private Q_SLOTS:
     void recoveryCodeBeforeSending();
     void recoverySendFails();
     void recoveryPasswordRequestFails();
+    void loginFieldEmptyAfterLogout();
+    void echoedPasswordStaysOffTheConsole();
 
 private:
     // The root after start-up, showing the login screen.
@@ -409,6 +412,41 @@ void LoginScreenTest::recoveryPasswordRequestFails()
     QTRY_VERIFY(openDialog() == nullptr);
     QCOMPARE(messageBarText(screen()), QStringLiteral("Ocorreu um erro ao tentar enviar o email"));
     QCOMPARE(_api.apiRequests().size(), 2);
+}
+
+void LoginScreenTest::loginFieldEmptyAfterLogout()
+{
+    start();
+    typeLogin(QStringLiteral("ana@demo.com.br"), QStringLiteral("certa"));
+    QVERIFY(clickButton(screen(), QStringLiteral("Entrar")));
+    QTRY_COMPARE(_root->currentPageName(), QStringLiteral("home"));
+
+    auto *logout = _root->findChild<BtnLogout *>();
+    QVERIFY(logout);
+    QTest::mouseClick(logout, Qt::LeftButton);
+    QTRY_VERIFY(findButton(openDialog(), QStringLiteral("Confirmar")));
+    QVERIFY(clickButton(openDialog(), QStringLiteral("Confirmar")));
+    QTRY_COMPARE(_root->currentPageName(), QStringLiteral("login"));
+    QVERIFY(screen());
+    // Logging out cleared the saved login: the new screen starts empty.
+    QCOMPARE(field(screen(), "emailField")->text(), QString());
+    QCOMPARE(field(screen(), "senhaField")->text(), QString());
+}
+
+void LoginScreenTest::echoedPasswordStaysOffTheConsole()
+{
+    start();
+    // A server that answers a refused login with the body it received, password and all.
+    _api.on("POST", QStringLiteral("AuthApi/LoginFuncionario"), FakeApi::Reply::echo(400));
+    MessageCapture console;
+    typeLogin(QStringLiteral("ana@demo.com.br"), QStringLiteral("eco\"da senha"));
+    QVERIFY(clickButton(screen(), QStringLiteral("Entrar")));
+    QTRY_COMPARE(messageOf(openDialog()), QStringLiteral("Erro ao efetuar login"));
+    QVERIFY2(console.contains(QStringLiteral("Falha no login: Exception: Erro POST 400: Requisi\u00e7\u00e3o recusada: "
+                                             "{\"login\":\"ana@demo.com.br\",\"senha\":\"***\"} ")),
+             qPrintable(console.lines().join('\n')));
+    for (const auto &line : console.lines())
+        QVERIFY2(!line.contains(QStringLiteral("eco")), qPrintable(line));
 }
 
 TARVICO_TEST_MAIN(LoginScreenTest)

@@ -1,6 +1,7 @@
 #include "test_support.h"
 #include "widgets/message_bar.h"
 #include "widgets/modais.h"
+#include "widgets/modal_dialog.h"
 
 #include <QBuffer>
 #include <QCoro/QCoroTask>
@@ -71,7 +72,8 @@ private Q_SLOTS:
     void imageBadBase64ShowsMessageBar();
     void imageOpensAndIsNotDismissable();
     void loadingClosesItsOwnDialog();
-    void lookAtDialogs();
+    void backdropShowsPageDimmed_data();
+    void backdropShowsPageDimmed();
 
 private:
     QWidget *_host = nullptr;
@@ -377,21 +379,75 @@ void ModaisTest::loadingClosesItsOwnDialog()
     QTRY_VERIFY(openDialog() == nullptr);
 }
 
-void ModaisTest::lookAtDialogs()
+void ModaisTest::backdropShowsPageDimmed_data()
 {
-    auto confirm = showConfirmModal(_host, QStringLiteral("Deseja realmente excluir esta conta?"), [] {});
-    grab(openDialog(), QStringLiteral("modal_confirm"));
-    clickButton(openDialog(), QStringLiteral("Cancelar"));
-    QCoro::waitFor(confirm);
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("confirm") << QStringLiteral("confirm");
+    QTest::newRow("input") << QStringLiteral("input");
+    QTest::newRow("loading") << QStringLiteral("loading");
+}
 
-    auto input = showInputModal(_host, QStringLiteral("Motivo do cancelamento"), 15);
-    grab(openDialog(), QStringLiteral("modal_input"));
-    clickButton(openDialog(), QStringLiteral("Fechar"));
-    QCoro::waitFor(input);
+void ModaisTest::backdropShowsPageDimmed()
+{
+    // A page of one colour; the dialog's own pixels must show it dimmed, as a desktop without
+    // a compositor shows them (it blends nothing: a translucent dialog turns black there).
+    QWidget page;
+    page.setAutoFillBackground(true);
+    const QColor colour(200, 120, 40);
+    QPalette pal = page.palette();
+    pal.setColor(QPalette::Window, colour);
+    page.setPalette(pal);
+    page.resize(640, 480);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
 
-    auto espera = showLoadingModal(_host);
-    grab(openDialog(), QStringLiteral("modal_loading"));
-    espera.close();
+    QFETCH(QString, kind);
+    std::optional<QCoro::Task<>> confirm;
+    std::optional<QCoro::Task<std::optional<QString>>> input;
+    std::optional<LoadingModal> espera;
+    if (kind == QStringLiteral("confirm"))
+        confirm.emplace(showConfirmModal(&page, QStringLiteral("Deseja realmente excluir esta conta?"), [] {}));
+    else if (kind == QStringLiteral("input"))
+        input.emplace(showInputModal(&page, QStringLiteral("Motivo do cancelamento"), 15));
+    else
+        espera.emplace(showLoadingModal(&page));
+    QPointer<QDialog> dialog = openDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->geometry(), page.geometry());
+
+    const auto dimmed = [](const QColor &c) { return QColor(c.red() * 117 / 255, c.green() * 117 / 255, c.blue() * 117 / 255); };
+    const auto near = [](QRgb a, const QColor &b) {
+        return qAlpha(a) == 255 && qAbs(qRed(a) - b.red()) <= 2 && qAbs(qGreen(a) - b.green()) <= 2 && qAbs(qBlue(a) - b.blue()) <= 2;
+    };
+    QImage shot(grab(dialog, QStringLiteral("modal_") + kind));
+    QVERIFY2(near(shot.pixel(8, 8), dimmed(colour)), qPrintable(QColor(shot.pixel(8, 8)).name()));
+
+    // The page changes behind the dialog: the backdrop follows.
+    const QColor other(40, 160, 220);
+    pal.setColor(QPalette::Window, other);
+    page.setPalette(pal);
+    page.update();
+    QTRY_VERIFY(near(dialog->grab().toImage().pixel(8, 8), dimmed(other)));
+
+    // A dialog over this one shows it, dimmed once more.
+    auto error = showErrorModal(&page, QStringLiteral("por cima"));
+    QPointer<QDialog> top = openDialog();
+    QVERIFY(top && top != dialog);
+    QVERIFY(near(top->grab().toImage().pixel(8, 8), dimmed(dimmed(other))));
+
+    // The one below closes first: the one on top shows the page alone behind it.
+    if (espera)
+        espera->close();
+    else
+        dialog->done(ModalDialog::Dismissed);
+    QTRY_VERIFY(!dialog || !dialog->isVisible());
+    QVERIFY(near(top->grab().toImage().pixel(8, 8), dimmed(other)));
+    QVERIFY(clickButton(top, QStringLiteral("OK")));
+    QCoro::waitFor(error);
+    if (confirm)
+        QCoro::waitFor(*confirm);
+    if (input)
+        QCoro::waitFor(*input);
 }
 
 TARVICO_TEST_MAIN(ModaisTest)

@@ -4,14 +4,15 @@
 #include "test_support.h"
 
 #include <QCoro/QCoroTask>
+#include <QDir>
 #include <QFile>
-#include <QStandardPaths>
+#include <QFileInfo>
 #include <QUrl>
 
 using namespace TestSupport;
 
 namespace {
-QString caminho() { return QStandardPaths::writableLocation(QStandardPaths::TempLocation) + QStringLiteral("/notification_image.png"); }
+QString caminho() { return NotificationService::pictureFolder() + QStringLiteral("/notification_image.png"); }
 
 QByteArray conteudo()
 {
@@ -42,6 +43,7 @@ private Q_SLOTS:
     void emptyPictureGivesEmptyFile();
     void notBase64FailsWithoutToast();
     void refusalReachesTheCaller();
+    void pictureStaysOutOfTheSharedFolder();
 };
 
 void NotificationTest::toastWithPictureFile()
@@ -98,6 +100,37 @@ void NotificationTest::refusalReachesTheCaller()
     auto &fake = installFakeNotifications();
     fake.refuse = true;
     QCOMPARE(QCoro::waitFor(falhaDe(QStringLiteral("aGVsbG8="))), QStringLiteral("facility refused"));
+}
+
+void NotificationTest::pictureStaysOutOfTheSharedFolder()
+{
+    // Someone else on the machine placed a link under the old fixed name in the shared folder.
+    const QString shared = QDir::tempPath() + QStringLiteral("/notification_image.png");
+    const QString alvo = QDir::tempPath() + QStringLiteral("/alvo-da-notificacao.txt");
+    QFile::remove(shared);
+    QFile::remove(alvo);
+    {
+        QFile file(alvo);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("intacto");
+    }
+    QVERIFY(QFile::link(alvo, shared));
+
+    auto &fake = installFakeNotifications();
+    QCoro::waitFor(NotificationService::showNotification(QStringLiteral("aGVsbG8="), QStringLiteral("x")));
+    QCOMPARE(fake.toasts.size(), 1);
+    const QFileInfo picture(QUrl(fake.toasts[0].imageUri).toLocalFile());
+    QCOMPARE(picture.fileName(), QStringLiteral("notification_image.png"));
+    QVERIFY(picture.absolutePath() != QFileInfo(QDir::tempPath()).absoluteFilePath());
+    // Its folder is this user's alone.
+    const auto permissoes = QFileInfo(picture.absolutePath()).permissions();
+    QVERIFY(!(permissoes & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                            | QFile::WriteOther | QFile::ExeOther)));
+    QFile file(alvo);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("intacto"));
+    QFile::remove(shared);
+    QFile::remove(alvo);
 }
 
 TARVICO_TEST_MAIN(NotificationTest)

@@ -100,7 +100,7 @@ private:
         }
     }
     void abrirForm(std::optional<Pessoas> pessoa = std::nullopt, bool busca = true);
-    void confirmar() { QVERIFY(clickButton(form(), QStringLiteral("Confirmar"))); }
+    void confirmar() { QVERIFY(clickButton(_sheet, QStringLiteral("Confirmar"))); }
     void fecharErro()
     {
         QTRY_VERIFY(!mensagemErro().isEmpty());
@@ -150,8 +150,8 @@ void PessoasFormTest::init()
 void PessoasFormTest::cleanup()
 {
     while (auto *d = openDialog()) {
-        if (auto *form = d->findChild<PessoasForm *>())
-            clickButton(form, QStringLiteral("Cancelar"));
+        if (d->findChild<PessoasForm *>())
+            clickButton(d, QStringLiteral("Cancelar"));
         else
             d->done(0);
         QCoreApplication::processEvents();
@@ -431,7 +431,7 @@ void PessoasFormTest::cancelarDevolveNada()
 {
     abrirForm();
     digitar("nome", QStringLiteral("Ana"));
-    QVERIFY(clickButton(form(), QStringLiteral("Cancelar")));
+    QVERIFY(clickButton(_sheet, QStringLiteral("Cancelar")));
     QTRY_VERIFY(_estado->terminou);
     QVERIFY(!_estado->resultado);
     QCOMPARE(_estado->fechamentos, 1);
@@ -509,7 +509,7 @@ void PessoasFormTest::olharForm()
                                "Número", "Bairro", "UF", "Cidade", "Paises"})
         QVERIFY2(pf.contains(QString::fromUtf8(rotulo)), rotulo);
     QVERIFY(!pf.contains(QStringLiteral("Razão Social")));
-    QVERIFY(findButton(form(), QStringLiteral("Confirmar"))->isVisible());
+    QVERIFY(findButton(_sheet, QStringLiteral("Confirmar")) && findButton(_sheet, QStringLiteral("Confirmar"))->isVisible());
 
     escolher(campo<QComboBox>("tipoPessoa"), QStringLiteral("PJ"));
     QVERIFY(!QImage(grab(_sheet, QStringLiteral("pessoas_form_pj"))).isNull());

@@ -113,8 +113,8 @@ void PessoasListTest::init()
 void PessoasListTest::cleanup()
 {
     while (auto *d = openDialog()) {
-        if (auto *form = d->findChild<PessoasForm *>())
-            clickButton(form, QStringLiteral("Cancelar"));
+        if (d->findChild<PessoasForm *>())
+            clickButton(d, QStringLiteral("Cancelar"));
         else
             d->done(0);
         QCoreApplication::processEvents();
@@ -321,7 +321,7 @@ void PessoasListTest::adicionarBuscaDeNovoAoFechar()
     auto *form = openDialog()->findChild<PessoasForm *>();
     QVERIFY(!form->habilitarBuscaPessoa);
     _api->clear();
-    QVERIFY(clickButton(form, QStringLiteral("Cancelar")));
+    QVERIFY(clickButton(openDialog(), QStringLiteral("Cancelar")));
     QTRY_COMPARE(gets().size(), 1);
     QTRY_VERIFY(!_list->carregando());
     QCOMPARE(gets().size(), 1);

@@ -1,9 +1,12 @@
 #include "providers/app_controller.h"
 
-#include "models/json_read.h"
 #include "core/app_error.h"
+#include "core/secrets.h"
+#include "models/json_read.h"
+#include "services/error_guard.h"
 #include "services/http_services.h"
 #include "services/local_storage_services.h"
+#include "services/session.h"
 
 #include <QDebug>
 
@@ -71,9 +74,14 @@ QCoro::Task<> AppController::init()
             throw AppError(QStringLiteral("senha salva não é JSON"));
         }
         const auto isEmptyText = [](const nlohmann::json &j) { return j.is_string() && j.get_ref<const std::string &>().empty(); };
+        if (loginJson.is_string())
+            _loginGravado = QString::fromStdString(loginJson.get<std::string>());
+        else if (loginJson.is_null())
+            _loginGravado = QString();
         if (!loginJson.is_null() && !senhaJson.is_null() && !isEmptyText(loginJson) && !isEmptyText(senhaJson)) {
             login = savedText(loginJson, "login");
             senha = savedText(senhaJson, "senha");
+            Secrets::set(kSenha, senha);
         }
     } catch (const std::exception &e) {
         debug(QStringLiteral("login"), e);
@@ -125,23 +133,80 @@ QCoro::Task<> AppController::logar(QString login, QString senha)
 
 void AppController::deslogar()
 {
-    setFuncionario(std::nullopt);
-    setLoginSenha(std::nullopt, std::nullopt);
+    // One notification for the whole logout: the root builds the login screen once the saved
+    // login is gone too, so its login field starts empty.
+    aplicarFuncionario(std::nullopt);
+    aplicarLoginSenha(std::nullopt, std::nullopt);
+    Q_EMIT changed();
 }
 
 void AppController::setFuncionario(std::optional<Funcionario> value)
 {
-    funcionario = std::move(value);
+    aplicarFuncionario(std::move(value));
     Q_EMIT changed();
 }
 
 void AppController::setLoginSenha(std::optional<QString> newLogin, std::optional<QString> newSenha)
 {
+    aplicarLoginSenha(std::move(newLogin), std::move(newSenha));
+    Q_EMIT changed();
+}
+
+void AppController::aplicarFuncionario(std::optional<Funcionario> value)
+{
+    funcionario = std::move(value);
+    Session::setClientKey(funcionario ? std::optional<QString>(funcionario->clientKey) : std::nullopt);
+    const Organizacao *org = funcionario ? &funcionario->organizacao : nullptr;
+    Secrets::set(QStringLiteral("lojaVirtualLojaIntegradaChaveKey"),
+                 org ? org->lojaVirtualLojaIntegradaChaveKey : std::nullopt);
+    Secrets::set(QStringLiteral("lojaVirtualLojaIntegradaKeyApliacao"),
+                 org ? org->lojaVirtualLojaIntegradaKeyApliacao : std::nullopt);
+}
+
+void AppController::aplicarLoginSenha(std::optional<QString> newLogin, std::optional<QString> newSenha)
+{
     login = std::move(newLogin);
     senha = std::move(newSenha);
-    LocalStorageService::set(kLogin, encodeSaved(login));
-    LocalStorageService::set(kSenha, encodeSaved(senha));
-    Q_EMIT changed();
+    Secrets::set(kSenha, senha);
+    _loginSenhaPendente = true;
+    if (!_gravandoLoginSenha)
+        launch(gravarLoginSenha());
+}
+
+QCoro::Task<> AppController::gravarLoginSenha()
+{
+    // One writer at a time, and it always writes the latest pair.
+    _gravandoLoginSenha = true;
+    while (_loginSenhaPendente) {
+        _loginSenhaPendente = false;
+        // The pair as it is now; a newer one set meanwhile is written on the next turn.
+        const std::optional<QString> loginAtual = login;
+        const bool comSenha = senha.has_value();
+        const QString nulo = encodeSaved(std::nullopt);
+        const QString novoLogin = encodeSaved(loginAtual);
+        const QString novaSenha = encodeSaved(senha);
+        const bool mesmoLogin = _loginGravado && loginAtual && !loginAtual->isEmpty() && *_loginGravado == *loginAtual;
+        if (!mesmoLogin) {
+            // The login and the password live in two stores and cannot be written at once.
+            // The old password goes first, so that a crash between any two writes leaves the
+            // right pair or no saved password, never one login with another's password.
+            const bool senhaApagada = co_await LocalStorageService::store(kSenha, nulo);
+            if (!senhaApagada) {
+                // The old password stays: no saved login may go with it.
+                const bool loginApagado = co_await LocalStorageService::store(kLogin, nulo);
+                if (loginApagado)
+                    _loginGravado = QString();
+                continue;
+            }
+            const bool loginGravado = co_await LocalStorageService::store(kLogin, novoLogin);
+            if (!loginGravado)
+                continue;
+            _loginGravado = loginAtual.value_or(QString());
+        }
+        if (comSenha || mesmoLogin)
+            co_await LocalStorageService::store(kSenha, novaSenha);
+    }
+    _gravandoLoginSenha = false;
 }
 
 void AppController::setThemeMode(ThemeMode mode)
@@ -208,7 +273,10 @@ bool AppController::isValidCpfCnpj(const QString &text)
 
 void AppController::resetForTesting()
 {
-    funcionario.reset();
+    aplicarFuncionario(std::nullopt);
+    Secrets::set(kSenha, std::nullopt);
+    _loginGravado.reset();
+    _loginSenhaPendente = false;
     impressoraTermicaPadrao.reset();
     login.reset();
     senha.reset();

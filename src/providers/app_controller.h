@@ -47,4 +47,14 @@ Q_SIGNALS:
 
 private:
     AppController() = default;
+    // The setters' changes, without the notification.
+    void aplicarFuncionario(std::optional<Funcionario> funcionario);
+    void aplicarLoginSenha(std::optional<QString> login, std::optional<QString> senha);
+    // Stores the login and the password in an order that never pairs them wrongly.
+    QCoro::Task<> gravarLoginSenha();
+
+    // The login known to be in the settings (read at start or written since); none: unknown.
+    std::optional<QString> _loginGravado;
+    bool _gravandoLoginSenha = false;
+    bool _loginSenhaPendente = false;
 };

@@ -2,6 +2,7 @@
 
 #include "core/build_settings.h"
 #include "services/error_guard.h"
+#include "widgets/app_style.h"
 #include "widgets/wheel_guard.h"
 
 #include <QLibraryInfo>
@@ -29,6 +30,7 @@ static void initResources()
 void Application::configure()
 {
     initResources();
+    AppStyle::install();
     WheelGuard::install();
     QCoreApplication::setOrganizationName(QStringLiteral("Tarvico"));
     QCoreApplication::setApplicationName(QStringLiteral("Tarvico"));

@@ -2,6 +2,7 @@
 
 #include "screens/theme.h"
 #include "core/app_error.h"
+#include "services/api_query.h"
 #include "services/email_wpp_services.h"
 #include "services/error_guard.h"
 #include "services/http_services.h"
@@ -21,7 +22,6 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <cmath>
 #include <numbers>
@@ -394,8 +394,7 @@ QCoro::Task<> EsqueceuSenhaDialog::_verificarCodigo()
 
     QPointer<EsqueceuSenhaDialog> self(this);
     QPointer<QWidget> tela(_context);
-    const QString path = QStringLiteral("AuthApi/EsqueceuSenha/EsqueceuSenha?email=")
-        + QString::fromLatin1(QUrl::toPercentEncoding(*_emailEnviado));
+    const QString path = ApiQuery(QStringLiteral("AuthApi/EsqueceuSenha/EsqueceuSenha")).add("email", *_emailEnviado);
     auto espera = showLoadingModal(this);
     bool enviada = false;
     try {

@@ -1,9 +1,9 @@
 #include "screens/theme.h"
 
 #include "platform/theme_probe.h"
+#include "widgets/app_style.h"
 
 #include <QApplication>
-#include <QStyleFactory>
 
 namespace Theme {
 
@@ -66,12 +66,7 @@ bool isDark(ThemeMode mode)
 
 void apply(ThemeMode mode)
 {
-    static const bool styleSet = [] {
-        if (auto *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-            QApplication::setStyle(fusion);
-        return true;
-    }();
-    (void)styleSet;
+    AppStyle::install();
     const bool dark = isDark(mode);
     QApplication::setPalette(dark ? darkPalette() : lightPalette());
     qApp->setProperty("tarvicoDarkTheme", dark);

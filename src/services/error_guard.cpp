@@ -1,6 +1,7 @@
 #include "services/error_guard.h"
 
 #include "core/app_error.h"
+#include "core/secrets.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <chrono>
+#include <utility>
 
 namespace ErrorGuard {
 
@@ -38,7 +40,8 @@ void _logToFile(const QString &text)
         const auto now = system_clock::now();
         const auto micros = duration_cast<microseconds>(now.time_since_epoch()).count();
         const QDateTime local = QDateTime::fromMSecsSinceEpoch(micros / 1000);
-        const QString entry = formatEntry(local, int(micros % 1000), text);
+        // No secret in play reaches the file, whatever error text carries it.
+        const QString entry = formatEntry(local, int(micros % 1000), Secrets::redact(text));
 
         const QString path = logFilePath();
         QDir().mkpath(QFileInfo(path).absolutePath());
@@ -71,20 +74,32 @@ void reportUncaught(std::exception_ptr error)
 }
 
 namespace {
-QtMessageHandler previousHandler = nullptr;
+QtMessageHandler console = nullptr;
 
-void toolkitHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+// The one sink of every console line: the secrets in play are removed before the line goes
+// to the console, and the toolkit's errors go on to the log file.
+void sink(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (previousHandler)
-        previousHandler(type, context, message);
+    const QString clean = Secrets::redact(message);
+    if (console)
+        console(type, context, clean);
     if (type == QtCriticalMsg || type == QtFatalMsg)
-        _logToFile(QStringLiteral("Qt Error: ") + message + QStringLiteral("\nnull"));
+        _logToFile(QStringLiteral("Qt Error: ") + clean + QStringLiteral("\nnull"));
 }
 } // namespace
 
 void installToolkitHook()
 {
-    previousHandler = qInstallMessageHandler(toolkitHandler);
+    // Whoever replaced the sink since (a test runner) becomes its console.
+    const QtMessageHandler current = qInstallMessageHandler(sink);
+    if (current != sink)
+        console = current;
+}
+
+QtMessageHandler setConsole(QtMessageHandler handler)
+{
+    installToolkitHook();
+    return std::exchange(console, handler);
 }
 
 } // namespace ErrorGuard

@@ -23,9 +23,16 @@ QString logFilePath();
 void reportUncaught(const QString &error, const QString &stackTrace = QStringLiteral("null"));
 void reportUncaught(std::exception_ptr error);
 
-// Replaces Qt's message handler: critical and fatal messages are shown on the console as
-// before and logged with the toolkit prefix "Qt Error: ".
+// Replaces Qt's message handler with the one sink of console lines: every line has the
+// secrets in play removed; critical and fatal messages are shown on the console as before
+// and logged with the toolkit prefix "Qt Error: ". Installing it again keeps one sink, over
+// whatever handler was installed in between.
 void installToolkitHook();
+
+// Where the sink writes its lines (the handler it was installed over); gives the one it
+// replaces. Installs the sink when it is not the handler. Tests capture the console here,
+// after the secrets are removed.
+QtMessageHandler setConsole(QtMessageHandler handler);
 
 } // namespace ErrorGuard
 

@@ -1,9 +1,11 @@
 #include "services/http_services.h"
 
-#include "models/json_read.h"
-#include "providers/app_controller.h"
 #include "core/app_error.h"
 #include "core/build_settings.h"
+#include "core/secrets.h"
+#include "models/json_read.h"
+#include "services/api_query.h"
+#include "services/session.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QDebug>
@@ -12,7 +14,9 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
+#include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -31,24 +35,108 @@ struct Response
     QString transportError;
 };
 
+const QString kTooLarge = QStringLiteral("Resposta da API grande demais para ser lida");
+
+HttpService::Limits &currentLimits()
+{
+    static HttpService::Limits limits;
+    return limits;
+}
+
+// Qt reports a 4xx or 5xx status as an error of the reply too; those replies are complete
+// and their status and body say what happened. Every other error is the transfer's own.
+bool transferFailed(QNetworkReply::NetworkError error)
+{
+    using E = QNetworkReply::NetworkError;
+    if (error == E::NoError)
+        return false;
+    const bool fromStatus = (error >= E::ContentAccessDenied && error <= E::UnknownContentError)
+        || error == E::ProtocolInvalidOperationError
+        || (error >= E::InternalServerError && error <= E::UnknownServerError);
+    return !fromStatus;
+}
+
 QCoro::Task<Response> exchange(QNetworkRequest request, QByteArray verb, std::optional<QByteArray> body)
 {
-    request.setTransferTimeout(HttpService::transferTimeoutMs);
+    const HttpService::Limits limits = currentLimits();
+    request.setTransferTimeout(limits.transferTimeoutMs);
     auto &nam = HttpService::network();
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
         body ? nam.sendCustomRequest(request, verb, *body) : nam.sendCustomRequest(request, verb),
         [](QNetworkReply *r) { r->deleteLater(); });
-    co_await qCoro(reply.get()).waitForFinished(std::chrono::milliseconds(-1));
+
+    // Why the client itself ended the exchange, if it did.
+    enum class Stop { none, deadline, tooLarge };
+    struct Progress
+    {
+        QByteArray body;
+        Stop stop = Stop::none;
+    };
+    auto progress = std::make_shared<Progress>();
+    QNetworkReply *raw = reply.get();
+    const auto stopWith = [raw, progress](Stop why) {
+        if (progress->stop != Stop::none || raw->isFinished())
+            return;
+        progress->stop = why;
+        raw->abort();
+    };
+    // A server that keeps sending a little at a time never trips the inactivity time-out.
+    QTimer::singleShot(limits.deadlineMs, raw, [stopWith] { stopWith(Stop::deadline); });
+    // The body is taken as it comes, so an oversized one is refused before it fills memory.
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, stopWith, limits] {
+        bool known = false;
+        const qint64 declared = raw->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && declared > limits.maxReplyBytes)
+            stopWith(Stop::tooLarge);
+    });
+    QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, progress, stopWith, limits] {
+        progress->body += raw->readAll();
+        if (progress->body.size() > limits.maxReplyBytes)
+            stopWith(Stop::tooLarge);
+    });
+    if (!raw->isFinished())
+        co_await qCoro(raw).waitForFinished(std::chrono::milliseconds(-1));
 
     Response r;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid()) {
-        r.status = status.toInt();
-        r.body = reply->readAll();
-        r.contentType = reply->rawHeader("Content-Type");
-    } else {
-        r.transportError = reply->errorString();
+    switch (progress->stop) {
+    case Stop::deadline:
+        r.transportError = QStringLiteral("Tempo esgotado: a resposta da API não terminou a tempo");
+        co_return r;
+    case Stop::tooLarge:
+        r.transportError = kTooLarge;
+        co_return r;
+    case Stop::none:
+        break;
     }
+    const auto error = raw->error();
+    if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
+        // Nothing else cancels a request: the inactivity time-out fired.
+        r.transportError = QStringLiteral("Tempo esgotado: a API deixou de responder");
+        co_return r;
+    }
+    progress->body += raw->readAll();
+    if (progress->body.size() > limits.maxReplyBytes) {
+        r.transportError = kTooLarge;
+        co_return r;
+    }
+    // A reply whose transfer failed is a transport failure, whatever status came first. Qt may
+    // report a cut reply by its 4xx or 5xx status alone: its declared length tells (unless it
+    // was compressed, when the length is that of the bytes on the wire).
+    bool declared = false;
+    const qint64 length = raw->header(QNetworkRequest::ContentLengthHeader).toLongLong(&declared);
+    declared = declared && raw->rawHeader("Content-Encoding").isEmpty();
+    if (error == QNetworkReply::RemoteHostClosedError || (declared && progress->body.size() < length)) {
+        r.transportError = QStringLiteral("A conex\u00e3o com a API caiu antes do fim da resposta");
+        co_return r;
+    }
+    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid() || transferFailed(error)) {
+        r.transportError = raw->errorString();
+        co_return r;
+    }
+    r.status = status.toInt();
+    r.body = std::move(progress->body);
+    r.contentType = raw->rawHeader("Content-Type");
     co_return r;
 }
 
@@ -77,15 +165,27 @@ nlohmann::json envelopeOf(const Response &r)
 }
 
 // Keys whose values must never reach the debug console.
+constexpr const char *kSecretKeys[] = {"senha", "senhaAntiga", "novaSenha"};
+
 bool carriesSecret(const nlohmann::ordered_json &body)
 {
-    static const char *secrets[] = {"senha", "senhaAntiga", "novaSenha"};
     if (!body.is_object())
         return false;
-    for (const char *key : secrets)
+    for (const char *key : kSecretKeys)
         if (body.contains(key))
             return true;
     return false;
+}
+
+// The passwords a body sends are secrets in play from now on: a server that echoes the body in
+// its error text must not put them on the console.
+void addSecretsOf(const nlohmann::ordered_json &body)
+{
+    if (!body.is_object())
+        return;
+    for (const char *key : kSecretKeys)
+        if (const auto it = body.find(key); it != body.end() && it->is_string())
+            Secrets::add(QString::fromStdString(it->get<std::string>()));
 }
 
 QUrl addressOf(const QString &host, const QString &path)
@@ -97,8 +197,7 @@ QUrl addressOf(const QString &host, const QString &path)
 
 QCoro::Task<QString> requestToken(QString host, QString clientKey)
 {
-    const QString path = QStringLiteral("AuthApi/AuthApi?clientKey=")
-        + QString::fromLatin1(QUrl::toPercentEncoding(clientKey));
+    const QString path = ApiQuery(QStringLiteral("AuthApi/AuthApi")).add("clientKey", clientKey);
     // The token request goes without any header of the client's own.
     QNetworkRequest request(addressOf(host, path));
     const Response r = co_await exchange(request, "GET", std::nullopt);
@@ -114,7 +213,12 @@ QCoro::Task<QString> requestToken(QString host, QString clientKey)
     const auto content = envelope.find("content");
     if (content == envelope.end() || !content->is_string())
         throw AppError(QStringLiteral("Erro ao obter token: token ausente na resposta"));
-    co_return QString::fromStdString(content->get<std::string>());
+    const QString token = QString::fromStdString(content->get<std::string>());
+    // The token goes into a header: a line break in it would add headers of the server's choosing.
+    if (!HttpService::isSafeHeaderValue(token))
+        throw AppError(QStringLiteral("Erro ao obter token: token com caracteres não permitidos"));
+    Secrets::add(token);
+    co_return token;
 }
 
 struct Verb
@@ -133,6 +237,8 @@ constexpr Verb DELETE{"DELETE", "Erro DELETE ", true, true};
 QCoro::Task<nlohmann::json> call(Verb verb, QString host, std::optional<QString> clientKey, QString path,
                                  std::optional<nlohmann::ordered_json> body)
 {
+    if (body)
+        addSecretsOf(*body);
     if (body && verb.logsBody && !carriesSecret(*body))
         qDebug().noquote() << QStringLiteral("Data envio: ") + QString::fromStdString(body->dump());
 
@@ -142,6 +248,9 @@ QCoro::Task<nlohmann::json> call(Verb verb, QString host, std::optional<QString>
         const QString token = co_await requestToken(host, *clientKey);
         authorization = "Bearer " + token.toUtf8();
     }
+    // No header value made of server data goes out unchecked.
+    if (!HttpService::isSafeHeaderValue(QString::fromLatin1(authorization)))
+        throw AppError(QStringLiteral("Cabeçalho de autorização com caracteres não permitidos"));
     request.setRawHeader("Content-Type", "application/json");
     request.setRawHeader("Authorization", authorization.isNull() ? QByteArray("") : authorization);
 
@@ -167,10 +276,15 @@ QCoro::Task<nlohmann::json> call(Verb verb, QString host, std::optional<QString>
 
 } // namespace
 
-HttpService::HttpService() : _host(baseUrl())
+HttpService::HttpService() : _host(baseUrl()), _clientKey(Session::clientKey()) {}
+
+HttpService::Limits HttpService::limits() { return currentLimits(); }
+
+void HttpService::setLimits(Limits limits) { currentLimits() = limits; }
+
+bool HttpService::isSafeHeaderValue(const QString &value)
 {
-    if (const auto &f = AppController::instance().funcionario)
-        _clientKey = f->clientKey;
+    return std::all_of(value.begin(), value.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() <= 0x7e; });
 }
 
 QString HttpService::baseUrl() { return configuredBaseUrl(); }

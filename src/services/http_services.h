@@ -8,7 +8,7 @@
 class QNetworkAccessManager;
 
 // The one way to the web API. Made anew for each request: it carries the client key of the
-// employee logged in when the request starts. Every call yields the "content" of the
+// employee logged in when the request starts (the Session's). Every call yields the "content" of the
 // response envelope or throws AppError with the fixed failure texts.
 class HttpService
 {
@@ -31,8 +31,19 @@ public:
     static bool setBaseUrl(const QString &url);
     static bool isAcceptableBaseUrl(const QString &url);
 
-    // A request that sends or receives nothing for this long fails as a transport failure.
-    static constexpr int transferTimeoutMs = 60000;
+    // What one exchange with the server may take; past any of them it fails as a transport
+    // failure. Tests shorten them.
+    struct Limits
+    {
+        int transferTimeoutMs = 60000;              // nothing sent or received for this long
+        int deadlineMs = 120000;                     // the whole exchange, however busy
+        qint64 maxReplyBytes = 64LL * 1024 * 1024;   // well above any list or PDF reply
+    };
+    static Limits limits();
+    static void setLimits(Limits limits);
+
+    // Printable ASCII only: no line break can add a header.
+    static bool isSafeHeaderValue(const QString &value);
 
     static QNetworkAccessManager &network();
 

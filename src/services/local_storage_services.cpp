@@ -52,18 +52,20 @@ QCoro::Task<std::optional<QString>> LocalStorageService::get(QString key)
     co_return std::nullopt;
 }
 
-QCoro::Task<> LocalStorageService::store(QString key, QString value)
+QCoro::Task<bool> LocalStorageService::store(QString key, QString value)
 {
     const auto store = storeFor(key);
     try {
         co_await store->write(key, value);
+        co_return true;
     } catch (const std::exception &e) {
         qDebug().noquote() << QStringLiteral("LocalStorageService: falha ao gravar no %1: %2")
                                   .arg(store->name(), errorText(e));
     }
+    co_return false;
 }
 
 void LocalStorageService::set(QString key, QString value)
 {
-    launch(store(std::move(key), std::move(value)));
+    launch([](QString k, QString v) -> QCoro::Task<> { co_await store(std::move(k), std::move(v)); }(std::move(key), std::move(value)));
 }

@@ -16,8 +16,9 @@ public:
     static QCoro::Task<std::optional<QString>> get(QString key);
     // Starts storing; callers do not wait. A failure goes to the debug console.
     static void set(QString key, QString value);
-    // The same write, for whoever needs to know when it is done.
-    static QCoro::Task<> store(QString key, QString value);
+    // The same write, for whoever needs to know when it is done and whether it was stored
+    // (a failure is written to the debug console all the same).
+    static QCoro::Task<bool> store(QString key, QString value);
 
     static bool isProtectedKey(const QString &key);
 

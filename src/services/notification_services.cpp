@@ -8,7 +8,7 @@
 #include <QDir>
 #include <QIcon>
 #include <QPixmap>
-#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QSystemTrayIcon>
 #include <QUrl>
 #include <QtConcurrent>
@@ -133,9 +133,18 @@ QCoro::Task<> NotificationService::initialize()
     co_await _instance().backend().initialize(id);
 }
 
+QString NotificationService::pictureFolder()
+{
+    // Made once per run with access for this user alone, and removed with its picture when
+    // the run ends: a fixed name in the shared temporary folder could be a link that someone
+    // else on the machine placed there.
+    static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/tarvico-notificacao-XXXXXX"));
+    return folder.isValid() ? folder.path() : QString();
+}
+
 QCoro::Task<QString> NotificationService::saveBase64ImageToTemp(QString base64Image)
 {
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    const QString dir = pictureFolder();
     const QString path = dir + QStringLiteral("/notification_image.png");
     // Decoding a large picture and writing it stay off the interface thread. (The job is a
     // named local: g++ 12 destroys a lambda temporary inside a coroutine's call expression twice.)
@@ -145,6 +154,7 @@ QCoro::Task<QString> NotificationService::saveBase64ImageToTemp(QString base64Im
             return QStringLiteral("Imagem da notificação não é base64 válido");
         if (dir.isEmpty())
             return QStringLiteral("Diretório temporário indisponível");
+        // The next toast replaces the picture whole: a toast never reads a half-written one.
         if (const auto falha = FileOutput::writeFileNow(path, *decoded))
             return QStringLiteral("Erro ao gravar a imagem da notificação: ") + *falha;
         return QString();

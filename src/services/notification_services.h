@@ -48,9 +48,12 @@ public:
     // takes the place of the previous one). Throws when the picture is not base64 or the
     // file cannot be written.
     static QCoro::Task<> showNotification(QString base64Image, QString texto);
-    // Decodes standard base64 into "notification_image.png" in the per-user temporary
-    // directory, replacing the file; gives its path.
+    // Decodes standard base64 into "notification_image.png" in this run's private folder
+    // (see pictureFolder), replacing the file; gives its path.
     static QCoro::Task<QString> saveBase64ImageToTemp(QString base64Image);
+    // A folder of this run's own under the temporary folder, which only this user may enter;
+    // it goes, picture and all, when the run ends. Empty when it cannot be made.
+    static QString pictureFolder();
 
     // Replaces the platform's facility (tests); null restores it.
     static void setBackend(std::unique_ptr<NotificationBackend> backend);

@@ -29,16 +29,57 @@ BottomSheet::BottomSheet(QWidget *context, int cornerRadius)
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget#bottomSheetBody { background: transparent; }"));
+    // The sheet's own surface shows through the scrolling area, as under the action buttons.
+    _scroll->viewport()->setAutoFillBackground(false);
+    _scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget#qt_scrollarea_viewport,"
+                                          " QScrollArea > QWidget > QWidget#bottomSheetBody { background: transparent; }"));
     contentLayout()->addWidget(_scroll);
+
+    _footer = new QWidget(card());
+    _footer->setObjectName(QStringLiteral("bottomSheetActions"));
+    auto *footerLayout = new QVBoxLayout(_footer);
+    footerLayout->setContentsMargins(0, 0, 0, 0);
+    _footer->hide();
+    contentLayout()->addWidget(_footer);
+}
+
+void BottomSheet::setActions(QWidget *actions)
+{
+    if (_actions)
+        _actions->deleteLater();
+    _actions = actions;
+    if (_actions) {
+        _footer->layout()->addWidget(_actions); // takes it out of the body
+        _footer->show();
+    } else {
+        _footer->hide();
+    }
+    if (_body) {
+        // The buttons keep the look that the body gives them, and its side margins.
+        _footer->setStyleSheet(_body->styleSheet());
+        if (auto *bodyLayout = _body->layout()) {
+            const QMargins m = bodyLayout->contentsMargins();
+            _footerBottom = m.bottom();
+            bodyLayout->setContentsMargins(m.left(), m.top(), m.right(), 0);
+        }
+    }
+    fitContent();
+}
+
+bool BottomSheet::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _body && event->type() == QEvent::StyleChange && _actions)
+        _footer->setStyleSheet(_body->styleSheet());
+    return ModalDialog::eventFilter(watched, event);
 }
 
 void BottomSheet::setBody(QWidget *body)
 {
     _body = body;
     _body->setObjectName(_body->objectName().isEmpty() ? QStringLiteral("bottomSheetBody") : _body->objectName());
-    _body->setAutoFillBackground(false);
     _scroll->setWidget(body);
+    _body->setAutoFillBackground(false); // after setWidget, which turns it on
+    _body->installEventFilter(this);
     fitContent();
 }
 
@@ -48,11 +89,24 @@ void BottomSheet::fitContent()
     card()->setFixedWidth(width);
     if (!_body)
         return;
-    const int room = qMax(0, height() - kTopGap - _radius / 2);
+    const bool withActions = _actions && !_footer->isHidden();
+    const QMargins m = _body->layout() ? _body->layout()->contentsMargins() : QMargins();
+    if (withActions)
+        _footer->layout()->setContentsMargins(m.left(), 0, m.right(), _footerBottom);
+    int room = qMax(0, height() - kTopGap - _radius / 2);
+    if (withActions) {
+        // The buttons come first: the content scrolls in what is left above them.
+        room = qMax(0, room - _footer->sizeHint().height() - contentLayout()->spacing());
+    }
     int wanted = _body->sizeHint().height();
     if (_body->hasHeightForWidth())
         wanted = qMax(wanted, _body->heightForWidth(width));
     _scroll->setFixedHeight(qMin(wanted, room));
+    if (withActions && wanted > room) {
+        // The buttons line up with the fields, which give way to the scroll bar.
+        _footer->layout()->setContentsMargins(m.left(), 0, m.right() + _scroll->verticalScrollBar()->sizeHint().width(),
+                                              _footerBottom);
+    }
 }
 
 void BottomSheet::resizeEvent(QResizeEvent *event)

@@ -6,6 +6,7 @@
 #include "services/error_guard.h"
 #include "services/printer_service.h"
 #include "services/thermal_printer_service.h"
+#include "widgets/icons.h"
 #include "widgets/modais.h"
 
 #include <QBuffer>
@@ -21,7 +22,6 @@
 #include <QPdfWriter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -134,24 +134,22 @@ DefinirImpressoraPadrao::DefinirImpressoraPadrao(QWidget *context)
 
     auto *fechar = new QToolButton(card());
     fechar->setObjectName(QStringLiteral("fecharImpressao"));
-    fechar->setText(QStringLiteral("✕"));
+    fechar->setIcon(Icons::fechar(Qt::black));
+    fechar->setIconSize(QSize(22, 22));
     fechar->setAccessibleName(QStringLiteral("Fechar"));
     fechar->setToolTip(QStringLiteral("Fechar"));
     fechar->setFixedSize(44, 44);
     fechar->setCursor(Qt::PointingHandCursor);
-    fechar->setStyleSheet(QStringLiteral("QToolButton { background: #E53935; color: black; border: none; border-radius: 22px;"
-                                         " font-size: 20px; font-weight: 700; }"));
+    fechar->setStyleSheet(QStringLiteral("QToolButton { background: #E53935; border: none; border-radius: 22px; }"));
     connect(fechar, &QToolButton::clicked, this, [this] { finish(Dismissed); });
-    auto *topo = new QHBoxLayout();
-    topo->addStretch();
-    topo->addWidget(fechar);
-    contentLayout()->addLayout(topo);
+    titleRow()->addWidget(fechar, 0, Qt::AlignVCenter);
 
     _tabs = new QTabWidget(card());
     _tabs->setObjectName(QStringLiteral("abasImpressao"));
-    _tabs->addTab(networkPage(), style()->standardIcon(QStyle::SP_DriveNetIcon), QStringLiteral("Wi-fi"));
-    _tabs->addTab(usbBluePage(), style()->standardIcon(QStyle::SP_DriveHDIcon), QStringLiteral("USB/Bluetooth"));
-    _tabs->addTab(bluePage(), style()->standardIcon(QStyle::SP_DriveHDIcon), QStringLiteral("Bluetooth"));
+    const QColor corIcone = palette().color(QPalette::WindowText);
+    _tabs->addTab(networkPage(), Icons::icon(Icons::wifi, corIcone), QStringLiteral("Wi-fi"));
+    _tabs->addTab(usbBluePage(), Icons::icon(Icons::usb, corIcone), QStringLiteral("USB/Bluetooth"));
+    _tabs->addTab(bluePage(), Icons::icon(Icons::usb, corIcone), QStringLiteral("Bluetooth"));
     _tabs->setCurrentIndex(0);
     _tabs->setMinimumHeight(460);
     contentLayout()->addWidget(_tabs);
@@ -244,7 +242,7 @@ QWidget *DefinirImpressoraPadrao::networkPage()
         v->addWidget(testar);
         v->addWidget(configImpressao());
 
-        auto *salvar = new QPushButton(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Salvar"), page);
+        auto *salvar = new QPushButton(Icons::icon(Icons::save, Qt::black), QStringLiteral("Salvar"), page);
         salvar->setObjectName(QStringLiteral("salvarRede"));
         salvar->setStyleSheet(QStringLiteral("QPushButton { background: #4CAF50; color: black; border: none;"
                                              " border-radius: 6px; min-height: 40px; font-weight: 600; }"));
@@ -294,7 +292,7 @@ QWidget *DefinirImpressoraPadrao::printerCard(const PrinterData &printer, QWidge
 
     auto *salvar = new QToolButton(card);
     salvar->setObjectName(QStringLiteral("salvarImpressora"));
-    salvar->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    salvar->setIcon(Icons::icon(Icons::save, palette().color(QPalette::WindowText)));
     salvar->setAccessibleName(QStringLiteral("Definir como padrão: ") + nome);
     salvar->setToolTip(salvar->accessibleName());
     connect(salvar, &QToolButton::clicked, this, [this, printer] { launch(_salvarPrinter(printer)); });
@@ -312,7 +310,7 @@ QWidget *DefinirImpressoraPadrao::printerCard(const PrinterData &printer, QWidge
 
     auto *imprimir = new QToolButton(card);
     imprimir->setObjectName(QStringLiteral("imprimirTeste"));
-    imprimir->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    imprimir->setIcon(Icons::icon(Icons::printer, palette().color(QPalette::WindowText)));
     imprimir->setAccessibleName(QStringLiteral("Imprimir teste: ") + nome);
     imprimir->setToolTip(imprimir->accessibleName());
     connect(imprimir, &QToolButton::clicked, this, [this, printer] { launch(_handlePrint(printer)); });

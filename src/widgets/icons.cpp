@@ -34,7 +34,19 @@ const char *pathOf(Kind kind)
     case logout:
         return "M17 7l-1.41 1.41L18.17 11H8v2h10.17l-2.58 2.58L17 17l5-5-5-5zM4 5h8V3H4a2 2 0 0 0-2 2v14"
                "a2 2 0 0 0 2 2h8v-2H4V5z";
-    case wifiOff: return ""; // drawn with strokes, below
+    case lock:
+        return "M6 10V8a6 6 0 0 1 12 0v2h1a1 1 0 0 1 1 1v10a1 1 0 0 1-1 1H5a1 1 0 0 1-1-1V11a1 1 0 0 1 1-1h1zm2 0h8V8"
+               "a4 4 0 0 0-8 0v2zm4 4a2 2 0 0 0-1 3.7V20h2v-2.3A2 2 0 0 0 12 14z";
+    case apps:
+        return "M4 4h4v4H4zm6 0h4v4h-4zm6 0h4v4h-4zM4 10h4v4H4zm6 0h4v4h-4zm6 0h4v4h-4zM4 16h4v4H4zm6 0h4v4h-4zm6 0h4v4h-4z";
+    case printer: return "M7 3h10v4H7zM5 8h14a2 2 0 0 1 2 2v6h-4v4H7v-4H3v-6a2 2 0 0 1 2-2zm4 7v3h6v-3H9zm8-4.5v2h2v-2h-2z";
+    case save:
+        return "M5 3h11l4 4v12a2 2 0 0 1-2 2H6a2 2 0 0 1-2-2V5a2 2 0 0 1 1-2zm2 2v4h8V5H7zm5 8a3 3 0 1 0 0 6 3 3 0 0 0 0-6z";
+    case send: return "M3 20l18-8L3 4v6l12 2-12 2z";
+    case wifiOff:
+    case wifi:
+    case search:
+    case usb: return ""; // drawn with strokes, below
     }
     return "";
 }
@@ -50,8 +62,25 @@ QPixmap pixmap(Kind kind, const QColor &color, int size)
                "<path d='M2.8 9.8a13 13 0 0 1 18.4 0'/><path d='M6 13a8.5 8.5 0 0 1 12 0'/>"
                "<path d='M9.2 16.2a4 4 0 0 1 5.6 0'/><path d='M3.5 3.5l17 17'/></g>"
                "<circle cx='12' cy='19.5' r='1.6' fill='" + rgb + "'/>";
+    } else if (kind == wifi) {
+        svg += "<g fill='none' stroke='" + rgb + "' stroke-width='2.2' stroke-linecap='round'>"
+               "<path d='M2.8 9.8a13 13 0 0 1 18.4 0'/><path d='M6 13a8.5 8.5 0 0 1 12 0'/>"
+               "<path d='M9.2 16.2a4 4 0 0 1 5.6 0'/></g>"
+               "<circle cx='12' cy='19.5' r='1.6' fill='" + rgb + "'/>";
+    } else if (kind == search) {
+        svg += "<g fill='none' stroke='" + rgb + "' stroke-width='2.4' stroke-linecap='round'>"
+               "<circle cx='10' cy='10' r='6'/><path d='M14.6 14.6L20.5 20.5'/></g>";
+    } else if (kind == usb) {
+        // The USB trident: a stem with a round and a square branch.
+        svg += "<g fill='none' stroke='" + rgb + "' stroke-width='2' stroke-linecap='round' stroke-linejoin='round'>"
+               "<path d='M12 4.5V18'/><path d='M12 15l-5-3V9'/><path d='M12 13l5-3V7.5'/></g>"
+               "<path fill='" + rgb + "' d='M12 1.5l2.6 3.5H9.4z'/>"
+               "<circle cx='12' cy='19.5' r='2.3' fill='" + rgb + "'/><circle cx='7' cy='7.8' r='1.8' fill='" + rgb + "'/>"
+               "<rect x='15.4' y='4.4' width='3.2' height='3.2' fill='" + rgb + "'/>";
     } else {
-        svg += "<path fill='" + rgb + "' d='" + pathOf(kind) + "'/>";
+        // Holes (the lock's shackle, the printer's paper) are cut by the even-odd rule.
+        const bool evenOdd = kind == lock || kind == printer || kind == save;
+        svg += "<path fill='" + rgb + "'" + (evenOdd ? " fill-rule='evenodd'" : "") + " d='" + pathOf(kind) + "'/>";
     }
     svg += "</svg>";
     QSvgRenderer renderer(svg);

@@ -7,7 +7,7 @@
 // The application's line icons, drawn from vector paths in any colour.
 namespace Icons {
 
-enum Kind { menu, home, settings, money, inventory, list, person, receipt, swipe, logout, wifiOff };
+enum Kind { menu, home, settings, money, inventory, list, person, receipt, swipe, logout, wifiOff, lock, apps, usb, wifi, printer, save, send, search };
 
 QPixmap pixmap(Kind kind, const QColor &color, int size);
 QIcon icon(Kind kind, const QColor &color, int size = 24);

@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -66,6 +67,20 @@ private:
     bool _ended = false;
 };
 
+// The dialogs on screen, in the order in which they were shown: a dialog over another one
+// shows that one (with its own backdrop) behind it.
+QList<QPointer<ModalDialog>> &openDialogs()
+{
+    static QList<QPointer<ModalDialog>> list;
+    return list;
+}
+
+// True while a dialog takes the picture of the window behind it: the paint events that the
+// picture causes are no changes of that window.
+bool grabbing = false;
+
+constexpr int kBackdropRefreshMs = 120;
+
 } // namespace
 
 ModalDialog::ModalDialog(QWidget *context, bool dismissable, const QString &title, Look look, int cornerRadius)
@@ -73,7 +88,15 @@ ModalDialog::ModalDialog(QWidget *context, bool dismissable, const QString &titl
       _covered(context ? context->window() : nullptr)
 {
     setObjectName(QStringLiteral("modalDialog"));
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Opaque: the dialog paints the dimmed window behind it itself (see paintEvent).
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    _refresh = new QTimer(this);
+    _refresh->setSingleShot(true);
+    _refresh->setInterval(kBackdropRefreshMs);
+    connect(_refresh, &QTimer::timeout, this, [this] {
+        refreshBackdrop();
+        update();
+    });
     setWindowTitle(title.isEmpty() ? QStringLiteral("TARVICO") : title);
     if (!title.isEmpty())
         setAccessibleName(title);
@@ -107,7 +130,10 @@ ModalDialog::ModalDialog(QWidget *context, bool dismissable, const QString &titl
     titleFont.setPixelSize(22);
     _title->setFont(titleFont);
     _title->setVisible(!title.isEmpty());
-    cardLayout->addWidget(_title);
+    _titleRow = new QHBoxLayout();
+    _titleRow->setSpacing(12);
+    _titleRow->addWidget(_title, 1);
+    cardLayout->addLayout(_titleRow);
 
     _content = new QVBoxLayout();
     _content->setSpacing(12);
@@ -186,20 +212,83 @@ void ModalDialog::coverParent()
 void ModalDialog::showEvent(QShowEvent *event)
 {
     coverParent();
+    openDialogs().removeAll(this);
+    openDialogs().append(this);
+    refreshBackdrop();
+    qApp->installEventFilter(this);
     QDialog::showEvent(event);
+}
+
+void ModalDialog::hideEvent(QHideEvent *event)
+{
+    qApp->removeEventFilter(this);
+    _refresh->stop();
+    _backdrop = QPixmap();
+    openDialogs().removeAll(this);
+    // A dialog that showed this one behind it shows what is behind now.
+    for (const auto &above : openDialogs()) {
+        if (above && above->_source == this) {
+            above->refreshBackdrop();
+            above->update();
+        }
+    }
+    QDialog::hideEvent(event);
+}
+
+QWidget *ModalDialog::backdropSource() const
+{
+    // The latest dialog shown before this one over the same area, else the covered window.
+    const auto &list = openDialogs();
+    const qsizetype self = list.indexOf(const_cast<ModalDialog *>(this));
+    for (qsizetype i = (self < 0 ? list.size() : self) - 1; i >= 0; --i) {
+        ModalDialog *below = list.at(i);
+        if (below && below != this && below->isVisible() && below->geometry() == geometry())
+            return below;
+    }
+    return _covered;
+}
+
+void ModalDialog::refreshBackdrop()
+{
+    _source = backdropSource();
+    const bool wasGrabbing = grabbing;
+    grabbing = true;
+    if (_source) {
+        _backdrop = _source->grab();
+    } else if (auto *screen = QGuiApplication::primaryScreen()) {
+        const QRect g = geometry();
+        const QRect s = screen->geometry();
+        _backdrop = screen->grabWindow(0, g.x() - s.x(), g.y() - s.y(), g.width(), g.height());
+    }
+    grabbing = wasGrabbing;
 }
 
 bool ModalDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == _covered && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+    if (event->type() == QEvent::Paint) {
+        // Something behind the dialog was redrawn: take its picture again, a little later, so
+        // that a burst of redraws (typing, a spinner) costs one picture.
+        if (!grabbing && _source && watched->isWidgetType() && static_cast<QWidget *>(watched)->window() == _source
+            && !_refresh->isActive())
+            _refresh->start();
+        return false;
+    }
+    if (watched == _covered && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
         coverParent();
+        if (isVisible() && event->type() == QEvent::Resize)
+            _refresh->start();
+    }
     return QDialog::eventFilter(watched, event);
 }
 
 void ModalDialog::paintEvent(QPaintEvent *)
 {
-    // The dimmed screen behind the card.
+    // The window behind, dimmed.
     QPainter p(this);
+    if (_backdrop.isNull())
+        p.fillRect(rect(), palette().color(QPalette::Window));
+    else
+        p.drawPixmap(0, 0, _backdrop);
     p.fillRect(rect(), QColor(0, 0, 0, 138));
 }
 

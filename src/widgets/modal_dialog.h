@@ -2,16 +2,20 @@
 
 #include <QCoro/QCoroTask>
 #include <QDialog>
+#include <QPixmap>
 #include <QPointer>
 #include <functional>
 
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QTimer;
 class QVBoxLayout;
 
 // The look and behaviour of every dialog of the application: a window-modal dialog that
-// dims the calling screen's window and shows a card in its middle. A dismissable dialog
+// covers the calling screen's window with a dimmed picture of it and shows a card in its
+// middle. The dialog paints that picture itself instead of relying on a translucent window,
+// which only a compositing window manager blends (without one it turns black). A dismissable dialog
 // closes on a click on the dimmed area or on Esc, without running any callback; the others
 // ignore both. Buttons added with addAction sit at the card's bottom right, in order.
 class ModalDialog : public QDialog
@@ -29,6 +33,8 @@ public:
     bool dismissable() const { return _dismissable; }
     QWidget *card() const { return _card; }
     QLabel *titleLabel() const { return _title; }
+    // The row of the title: a widget added here sits on the title's line, at its right.
+    QHBoxLayout *titleRow() const { return _titleRow; }
     // Where the dialog's content goes, between the title and the buttons.
     QVBoxLayout *contentLayout() const { return _content; }
     // A text button of the action row; the first added is the leftmost.
@@ -53,15 +59,24 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void coverParent();
+    // Takes the picture of what lies behind the dialog again.
+    void refreshBackdrop();
+    QWidget *backdropSource() const;
 
     bool _dismissable;
     bool _pressedOutside = false;
     QPointer<QWidget> _covered;
+    QPointer<QWidget> _source; // the window whose picture is behind the dialog
+    QPixmap _backdrop;
+    bool _grabbing = false;
+    QTimer *_refresh = nullptr;
     QWidget *_card = nullptr;
     QLabel *_title = nullptr;
+    QHBoxLayout *_titleRow = nullptr;
     QVBoxLayout *_content = nullptr;
     QHBoxLayout *_actions = nullptr;
 };

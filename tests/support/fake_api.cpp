@@ -5,6 +5,7 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QTcpSocket>
+#include <QPointer>
 #include <QTimer>
 #include <memory>
 
@@ -45,6 +46,104 @@ FakeApi::Reply FakeApi::Reply::raw(int status, QByteArray body, QByteArray conte
     r.contentType = std::move(contentType);
     return r;
 }
+
+namespace {
+
+// A good envelope: {"code":0,"content":"xxx…","msg":"ok"}, at least `size` bytes long.
+QByteArray paddedEnvelope(qint64 size)
+{
+    const QByteArray head = R"({"code":0,"content":")";
+    const QByteArray tail = R"(","msg":"ok"})";
+    const qint64 fill = qMax<qint64>(16, size - head.size() - tail.size());
+    return head + QByteArray(fill, 'x') + tail;
+}
+
+FakeApi::Reply faulty(FakeApi::Fault fault, int status, QByteArray body)
+{
+    FakeApi::Reply r;
+    r.status = status;
+    r.fault = fault;
+    r.body = std::move(body);
+    return r;
+}
+
+QByteArray statusLine(int status)
+{
+    return "HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK" : " Error") + "\r\n";
+}
+
+// Answers a fault by hand on the socket.
+void writeFault(QTcpSocket *socket, const FakeApi::Reply &reply, const QByteArray &requestBody)
+{
+    using Fault = FakeApi::Fault;
+    QByteArray body = reply.body;
+    QByteArray type = reply.contentType;
+    if (reply.fault == Fault::echoBody) {
+        body = QByteArray("Requisi\xc3\xa7\xc3\xa3o recusada: ") + requestBody;
+        type = "text/plain; charset=utf-8";
+    }
+    QByteArray head = statusLine(reply.status) + "Content-Type: " + type + "\r\n";
+    if (reply.fault == Fault::undeclaredLength)
+        head += "Connection: close\r\n";
+    else
+        head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    head += "\r\n";
+    const QByteArray half = body.left(body.size() / 2);
+    switch (reply.fault) {
+    case Fault::none:
+    case Fault::echoBody:
+        socket->write(head + body);
+        break;
+    case Fault::closeMidBody:
+        socket->write(head + half);
+        socket->disconnectFromHost(); // after what is pending was written
+        break;
+    case Fault::stallAfterHeaders:
+        socket->write(head + half);
+        break;
+    case Fault::undeclaredLength:
+        socket->write(head + body);
+        socket->disconnectFromHost();
+        break;
+    case Fault::dribble: {
+        socket->write(head);
+        auto *timer = new QTimer(socket);
+        auto next = std::make_shared<qsizetype>(0);
+        QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, body, next] {
+            if (*next >= body.size()) {
+                timer->stop();
+                return;
+            }
+            socket->write(body.mid((*next)++, 1));
+        });
+        timer->start(qMax(1, reply.dribbleMs));
+        break;
+    }
+    }
+}
+
+} // namespace
+
+FakeApi::Reply FakeApi::Reply::closeMidBody(int status) { return faulty(Fault::closeMidBody, status, paddedEnvelope(200)); }
+
+FakeApi::Reply FakeApi::Reply::stallAfterHeaders(int status)
+{
+    return faulty(Fault::stallAfterHeaders, status, paddedEnvelope(200));
+}
+
+FakeApi::Reply FakeApi::Reply::dribble(int everyMs, int status)
+{
+    auto r = faulty(Fault::dribble, status, paddedEnvelope(2000));
+    r.dribbleMs = everyMs;
+    return r;
+}
+
+FakeApi::Reply FakeApi::Reply::oversized(qint64 bytes, bool declared)
+{
+    return faulty(declared ? Fault::none : Fault::undeclaredLength, 200, paddedEnvelope(bytes));
+}
+
+FakeApi::Reply FakeApi::Reply::echo(int status) { return faulty(Fault::echoBody, status, QByteArray()); }
 
 QByteArray FakeApi::Request::header(const QByteArray &name) const
 {
@@ -152,6 +251,18 @@ bool FakeApi::handleRequest(const QHttpServerRequest &request, QTcpSocket *socke
     Q_EMIT requestReceived(r);
 
     const Reply reply = answer(r);
+    if (reply.fault != Fault::none) {
+        const QPointer<QTcpSocket> target(socket);
+        const auto write = [target, reply, body = r.body] {
+            if (target)
+                writeFault(target, reply, body);
+        };
+        if (reply.delayMs > 0)
+            QTimer::singleShot(reply.delayMs, socket, write);
+        else
+            write();
+        return true;
+    }
     auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
     auto send = [responder, reply] {
         responder->write(reply.body, reply.contentType, QHttpServerResponder::StatusCode(reply.status));

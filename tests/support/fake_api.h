@@ -15,12 +15,24 @@ class FakeApi : public QAbstractHttpServer
 {
     Q_OBJECT
 public:
+    // The ways in which a misbehaving server answers, written straight to the socket.
+    enum class Fault {
+        none,
+        closeMidBody,      // declares the whole body, sends half of it and closes the connection
+        stallAfterHeaders, // sends the headers and half of the body, then nothing
+        dribble,           // sends the body one byte every dribbleMs
+        undeclaredLength,  // no Content-Length: the body runs until the connection closes
+        echoBody,          // answers the request's own body back inside its text
+    };
+
     struct Reply
     {
         int status = 200;
         QByteArray contentType = "application/json; charset=utf-8";
         QByteArray body;
         int delayMs = 0;
+        Fault fault = Fault::none;
+        int dribbleMs = 0;
 
         // {"code":0,"content":content,"msg":"ok"}
         static Reply ok(const nlohmann::json &content);
@@ -28,6 +40,14 @@ public:
         static Reply fail(const QString &msg, int code = 1);
         static Reply envelope(const nlohmann::json &envelope);
         static Reply raw(int status, QByteArray body, QByteArray contentType = "text/plain");
+        // The faults, each with a body that would read as a good envelope if it all came.
+        static Reply closeMidBody(int status = 200);
+        static Reply stallAfterHeaders(int status = 200);
+        static Reply dribble(int everyMs, int status = 200);
+        // An envelope of at least this many bytes, its length declared or not.
+        static Reply oversized(qint64 bytes, bool declared);
+        // status + "Requisição recusada: " + the request body, as text.
+        static Reply echo(int status = 400);
         Reply &after(int ms)
         {
             delayMs = ms;

@@ -1,8 +1,10 @@
 #include "test_support.h"
 
+#include "core/secrets.h"
 #include "platform/secure_store.h"
 #include "providers/app_controller.h"
 #include "screens/application.h"
+#include "services/error_guard.h"
 #include "services/local_storage_services.h"
 
 #include <QDir>
@@ -22,6 +24,7 @@ Stores resetState()
     Stores s{std::make_shared<MemoryStore>(), std::make_shared<MemoryStore>()};
     LocalStorageService::setStores(s.settings, s.secrets);
     AppController::instance().resetForTesting();
+    Secrets::clearForTesting();
     return s;
 }
 
@@ -107,7 +110,7 @@ MessageCapture::MessageCapture()
     QMutexLocker lock(&captureMutex);
     if (captureDepth++ == 0) {
         captured.clear();
-        previous = qInstallMessageHandler(captureHandler);
+        previous = ErrorGuard::setConsole(captureHandler); // what the sink writes, secrets removed
     }
 }
 
@@ -115,7 +118,7 @@ MessageCapture::~MessageCapture()
 {
     QMutexLocker lock(&captureMutex);
     if (--captureDepth == 0)
-        qInstallMessageHandler(previous);
+        ErrorGuard::setConsole(previous);
 }
 
 QStringList MessageCapture::lines() const

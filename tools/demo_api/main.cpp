@@ -3,6 +3,10 @@
 // A file fixtures/<path>.<METHOD>.json holds the "content" that <METHOD> <path> answers
 // (the query is ignored, but for "<path>[key=value].<METHOD>.json", which answers the
 // requests carrying that query item). The login checks the demo employee's credentials itself.
+//
+// "--fault NAME" makes the demo misbehave, to see what the client does with a bad server:
+// close-mid-body, stall, dribble or oversized on the dashboard's reply, token-crlf on the
+// token, echo on the login (a refusal that quotes the body it got).
 #include "fake_api.h"
 #include "fake_ws.h"
 
@@ -43,10 +47,21 @@ int main(int argc, char **argv)
                                   QStringLiteral("8765"));
     QCommandLineOption fixturesOption(QStringLiteral("fixtures"), QStringLiteral("fixture directory"),
                                       QStringLiteral("dir"), QStringLiteral(TARVICO_DEMO_FIXTURES));
+    QCommandLineOption faultOption(QStringLiteral("fault"),
+                                   QStringLiteral("close-mid-body, stall, dribble, oversized, token-crlf or echo"),
+                                   QStringLiteral("name"));
     parser.addOption(portOption);
     parser.addOption(fixturesOption);
+    parser.addOption(faultOption);
     parser.process(app);
     fixturesDir = parser.value(fixturesOption);
+    const QString fault = parser.value(faultOption);
+    const QStringList faults{QStringLiteral("close-mid-body"), QStringLiteral("stall"), QStringLiteral("dribble"),
+                             QStringLiteral("oversized"), QStringLiteral("token-crlf"), QStringLiteral("echo")};
+    if (!fault.isEmpty() && !faults.contains(fault)) {
+        qCritical("demo_api: unknown fault '%s'", qPrintable(fault));
+        return 2;
+    }
 
     FakeApi api;
     api.setToken(QStringLiteral("demo-token"));
@@ -85,6 +100,20 @@ int main(int argc, char **argv)
             return FakeApi::Reply::ok(*content);
         return FakeApi::Reply::fail(QStringLiteral("Rota não disponível na API de demonstração: ") + r.path);
     });
+    const QString dashboard = QStringLiteral("Tarvico/Dashboard");
+    if (fault == QLatin1String("close-mid-body"))
+        api.on("GET", dashboard, FakeApi::Reply::closeMidBody(500));
+    else if (fault == QLatin1String("stall"))
+        api.on("GET", dashboard, FakeApi::Reply::stallAfterHeaders());
+    else if (fault == QLatin1String("dribble"))
+        api.on("GET", dashboard, FakeApi::Reply::dribble(1000));
+    else if (fault == QLatin1String("oversized"))
+        api.on("GET", dashboard, FakeApi::Reply::oversized(65LL * 1024 * 1024, true));
+    else if (fault == QLatin1String("token-crlf"))
+        api.setTokenReply(FakeApi::Reply::ok("demo-token\r\nX-Injected: 1"));
+    else if (fault == QLatin1String("echo"))
+        api.on("POST", QStringLiteral("AuthApi/LoginFuncionario"), FakeApi::Reply::echo(400));
+
     QObject::connect(&api, &FakeApi::requestReceived, [](const FakeApi::Request &r) {
         QTextStream(stdout) << r.method << ' ' << r.target << Qt::endl;
     });

@@ -10,6 +10,7 @@
 #include "services/http_services.h"
 #include "widgets/form_kit.h"
 #include "widgets/definir_impressora_padrao.h"
+#include "widgets/icons.h"
 #include "widgets/masked_input.h"
 #include "widgets/modais.h"
 
@@ -26,7 +27,6 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QScrollArea>
-#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <cmath>
@@ -109,9 +109,9 @@ std::optional<QString> zeroENenhum(const std::optional<QString> &v)
     return v;
 }
 
-QPushButton *botao(const QString &texto, QStyle::StandardPixmap icone, QWidget *parent)
+QPushButton *botao(const QString &texto, Icons::Kind icone, QWidget *parent)
 {
-    auto *b = new QPushButton(parent->style()->standardIcon(icone), texto, parent);
+    auto *b = new QPushButton(Icons::icon(icone, parent->palette().color(QPalette::ButtonText)), texto, parent);
     b->setCursor(Qt::PointingHandCursor);
     b->setMinimumHeight(36);
     return b;
@@ -164,7 +164,7 @@ ConfigTarvicoForm::ConfigTarvicoForm(QWidget *parent) : QWidget(parent)
     QFont f = _versao->font();
     f.setPixelSize(15);
     _versao->setFont(f);
-    auto *impressora = botao(QStringLiteral("Definir Impressora"), QStyle::SP_ComputerIcon, this);
+    auto *impressora = botao(QStringLiteral("Definir Impressora"), Icons::printer, this);
     impressora->setObjectName(QStringLiteral("definirImpressora"));
     connect(impressora, &QPushButton::clicked, this, [this] { DefinirImpressoraPadrao::show(this); });
     topo->addStretch();
@@ -178,10 +178,11 @@ ConfigTarvicoForm::ConfigTarvicoForm(QWidget *parent) : QWidget(parent)
     _imposto = new ConfigImpostoTab();
     _tabs = new QTabWidget(this);
     _tabs->setObjectName(QStringLiteral("abasConfiguracao"));
-    _tabs->addTab(rolavel(_filial), style()->standardIcon(QStyle::SP_DirHomeIcon), QStringLiteral("Filial"));
-    _tabs->addTab(rolavel(_usuario), style()->standardIcon(QStyle::SP_FileDialogContentsView), QStringLiteral("Usuario"));
-    _tabs->addTab(rolavel(_senha), style()->standardIcon(QStyle::SP_VistaShield), QStringLiteral("Senha"));
-    _tabs->addTab(rolavel(_imposto), style()->standardIcon(QStyle::SP_FileDialogListView),
+    const QColor corIcone = palette().color(QPalette::WindowText);
+    _tabs->addTab(rolavel(_filial), Icons::icon(Icons::home, corIcone), QStringLiteral("Filial"));
+    _tabs->addTab(rolavel(_usuario), Icons::icon(Icons::person, corIcone), QStringLiteral("Usuario"));
+    _tabs->addTab(rolavel(_senha), Icons::icon(Icons::lock, corIcone), QStringLiteral("Senha"));
+    _tabs->addTab(rolavel(_imposto), Icons::icon(Icons::apps, corIcone),
                   QStringLiteral("Config Padão de Imposto"));
     v->addWidget(_tabs, 1);
 
@@ -245,7 +246,7 @@ ConfigFilialTab::ConfigFilialTab(QWidget *parent) : QWidget(parent)
     {
         auto *h = new QHBoxLayout();
         h->addWidget(campoTexto(kCnpj, _cnpj, w, {QStringLiteral("##.###.###/####-##"), Qt::ImhDigitsOnly}), 1);
-        auto *b = botao(QStringLiteral("Buscar CNPJ"), QStyle::SP_FileDialogContentsView, w);
+        auto *b = botao(QStringLiteral("Buscar CNPJ"), Icons::search, w);
         connect(b, &QPushButton::clicked, this, [this] { launch(buscarCnpj()); });
         h->addWidget(b, 0, Qt::AlignBottom);
         g->addLayout(h, row++, 0, 1, 2);
@@ -262,7 +263,7 @@ ConfigFilialTab::ConfigFilialTab(QWidget *parent) : QWidget(parent)
     {
         auto *h = new QHBoxLayout();
         h->addWidget(campoTexto(kCep, _cep, w, {QStringLiteral("#####-###"), Qt::ImhDigitsOnly}), 1);
-        auto *b = botao(QStringLiteral("Buscar CEP"), QStyle::SP_FileDialogContentsView, w);
+        auto *b = botao(QStringLiteral("Buscar CEP"), Icons::search, w);
         connect(b, &QPushButton::clicked, this, [this] { launch(buscarCep()); });
         h->addWidget(b, 0, Qt::AlignBottom);
         g->addLayout(h, row++, 0, 1, 2);
@@ -291,7 +292,7 @@ ConfigFilialTab::ConfigFilialTab(QWidget *parent) : QWidget(parent)
     FormKit::onChosen<int>(_cidadeBox, this, [this](int idCidade) { _idCidade = idCidade; });
     g->addWidget(comRotulo(QStringLiteral("Cidade"), _cidadeBox, w), row++, 0, 1, 2);
 
-    auto *salvar = botao(QStringLiteral("Salvar"), QStyle::SP_DialogSaveButton, w);
+    auto *salvar = botao(QStringLiteral("Salvar"), Icons::save, w);
     salvar->setObjectName(QStringLiteral("salvarFilial"));
     connect(salvar, &QPushButton::clicked, this, [this] { launch(salvarFilial()); });
     auto *h = new QHBoxLayout();
@@ -610,7 +611,7 @@ ConfigUsuarioTab::ConfigUsuarioTab(QWidget *parent) : QWidget(parent)
     v->addWidget(campoTexto(kNovoLogin2, _novoLogin2, this, {QString(), Qt::ImhEmailCharactersOnly}));
     auto *h = new QHBoxLayout();
     h->addWidget(campoTexto(kCodigo, _codigo, this, {QString(), Qt::ImhDigitsOnly}), 1);
-    auto *enviar = botao(QStringLiteral("Enviar Código"), QStyle::SP_ArrowForward, this);
+    auto *enviar = botao(QStringLiteral("Enviar Código"), Icons::send, this);
     connect(enviar, &QPushButton::clicked, this, [this] { launch(enviarCod()); });
     h->addWidget(enviar, 0, Qt::AlignBottom);
     v->addLayout(h);
@@ -620,7 +621,7 @@ ConfigUsuarioTab::ConfigUsuarioTab(QWidget *parent) : QWidget(parent)
     _codigoValidadoLinha->setStyleSheet(QStringLiteral("color: #2E7D32; font-weight: 600;"));
     _codigoValidadoLinha->setVisible(false);
     v->addWidget(_codigoValidadoLinha);
-    auto *salvar = botao(QStringLiteral("Salvar"), QStyle::SP_DialogSaveButton, this);
+    auto *salvar = botao(QStringLiteral("Salvar"), Icons::save, this);
     salvar->setObjectName(QStringLiteral("salvarLogin"));
     connect(salvar, &QPushButton::clicked, this, [this] { launch(handleSalvar()); });
     v->addWidget(salvar);
@@ -724,7 +725,7 @@ ConfigSenhaTab::ConfigSenhaTab(QWidget *parent) : QWidget(parent)
     h->addWidget(campoTexto(kNovaSenha, _novaSenha, this, oculto));
     h->addWidget(campoTexto(kNovaSenha2, _novaSenha2, this, oculto));
     v->addLayout(h);
-    auto *salvar = botao(QStringLiteral("Salvar"), QStyle::SP_DialogSaveButton, this);
+    auto *salvar = botao(QStringLiteral("Salvar"), Icons::save, this);
     salvar->setObjectName(QStringLiteral("salvarSenha"));
     connect(salvar, &QPushButton::clicked, this, [this] { launch(handleSalvar()); });
     v->addWidget(salvar);
@@ -817,7 +818,7 @@ ConfigImpostoTab::ConfigImpostoTab(QWidget *parent) : QWidget(parent)
     v->addWidget(taxa(kAliqPis, _aliqPis, Qt::ImhNone));
     numero(kSitCofins, _sitCofinsBox, _sitCofins);
     v->addWidget(taxa(kAliqCofins, _aliqCofins, Qt::ImhNone));
-    auto *salvar = botao(QStringLiteral("Salvar"), QStyle::SP_DialogSaveButton, this);
+    auto *salvar = botao(QStringLiteral("Salvar"), Icons::save, this);
     salvar->setObjectName(QStringLiteral("salvarImpostos"));
     connect(salvar, &QPushButton::clicked, this, [this] { launch(salvarImpostos()); });
     v->addWidget(salvar);

@@ -19,11 +19,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolTip>
 #include <QValueAxis>
 #include <QVBoxLayout>
+#include <limits>
 
 namespace {
 
@@ -43,10 +46,20 @@ QFrame *card(QWidget *parent, const QString &name)
 }
 
 // The chart keeps a width-to-height ratio of 2.5; past 600 wide it is at most 400 high.
+// Its bars are drawn here, 20 wide with corners of radius 4, over the series' own bars, which
+// stay invisible in place for the tooltips.
 class GraficoView : public QChartView
 {
 public:
-    using QChartView::QChartView;
+    static constexpr qreal kLarguraBarra = 20;
+    static constexpr qreal kRaio = 4;
+
+    GraficoView(QChart *chart, QBarSeries *series, QColor cor, QWidget *parent)
+        : QChartView(chart, parent), _series(series), _cor(std::move(cor))
+    {
+        // The drawn bars follow the series' whole: repaint the view whole.
+        setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+    }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override
     {
@@ -55,7 +68,56 @@ public:
     }
     QSize sizeHint() const override { return QSize(600, heightForWidth(600)); }
     QSize minimumSizeHint() const override { return QSize(200, 80); }
+
+    // Bar `index` in scene coordinates, or an empty rectangle.
+    QRectF barra(int index) const
+    {
+        const auto sets = _series->barSets();
+        if (sets.isEmpty() || index < 0 || index >= sets.first()->count())
+            return {};
+        const QPointF topo = chart()->mapToPosition(QPointF(index, sets.first()->at(index)), _series);
+        const QPointF base = chart()->mapToPosition(QPointF(index, 0), _series);
+        const QRectF area = chart()->plotArea();
+        QRectF r(QPointF(topo.x() - kLarguraBarra / 2, topo.y()), QPointF(topo.x() + kLarguraBarra / 2, base.y()));
+        r = r.normalized().intersected(area);
+        return chart()->mapRectToScene(r);
+    }
+
+protected:
+    void drawForeground(QPainter *painter, const QRectF &rect) override
+    {
+        QChartView::drawForeground(painter, rect);
+        const auto sets = _series->barSets();
+        if (sets.isEmpty())
+            return;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(_cor);
+        for (int i = 0; i < sets.first()->count(); ++i) {
+            const QRectF r = barra(i);
+            if (r.isEmpty())
+                continue;
+            QPainterPath path;
+            path.addRoundedRect(r, kRaio, kRaio);
+            painter->drawPath(path);
+        }
+        painter->restore();
+    }
+
+private:
+    QBarSeries *_series;
+    QColor _cor;
 };
+
+// The top of the value axis: a tenth above the highest bar, within what a double holds.
+double topoDoEixo(double maximo)
+{
+    constexpr double kMaior = std::numeric_limits<double>::max();
+    if (!(maximo > 0))
+        return 1;
+    return maximo < kMaior / 1.1 ? maximo * 1.1 : kMaior;
+}
 
 } // namespace
 
@@ -258,8 +320,9 @@ QWidget *HomePage::_buildGraficoVendas()
     layout->addWidget(titulo);
 
     auto *set = new QBarSet(QStringLiteral("Vendas"));
-    set->setColor(kAzul);
-    set->setBorderColor(kAzul);
+    // The view draws the bars with their rounded corners; these keep their place and tooltips.
+    set->setColor(Qt::transparent);
+    set->setBorderColor(Qt::transparent);
     QStringList labels;
     for (const auto &[key, value] : _state.vendas) {
         labels << key;
@@ -284,14 +347,20 @@ QWidget *HomePage::_buildGraficoVendas()
     double maximo = 0;
     for (const auto &p : _state.vendas)
         maximo = qMax(maximo, p.second);
-    eixoY->setRange(0, maximo > 0 ? maximo * 1.1 : 1);
-    eixoY->applyNiceNumbers();
+    const double topo = topoDoEixo(maximo);
+    eixoY->setRange(0, topo);
+    // Rounding the range to nice numbers takes up to ten times its size: near the largest
+    // double that is no number at all, and the plain range stays.
+    if (topo <= std::numeric_limits<double>::max() / 10)
+        eixoY->applyNiceNumbers();
+    if (topo >= 1e15)
+        eixoY->setLabelFormat(QStringLiteral("%.2e")); // whole digits would crowd out the bars
     chart->addAxis(eixoX, Qt::AlignBottom);
     chart->addAxis(eixoY, Qt::AlignLeft);
     series->attachAxis(eixoX);
     series->attachAxis(eixoY);
 
-    auto *view = new GraficoView(chart, frame);
+    auto *view = new GraficoView(chart, series, kAzul, frame);
     view->setObjectName(QStringLiteral("graficoVendas"));
     view->setAccessibleName(QStringLiteral("Vendas dos últimos 5 dias"));
     view->setRenderHint(QPainter::Antialiasing);

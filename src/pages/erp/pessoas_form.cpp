@@ -42,11 +42,10 @@ QString folhaDeEstilo()
     return QStringLiteral(
                "QLabel { color: %1; background: transparent; }"
                " QLabel#caption { font-size: 12px; color: %3; }"
-               " QLineEdit, QComboBox, QPushButton#campoMultiplo { background: %2; color: %1; border: 1px solid %3;"
-               " border-radius: 6px; padding: 0 10px; font-size: 14px; text-align: left; }"
-               " QLineEdit:focus, QComboBox:focus { border: 2px solid %4; padding: 0 9px; }"
-               " QComboBox::drop-down { border: none; width: 28px; }"
-               " QComboBox::down-arrow { image: url(:/images/arrow_drop_down.svg); width: 20px; height: 20px; }"
+               " QLineEdit, QPushButton#campoMultiplo { background: %2; color: %1; border: 1px solid %3;"
+               " border-radius: 6px; padding: 0 10px; text-align: left; }"
+               " QLineEdit, QComboBox, QPushButton#campoMultiplo { font-size: 14px; }"
+               " QLineEdit:focus { border: 2px solid %4; padding: 0 9px; }"
                " QPushButton#acao { background: transparent; color: %4; border: 1px solid %3; border-radius: 19px;"
                " padding: 0 14px; min-height: 38px; font-weight: 600; }"
                " QPushButton#icone { background: transparent; border: none; min-width: 38px; min-height: 38px; }"
@@ -134,6 +133,7 @@ QCoro::Task<std::optional<Pessoas>> PessoasForm::show(QWidget *context, std::opt
     sheet->setAccessibleName(QStringLiteral("Cliente"));
     auto *form = new PessoasForm(std::move(pessoa), habilitarBuscaPessoa);
     sheet->setBody(form);
+    sheet->setActions(form->findChild<QWidget *>(QStringLiteral("acoes"), Qt::FindDirectChildrenOnly));
     // The result outlives the sheet, which is deleted once it has closed.
     auto resultado = std::make_shared<std::optional<Pessoas>>();
     connect(sheet, &QDialog::finished, form, [form, resultado] { *resultado = form->resultado(); });
@@ -290,8 +290,11 @@ void PessoasForm::montar()
     confirmarButton->setAutoDefault(false);
     connect(confirmarButton, &QPushButton::clicked, this, [this] { launch(confirmar()); });
     botoes->addWidget(confirmarButton);
-    root->addSpacing(8);
-    root->addLayout(botoes);
+    // The sheet keeps this row in view under the fields.
+    auto *acoes = new QWidget(this);
+    acoes->setObjectName(QStringLiteral("acoes"));
+    acoes->setLayout(botoes);
+    root->addWidget(acoes);
     root->addStretch(1);
 }
 

@@ -47,8 +47,8 @@ QPushButton *botaoIcone(QWidget *parent, const QString &nome, const QString &obj
 PessoasList::PessoasList(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("pessoasList"));
-    setStyleSheet(QStringLiteral("QLineEdit, QComboBox { border: 1px solid #79747E; border-radius: 6px; padding: 0 10px;"
-                                 " min-height: 38px; font-size: 14px; }"
+    setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #79747E; border-radius: 6px; padding: 0 10px; }"
+                                 " QLineEdit, QComboBox { min-height: 38px; font-size: 14px; }"
                                  " QFrame#cartaoPessoa { border: 1px solid #CAC4D0; border-radius: 12px; background: palette(base); }"));
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
