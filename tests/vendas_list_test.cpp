@@ -471,11 +471,7 @@ void VendasListTest::ticketFailures()
         api->on("GET", QStringLiteral("Cupom/GerarTicketPdf"), FakeApi::Reply::ok(Json{{"crediario", Json::array()}}));
     clicar(cartao, QStringLiteral("compartilharTicket"));
     QTRY_VERIFY(aberto(QStringLiteral("errorModal")));
-    if (kind == 2)
-        QVERIFY2(mensagemDe(openDialog()).startsWith(QStringLiteral("Ocorreu um erro ao tentar gerar o ticket da venda: Exception: ")),
-                 qPrintable(mensagemDe(openDialog())));
-    else
-        QCOMPARE(mensagemDe(openDialog()), mensagem);
+    QCOMPARE(mensagemDe(openDialog()), mensagem);
     // The waiting dialog is gone under the error.
     QCOMPARE(pagina->window()->findChildren<QDialog *>(QStringLiteral("loadingModal")).size(), qsizetype(0));
     QVERIFY(clickButton(openDialog(), QStringLiteral("OK")));
