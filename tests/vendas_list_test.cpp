@@ -239,6 +239,10 @@ void VendasListTest::filtersAndTheirLabels()
     QCOMPARE(pagina->findChild<QDateEdit *>(QStringLiteral("filtroDataAte"))->text(), hoje);
     QCOMPARE(pagina->findChild<QDateEdit *>(QStringLiteral("filtroDataAte"))->maximumDate(), QDate::currentDate());
     QCOMPARE(pagina->findChild<QDateEdit *>(QStringLiteral("filtroDataDe"))->minimumDate(), QDate(2000, 1, 1));
+    // Nothing is listed until the first search; the filters stay at the top.
+    QVERIFY(pagina->cupons().isEmpty());
+    QVERIFY(pagina->findChild<FilterBar *>()->geometry().top() < 20);
+    grab(pagina.get(), QStringLiteral("vendas_list_vazia"));
 }
 
 void VendasListTest::searchQuery_data()

@@ -134,7 +134,7 @@ nlohmann::ordered_json ouNulo(const std::optional<T> &valor)
 VendasList::VendasList(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("VendasList"));
-    setStyleSheet(QStringLiteral("QLineEdit, QDateEdit { border: 1px solid #79747E; border-radius: 6px; padding: 0 10px;"
+    setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #79747E; border-radius: 6px; padding: 0 10px;"
                                  " min-height: 38px; font-size: 14px; }"
                                  " QFrame#cartaoCupom { border: 1px solid #CAC4D0; border-radius: 12px; background: palette(base); }"));
     auto *root = new QVBoxLayout(this);
