@@ -357,7 +357,7 @@ void RecordsFiscalTest::nfe_data()
     QTest::newRow("whole: header") << "" << "header" << "uuidNfeLocal 105 7.5 natOp 2024-05-27T10:20:30 127 138";
     QTest::newRow("whole: people") << "" << "pessoas" << "42 none";
     QTest::newRow("whole: lists") << "" << "listas" << "1 1 1 1";
-    QTest::newRow("whole: item") << "" << "item" << "cProd cEan xProd 11.5 12.5 csosn 124";
+    QTest::newRow("whole: item") << "" << "item" << "cProd cEan xProd 11.5 12.5 csosn 124 cfop ncm";
     QTest::newRow("whole: volume") << "" << "volume" << "105 esp 9.5 10.5";
     QTest::newRow("whole: payment") << "" << "pagamento" << "formaPagamento 8.5";
     QTest::newRow("whole: letter") << "" << "carta" << "uuidCartaCorrecaoNfeAssinador correcao statusFinal";
@@ -383,7 +383,10 @@ void RecordsFiscalTest::nfe_data()
     QTest::newRow("lists null give none")
         << R"({"/volumes": null, "/pagamentos": null, "/cartasDeCorrecao": null})" << "listas" << "none 1 none none";
     QTest::newRow("item without cEanTrib fails the note") << R"({"/itens/0/cEanTrib": "$absent"})" << "header" << "FAIL";
-    QTest::newRow("item quantity whole number") << R"({"/itens/0/quant": 2})" << "item" << "cProd cEan xProd 2 12.5 csosn 124";
+    QTest::newRow("item quantity whole number") << R"({"/itens/0/quant": 2})" << "item" << "cProd cEan xProd 2 12.5 csosn 124 cfop ncm";
+    QTest::newRow("item kept for later: ean, cfop and ncm null or absent")
+        << R"({"/itens/0/cEan": null, "/itens/0/cfop": null, "/itens/0/ncm": "$absent"})" << "item"
+        << "cProd none xProd 11.5 12.5 csosn 124 none none";
     QTest::newRow("volume without its id fails") << R"({"/volumes/0/idVolumesNfeNuvemFiscal": null})" << "header" << "FAIL";
     QTest::newRow("payment amount as text fails") << R"({"/pagamentos/0/vPag": "8,5"})" << "header" << "FAIL";
     QTest::newRow("letter without its id fails") << R"({"/cartasDeCorrecao/0/idNfeNuvemFiscalCartaCorrecao": "$absent"})" << "header" << "FAIL";
@@ -412,7 +415,8 @@ void RecordsFiscalTest::nfe()
         {QStringLiteral("item"),
          [](const NFe &n) {
              const auto &i = n.itens->at(0);
-             return QStringList{i.cProd, i.cEan, i.xProd, show(i.quant), show(i.valor), show(i.csosn), show(i.idOrigemIcms)}
+             return QStringList{i.cProd, show(i.cEan), i.xProd, show(i.quant), show(i.valor), show(i.csosn), show(i.idOrigemIcms),
+                               show(i.cfop), show(i.ncm)}
                  .join(u' ');
          }},
         {QStringLiteral("volume"),

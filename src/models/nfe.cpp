@@ -13,10 +13,10 @@ NFeItem NFeItem::fromJson(const nlohmann::json &json)
     (void)reqInt64(o, "idOrg");
     (void)reqInt64(o, "idFilial");
     i.cProd = reqText(o, "cProd");
-    i.cEan = reqText(o, "cEan");
+    i.cEan = optText(o, "cEan");
     i.xProd = reqText(o, "xProd");
-    i.ncm = reqText(o, "ncm");
-    i.cfop = reqText(o, "cfop");
+    i.ncm = optText(o, "ncm");
+    i.cfop = optText(o, "cfop");
     (void)reqText(o, "unidade");
     i.quant = reqReal(o, "quant");
     i.valor = reqReal(o, "valor");

@@ -14,10 +14,12 @@
 struct NFeItem
 {
     QString cProd;
-    QString cEan;
+    // The form sends "ean" null for a product without bar codes and "cfop"/"ncm" null when
+    // unset, and a note kept for later comes back so: these three may be absent or null.
+    std::optional<QString> cEan;
     QString xProd;
-    QString ncm;
-    QString cfop;
+    std::optional<QString> ncm;
+    std::optional<QString> cfop;
     double quant = 0.0;
     double valor = 0.0;
     std::optional<double> vDesc;

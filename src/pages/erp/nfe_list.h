@@ -2,7 +2,7 @@
 
 #include "pages/module_page.h"
 
-// The page "NFe".
+// The page "NFe": for now the module's frame with the button that opens a new NF-e.
 class NfeList : public ModulePage
 {
     Q_OBJECT
