@@ -641,13 +641,21 @@ QCoro::Task<> _NFCeFormState::emitir()
     }
     const QString n = (*emitida)->numNota;
     const QString razaoSocial = filialSelecionada ? filialSelecionada->razaoSocial.value_or(QString()) : QString();
+    // Every argument a named local: g++ 12 mishandles temporaries in a coroutine's calls.
+    QString titulo = QStringLiteral("A NFC-e foi emitida com sucesso");
+    QString pdf = (*emitida)->pdf;
+    QString corpoEmail = QStringLiteral("Segue Cupom Fiscal ") + n;
+    QString mensagemWpp = corpoEmail + QStringLiteral(" - ") + razaoSocial;
+    QString arquivo = QStringLiteral("NFCe_") + n + QStringLiteral(".pdf");
+    QString tituloCompartilhar = QStringLiteral("Cupom Fiscal Nº ") + n + QStringLiteral(" emitido com sucesso");
+    QString assunto = QStringLiteral("Cupom Fiscal Nº ") + n + QStringLiteral("\"");
+    std::optional<QString> numCupom = n;
     Callback nada = [] {};
-    launch(showModalTicketNFCe(this, QStringLiteral("A NFC-e foi emitida com sucesso"), std::nullopt, (*emitida)->pdf, std::nullopt,
-                               std::nullopt, std::move(nada), QStringLiteral("Segue Cupom Fiscal ") + n,
-                               QStringLiteral("Segue Cupom Fiscal ") + n + QStringLiteral(" - ") + razaoSocial,
-                               QStringLiteral("NFCe_") + n + QStringLiteral(".pdf"),
-                               QStringLiteral("Cupom Fiscal Nº ") + n + QStringLiteral(" emitido com sucesso"),
-                               QStringLiteral("Cupom Fiscal Nº ") + n + QStringLiteral("\""), n));
+    auto documento = showModalTicketNFCe(this, std::move(titulo), std::nullopt, std::move(pdf), std::nullopt, std::nullopt,
+                                         std::move(nada), std::move(corpoEmail), std::move(mensagemWpp), std::move(arquivo),
+                                         std::move(tituloCompartilhar), std::move(assunto), std::move(numCupom));
+    // The form does not wait for the document: it is ready for the next receipt at once.
+    launch(std::move(documento));
     esvaziar();
 }
 

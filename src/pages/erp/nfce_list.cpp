@@ -223,13 +223,20 @@ QCoro::Task<> NfceList::compartilhar(NFCe nfce)
             razaoSocial = f.razaoSocial.value_or(QString());
             break;
         }
-    const QString base = QStringLiteral("Cupom Fiscal Nº ") + n;
-    const QString segue = QStringLiteral("Segue Cupom Fiscal ") + n + QStringLiteral(" ") + k;
+    // Every argument a named local: g++ 12 mishandles temporaries inside a co_await call.
+    QString titulo = QStringLiteral("Cupom Fiscal Nº ") + n;
+    QString corpoEmail = QStringLiteral("Segue Cupom Fiscal ") + n + QStringLiteral(" ") + k;
+    QString mensagemWpp = corpoEmail + QStringLiteral(" - ") + razaoSocial;
+    QString arquivo = QStringLiteral("NFCe_") + n + QStringLiteral(".pdf");
+    QString tituloCompartilhar = titulo + QStringLiteral(" ") + k;
+    QString assunto = tituloCompartilhar;
+    std::optional<QString> numCupom = nfce.numeroNfce ? n : QStringLiteral("0");
+    std::optional<QString> mensagem = QString();
+    QString pdf = *nfce.pdfbase64;
     Callback nada = [] {};
-    co_await showModalTicketNFCe(this, base, QString(), *nfce.pdfbase64, std::nullopt, std::nullopt, std::move(nada), segue,
-                                 segue + QStringLiteral(" - ") + razaoSocial, QStringLiteral("NFCe_") + n + QStringLiteral(".pdf"),
-                                 base + QStringLiteral(" ") + k, base + QStringLiteral(" ") + k,
-                                 nfce.numeroNfce ? n : QStringLiteral("0"));
+    co_await showModalTicketNFCe(this, std::move(titulo), std::move(mensagem), std::move(pdf), std::nullopt, std::nullopt,
+                                 std::move(nada), std::move(corpoEmail), std::move(mensagemWpp), std::move(arquivo),
+                                 std::move(tituloCompartilhar), std::move(assunto), std::move(numCupom));
 }
 
 QCoro::Task<> NfceList::cancelar(NFCe nfce)
