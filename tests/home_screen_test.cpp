@@ -94,6 +94,11 @@ private Q_SLOTS:
         ws = std::make_unique<FakeWs>(*api);
         api->on("GET", QStringLiteral("Operadores/OperadorCaixa"), FakeApi::Reply::ok(nlohmann::json::parse(
             R"([{"idOperador": 5, "nome": "Ana Demo", "permiteExclusaoCupomBalco": 1, "idOrganizacao": 3}])")));
+        // The sale screen loads these as soon as the operator is in: no register open yet.
+        api->on("GET", QStringLiteral("Cupom/AberturaFechamentoCaixa"), FakeApi::Reply::ok(nullptr));
+        api->on("GET", QStringLiteral("Cupom/Cupom"), FakeApi::Reply::ok(nlohmann::json::parse(
+            R"({"numCupom": 1, "itensCupons": [], "pagamentos": [], "cliente": null})")));
+        api->on("GET", QStringLiteral("FormasPagamentos/FormasPagamentos"), FakeApi::Reply::ok(nlohmann::json::array()));
         setLoggedIn();
         installFakeNetwork({LinkKind::wifi});
     }

@@ -5,6 +5,22 @@
 using namespace JsonRead;
 using Json = nlohmann::json;
 
+namespace {
+
+// Runs a check on the text read both ways: as a nlohmann value and as a simdjson document.
+template<class Check>
+void onBoth(const QString &json, Check &&check)
+{
+    const Json parsed = Json::parse(json.toStdString());
+    check(Value(parsed), "nlohmann");
+    const QByteArray bytes = json.toUtf8();
+    const auto document = Document::tryParse(bytes);
+    QVERIFY2(document, qPrintable(json));
+    check(document->root(), "simdjson");
+}
+
+} // namespace
+
 class JsonReadTest : public QObject
 {
     Q_OBJECT
@@ -21,6 +37,10 @@ private Q_SLOTS:
     void loginReplyFailures();
     void filiaisIdentity();
     void deepNestingRefused();
+    void documentRefusals_data();
+    void documentRefusals();
+    void keysInAnyOrder();
+    void nothingKeptFromTheLastDocument();
 };
 
 void JsonReadTest::deepNestingRefused()
@@ -53,6 +73,8 @@ void JsonReadTest::numberKinds_data()
     QTest::newRow("int absent optional") << R"({})" << "int" << "opt" << "none";
     QTest::newRow("int optional wrong type fails") << R"({"k":true})" << "int" << "opt" << "FAIL";
     QTest::newRow("int too large fails") << R"({"k":99999999999})" << "int" << "req" << "FAIL";
+    QTest::newRow("int64 above its range fails") << R"({"k":18446744073709551615})" << "int64" << "req" << "FAIL";
+    QTest::newRow("int64 lowest") << R"({"k":-9223372036854775808})" << "int64" << "req" << "-9223372036854775808";
     QTest::newRow("real 1.65") << R"({"k":1.65})" << "real" << "req" << "1.65";
     QTest::newRow("real whole number accepted") << R"({"k":18})" << "real" << "req" << "18";
     QTest::newRow("real exponent") << R"({"k":1e2})" << "real" << "opt" << "100";
@@ -74,7 +96,7 @@ void JsonReadTest::numberKinds()
     QFETCH(QString, kind);
     QFETCH(QString, rule);
     QFETCH(QString, expected);
-    const Json o = Json::parse(json.toStdString());
+    onBoth(json, [&](const Value &o, const char *how) {
     const auto show = [](auto opt) -> QString {
         if (!opt)
             return QStringLiteral("none");
@@ -93,6 +115,8 @@ void JsonReadTest::numberKinds()
             got = "none";
         } else if (kind == "int") {
             got = rule == "req" ? QString::number(reqInt(o, "k")) : show(optInt(o, "k"));
+        } else if (kind == "int64") {
+            got = rule == "req" ? QString::number(reqInt64(o, "k")) : show(optInt64(o, "k"));
         } else if (kind == "real") {
             got = rule == "req" ? QString::number(reqReal(o, "k")) : show(optReal(o, "k"));
         } else if (kind == "num") {
@@ -105,7 +129,8 @@ void JsonReadTest::numberKinds()
     } catch (const AppError &) {
         got = "FAIL";
     }
-    QCOMPARE(got, expected);
+    QVERIFY2(got == expected, qPrintable(QStringLiteral("%1: %2").arg(how, got)));
+    });
 }
 
 void JsonReadTest::dates_data()
@@ -132,15 +157,16 @@ void JsonReadTest::dates()
     QFETCH(QString, json);
     QFETCH(bool, strict);
     QFETCH(QString, expected);
-    const Json o = Json::parse(json.toStdString());
-    QString got;
-    try {
-        const auto d = strict ? strictDate(o, "d") : lenientDate(o, "d");
-        got = d ? d->toString(Qt::ISODate) : QStringLiteral("none");
-    } catch (const AppError &) {
-        got = "FAIL";
-    }
-    QCOMPARE(got, expected);
+    onBoth(json, [&](const Value &o, const char *how) {
+        QString got;
+        try {
+            const auto d = strict ? strictDate(o, "d") : lenientDate(o, "d");
+            got = d ? d->toString(Qt::ISODate) : QStringLiteral("none");
+        } catch (const AppError &) {
+            got = "FAIL";
+        }
+        QVERIFY2(got == expected, qPrintable(QStringLiteral("%1: %2").arg(how, got)));
+    });
 }
 
 void JsonReadTest::textNumbers_data()
@@ -165,27 +191,81 @@ void JsonReadTest::textNumbers()
     QFETCH(QString, json);
     QFETCH(bool, replaceComma);
     QFETCH(QString, expected);
-    const Json o = Json::parse(json.toStdString());
-    QString got;
-    try {
-        const auto n = textNumber(o, "n", replaceComma);
-        got = n ? QString::number(*n) : QStringLiteral("none");
-    } catch (const AppError &) {
-        got = "FAIL";
-    }
-    QCOMPARE(got, expected);
+    onBoth(json, [&](const Value &o, const char *how) {
+        QString got;
+        try {
+            const auto n = textNumber(o, "n", replaceComma);
+            got = n ? QString::number(*n) : QStringLiteral("none");
+        } catch (const AppError &) {
+            got = "FAIL";
+        }
+        QVERIFY2(got == expected, qPrintable(QStringLiteral("%1: %2").arg(how, got)));
+    });
 }
 
 void JsonReadTest::lists()
 {
-    const auto reader = [](const Json &o) { return reqInt(o, "id"); };
+    const auto reader = [](const Value &o) { return reqInt(o, "id"); };
+    onBoth(R"({"l":[{"id":1},{"id":2}]})", [&](const Value &good, const char *) {
+        QCOMPARE(reqList<int>(good, "l", reader), (QList<int>{1, 2}));
+    });
+    onBoth(R"({})", [&](const Value &o, const char *) { QVERIFY(!optList<int>(o, "l", reader).has_value()); });
+    onBoth(R"({"l":null})", [&](const Value &o, const char *) { QVERIFY(listOrEmpty<int>(o, "l", reader).isEmpty()); });
+    for (const char *bad : {R"({"l":[{"id":1},{"id":"2"}]})", R"({"l":[{"id":1}, 5]})", R"({"l":{"id":1}})"})
+        onBoth(QString::fromUtf8(bad), [&](const Value &o, const char *how) {
+            QVERIFY_THROWS_EXCEPTION(AppError, reqList<int>(o, "l", reader));
+            Q_UNUSED(how);
+        });
+    // A nlohmann list still hands nlohmann elements to a reader that takes them.
     const Json good = Json::parse(R"({"l":[{"id":1},{"id":2}]})");
-    QCOMPARE(reqList<int>(good, "l", reader), (QList<int>{1, 2}));
-    QVERIFY(!optList<int>(Json::parse(R"({})"), "l", reader).has_value());
-    QVERIFY(listOrEmpty<int>(Json::parse(R"({"l":null})"), "l", reader).isEmpty());
-    QVERIFY_THROWS_EXCEPTION(AppError, reqList<int>(Json::parse(R"({"l":[{"id":1},{"id":"2"}]})"), "l", reader));
-    QVERIFY_THROWS_EXCEPTION(AppError, reqList<int>(Json::parse(R"({"l":[{"id":1}, 5]})"), "l", reader));
-    QVERIFY_THROWS_EXCEPTION(AppError, reqList<int>(Json::parse(R"({"l":{"id":1}})"), "l", reader));
+    QCOMPARE(reqList<int>(good, "l", [](const Json &o) { return o.at("id").get<int>(); }), (QList<int>{1, 2}));
+}
+
+// What simdjson refuses, the nlohmann reading decides (and words the failure).
+void JsonReadTest::documentRefusals_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("parsed");
+    QTest::newRow("512 levels") << QByteArray(512, '[') + QByteArray(512, ']') << true;
+    QTest::newRow("513 levels") << QByteArray(513, '[') + QByteArray(513, ']') << false;
+    QTest::newRow("byte order mark skipped") << QByteArray("\xEF\xBB\xBF{\"k\":1}") << true;
+    QTest::newRow("invalid UTF-8") << QByteArray("{\"k\":\"\xC3\"}") << false;
+    QTest::newRow("integer beyond 64 bits") << QByteArray("{\"k\":18446744073709551616}") << false;
+    QTest::newRow("truncated") << QByteArray("{\"k\":") << false;
+    QTest::newRow("empty") << QByteArray() << false;
+}
+
+void JsonReadTest::documentRefusals()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, parsed);
+    QCOMPARE(Document::tryParse(bytes).has_value(), parsed);
+}
+
+// Keys asked for in another order than the object's, and keys it does not have.
+void JsonReadTest::keysInAnyOrder()
+{
+    QString text = QStringLiteral("{");
+    for (int i = 0; i < 80; ++i)
+        text += QStringLiteral("%1\"k%2\":%2").arg(i ? "," : "").arg(i);
+    text += QStringLiteral(",\"l\":[1,{\"a\":[]},\"x\",2.5,null],\"t\":\"fim\"}");
+    onBoth(text, [](const Value &o, const char *how) {
+        for (const int i : {0, 1, 2, 40, 3, 79, 78, 41, 0, 79, 5}) {
+            const std::string key = "k" + std::to_string(i);
+            QVERIFY2(reqInt(o, key.c_str()) == i, how);
+        }
+        for (const char *absent : {"k80", "K1", "k", "", "l0", "fi"})
+            QVERIFY2(!has(o, absent), absent);
+        QCOMPARE(reqText(o, "t"), QStringLiteral("fim"));
+        const Value list = *o.find("l");
+        QCOMPARE(list.size(), std::size_t(5));
+        QList<Value::Kind> kinds;
+        for (const Value v : list)
+            kinds << v.kind();
+        QVERIFY(kinds.value(0) == Value::Kind::Int || kinds.value(0) == Value::Kind::UInt); // nlohmann: unsigned
+        QCOMPARE(kinds.mid(1), (QList<Value::Kind>{Value::Kind::Object, Value::Kind::Text, Value::Kind::Real, Value::Kind::Null}));
+        QCOMPARE(reqInt(o, "k7"), 7);
+    });
 }
 
 void JsonReadTest::loginReplyReadWhole()
@@ -258,6 +338,24 @@ void JsonReadTest::filiaisIdentity()
     QVERIFY(a == b);
     QCOMPARE(qHash(a), qHash(b));
     QVERIFY(!(a == c));
+}
+
+// Parsers reuse their buffers: what was learnt of one reply's objects must not answer for
+// the next reply's objects in the same place.
+void JsonReadTest::nothingKeptFromTheLastDocument()
+{
+    for (int round = 0; round < 3; ++round) {
+        {
+            const auto first = Document::tryParse(QByteArray(R"({"a":1,"b":2,"c":3})"));
+            QVERIFY(first);
+            QVERIFY(!has(first->root(), "z"));
+            QCOMPARE(reqInt(first->root(), "b"), 2);
+        }
+        const auto second = Document::tryParse(QByteArray(R"({"z":7,"b":2,"c":3})"));
+        QVERIFY(second);
+        QCOMPARE(optInt(second->root(), "z"), std::optional<int>(7));
+        QVERIFY(!has(second->root(), "a"));
+    }
 }
 
 TARVICO_TEST_MAIN(JsonReadTest)

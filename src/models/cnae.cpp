@@ -4,7 +4,7 @@
 
 using namespace JsonRead;
 
-Cnae Cnae::fromJson(const nlohmann::json &json)
+Cnae Cnae::fromJson(const JsonRead::Value &json)
 {
     const auto &o = object(json, "cnae");
     Cnae r;

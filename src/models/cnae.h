@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QString>
-#include <nlohmann/json.hpp>
+#include "models/json_read.h"
 #include <optional>
 
 // An economic activity code (CNAE).
@@ -11,5 +11,5 @@ struct Cnae
     std::optional<QString> codigo;
     std::optional<QString> descricao;
 
-    static Cnae fromJson(const nlohmann::json &json);
+    static Cnae fromJson(const JsonRead::Value &json);
 };

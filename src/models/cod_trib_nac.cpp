@@ -4,7 +4,7 @@
 
 using namespace JsonRead;
 
-CodTribNac CodTribNac::fromJson(const nlohmann::json &json)
+CodTribNac CodTribNac::fromJson(const JsonRead::Value &json)
 {
     const auto &o = object(json, "codTribNac");
     CodTribNac r;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QString>
-#include <nlohmann/json.hpp>
+#include "models/json_read.h"
 #include <optional>
 
 // A national service tax code.
@@ -12,5 +12,5 @@ struct CodTribNac
     std::optional<QString> descricao;
     std::optional<QString> codigoDescricao;
 
-    static CodTribNac fromJson(const nlohmann::json &json);
+    static CodTribNac fromJson(const JsonRead::Value &json);
 };

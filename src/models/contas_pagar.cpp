@@ -5,7 +5,7 @@
 
 using namespace JsonRead;
 
-ContasPagar ContasPagar::fromJson(const nlohmann::json &json)
+ContasPagar ContasPagar::fromJson(const JsonRead::Value &json)
 {
     const auto &o = object(json, "contaPagar");
     ContasPagar c;

@@ -6,7 +6,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
-#include <nlohmann/json.hpp>
+#include "models/json_read.h"
 #include <optional>
 
 // An account payable with its supplier and instalments.
@@ -24,5 +24,5 @@ struct ContasPagar
     std::optional<QList<ParcelasContas>> parcelas;
     std::optional<bool> contaPaga;
 
-    static ContasPagar fromJson(const nlohmann::json &json);
+    static ContasPagar fromJson(const JsonRead::Value &json);
 };

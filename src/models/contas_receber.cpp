@@ -5,7 +5,7 @@
 
 using namespace JsonRead;
 
-ContaReceber ContaReceber::fromJson(const nlohmann::json &json)
+ContaReceber ContaReceber::fromJson(const JsonRead::Value &json)
 {
     const auto &o = object(json, "contaReceber");
     ContaReceber c;

@@ -6,7 +6,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
-#include <nlohmann/json.hpp>
+#include "models/json_read.h"
 #include <optional>
 
 // An account receivable with its customer and instalments.
@@ -24,5 +24,5 @@ struct ContaReceber
     std::optional<QList<ParcelasContas>> parcelas;
     std::optional<bool> contaPaga;
 
-    static ContaReceber fromJson(const nlohmann::json &json);
+    static ContaReceber fromJson(const JsonRead::Value &json);
 };

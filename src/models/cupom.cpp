@@ -4,7 +4,7 @@
 
 using namespace JsonRead;
 
-ItemCupom ItemCupom::fromJson(const nlohmann::json &json)
+ItemCupom ItemCupom::fromJson(const JsonRead::Value &json)
 {
     const auto &o = object(json, "itensCupom");
     ItemCupom i;
@@ -58,7 +58,7 @@ ItemCupom ItemCupom::fromJson(const nlohmann::json &json)
     return i;
 }
 
-FinalizadoraCupom FinalizadoraCupom::fromJson(const nlohmann::json &json)
+FinalizadoraCupom FinalizadoraCupom::fromJson(const JsonRead::Value &json)
 {
     const auto &o = object(json, "finalizadorasCupom");
     FinalizadoraCupom f;
@@ -105,7 +105,7 @@ FinalizadoraCupom FinalizadoraCupom::fromJson(const nlohmann::json &json)
     return f;
 }
 
-ParcelaDetalhada ParcelaDetalhada::fromJson(const nlohmann::json &json)
+ParcelaDetalhada ParcelaDetalhada::fromJson(const JsonRead::Value &json)
 {
     const auto &o = object(json, "parcelasDetalhadas");
     ParcelaDetalhada p;
@@ -117,7 +117,7 @@ ParcelaDetalhada ParcelaDetalhada::fromJson(const nlohmann::json &json)
     return p;
 }
 
-CarneCrediarioFidelidade CarneCrediarioFidelidade::fromJson(const nlohmann::json &json)
+CarneCrediarioFidelidade CarneCrediarioFidelidade::fromJson(const JsonRead::Value &json)
 {
     const auto &o = object(json, "carneCrediarioFidelidade");
     CarneCrediarioFidelidade c;
@@ -129,7 +129,7 @@ CarneCrediarioFidelidade CarneCrediarioFidelidade::fromJson(const nlohmann::json
     return c;
 }
 
-Cupom Cupom::fromJson(const nlohmann::json &json)
+Cupom Cupom::fromJson(const JsonRead::Value &json)
 {
     const auto &wrapper = object(json, "cupom");
     const auto &o = reqObject(wrapper, "cupom");

@@ -5,7 +5,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
-#include <nlohmann/json.hpp>
+#include "models/json_read.h"
 #include <optional>
 
 // A finished point-of-sale sale as the list of sales reads it. Many numbers come as text;
@@ -62,7 +62,7 @@ struct ItemCupom
     std::optional<double> percentualGLPNacional;
     std::optional<double> percentualGLPImportado;
 
-    static ItemCupom fromJson(const nlohmann::json &json);
+    static ItemCupom fromJson(const JsonRead::Value &json);
 };
 
 // One payment of a sale. Its four dates always come as text; an empty text is no date.
@@ -109,7 +109,7 @@ struct FinalizadoraCupom
     std::optional<qint64> qtdCfeEmitidos;
     std::optional<qint64> sequenciaPagamento;
 
-    static FinalizadoraCupom fromJson(const nlohmann::json &json);
+    static FinalizadoraCupom fromJson(const JsonRead::Value &json);
 };
 
 // One instalment of a loyalty instalment book.
@@ -121,7 +121,7 @@ struct ParcelaDetalhada
     std::optional<double> valorParcela;
     std::optional<QDateTime> vencimento;
 
-    static ParcelaDetalhada fromJson(const nlohmann::json &json);
+    static ParcelaDetalhada fromJson(const JsonRead::Value &json);
 };
 
 // A loyalty instalment book of a sale.
@@ -134,7 +134,7 @@ struct CarneCrediarioFidelidade
     // None when the server sends no list (not replaced by an empty one).
     std::optional<QList<ParcelaDetalhada>> parcelasDetalhadas;
 
-    static CarneCrediarioFidelidade fromJson(const nlohmann::json &json);
+    static CarneCrediarioFidelidade fromJson(const JsonRead::Value &json);
 };
 
 struct Cupom
@@ -167,5 +167,5 @@ struct Cupom
     QList<NFCe> nfces;
 
     // Reads the wrapper {"cupom": {...}, "nfces": [...]}.
-    static Cupom fromJson(const nlohmann::json &json);
+    static Cupom fromJson(const JsonRead::Value &json);
 };

@@ -4,7 +4,7 @@
 
 using namespace JsonRead;
 
-EquipamentoOS EquipamentoOS::fromJson(const nlohmann::json &json)
+EquipamentoOS EquipamentoOS::fromJson(const JsonRead::Value &json)
 {
     const auto &o = object(json, "equipamento");
     EquipamentoOS r;

@@ -2,7 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
-#include <nlohmann/json.hpp>
+#include "models/json_read.h"
 #include <optional>
 
 // A customer's equipment.
@@ -17,5 +17,5 @@ struct EquipamentoOS
     std::optional<int> idCliente;
     std::optional<int> idOrganizacao;
 
-    static EquipamentoOS fromJson(const nlohmann::json &json);
+    static EquipamentoOS fromJson(const JsonRead::Value &json);
 };

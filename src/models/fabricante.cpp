@@ -4,7 +4,7 @@
 
 using namespace JsonRead;
 
-FabricanteOS FabricanteOS::fromJson(const nlohmann::json &json)
+FabricanteOS FabricanteOS::fromJson(const JsonRead::Value &json)
 {
     const auto &o = object(json, "fabricante");
     FabricanteOS f;

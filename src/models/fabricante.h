@@ -2,7 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
-#include <nlohmann/json.hpp>
+#include "models/json_read.h"
 #include <optional>
 
 // A manufacturer of equipment or vehicles.
@@ -18,5 +18,5 @@ struct FabricanteOS
     std::optional<int> idFuncionarioCadastro;
     std::optional<QDateTime> dataCadastro;
 
-    static FabricanteOS fromJson(const nlohmann::json &json);
+    static FabricanteOS fromJson(const JsonRead::Value &json);
 };

@@ -6,7 +6,7 @@
 
 using namespace JsonRead;
 
-Filiais Filiais::fromJson(const nlohmann::json &json)
+Filiais Filiais::fromJson(const JsonRead::Value &json)
 {
     const auto &o = object(json, "empresa");
     Filiais f;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QString>
-#include <nlohmann/json.hpp>
+#include "models/json_read.h"
 #include <optional>
 
 // A branch of the organisation ("empresa" on the wire).
@@ -39,7 +39,7 @@ struct Filiais
     std::optional<bool> obrigaCnae;
     std::optional<int> provedorNfse;
 
-    static Filiais fromJson(const nlohmann::json &json);
+    static Filiais fromJson(const JsonRead::Value &json);
 
     // Branch identity: the same branch of the same organisation, whatever its names.
     friend bool operator==(const Filiais &a, const Filiais &b)

@@ -4,7 +4,7 @@
 
 using namespace JsonRead;
 
-FormasPagamentos FormasPagamentos::fromJson(const nlohmann::json &json)
+FormasPagamentos FormasPagamentos::fromJson(const JsonRead::Value &json)
 {
     const auto &o = object(json, "formaPagamento");
     FormasPagamentos f;

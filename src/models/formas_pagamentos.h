@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QString>
-#include <nlohmann/json.hpp>
+#include "models/json_read.h"
 #include <optional>
 
 // A payment method of a branch; the flag-like texts are held as received.
@@ -33,5 +33,5 @@ struct FormasPagamentos
     std::optional<QString> contaInvervaloVencimentoPedidoERPDataEntrega;
     std::optional<QString> ajustaVencimentoContaReceberEmissaoNota;
 
-    static FormasPagamentos fromJson(const nlohmann::json &json);
+    static FormasPagamentos fromJson(const JsonRead::Value &json);
 };

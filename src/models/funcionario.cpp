@@ -4,7 +4,7 @@
 
 using namespace JsonRead;
 
-Funcionario Funcionario::fromJson(const nlohmann::json &json)
+Funcionario Funcionario::fromJson(const JsonRead::Value &json)
 {
     const auto &o = object(json, "funcionario");
     Funcionario f;

@@ -5,7 +5,7 @@
 
 #include <QList>
 #include <QString>
-#include <nlohmann/json.hpp>
+#include "models/json_read.h"
 #include <optional>
 
 // The logged employee, as the login returns it.
@@ -26,5 +26,5 @@ struct Funcionario
     Organizacao organizacao;
     QList<Filiais> filiais;
 
-    static Funcionario fromJson(const nlohmann::json &json);
+    static Funcionario fromJson(const JsonRead::Value &json);
 };

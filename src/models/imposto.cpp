@@ -9,7 +9,7 @@ namespace {
 
 // The tables of one id, a code that is read but not kept, and one text: each key required.
 template <class R>
-R idCodigoTexto(const nlohmann::json &json, const char *contexto, const char *idKey, int R::*id, const char *textKey,
+R idCodigoTexto(const JsonRead::Value &json, const char *contexto, const char *idKey, int R::*id, const char *textKey,
                 QString R::*texto)
 {
     const auto &o = object(json, contexto);
@@ -22,37 +22,37 @@ R idCodigoTexto(const nlohmann::json &json, const char *contexto, const char *id
 
 } // namespace
 
-SituacaoTributacaoIcms SituacaoTributacaoIcms::fromJson(const nlohmann::json &json)
+SituacaoTributacaoIcms SituacaoTributacaoIcms::fromJson(const JsonRead::Value &json)
 {
     return idCodigoTexto(json, "situacaoTributacaoIcms", "idImpostoSituacaoTributacaoIcms", &SituacaoTributacaoIcms::idImpostoSituacaoTributacaoIcms,
                          "situacaoTributaria", &SituacaoTributacaoIcms::situacaoTributaria);
 }
 
-ImpostoOrigemIcms ImpostoOrigemIcms::fromJson(const nlohmann::json &json)
+ImpostoOrigemIcms ImpostoOrigemIcms::fromJson(const JsonRead::Value &json)
 {
     return idCodigoTexto(json, "impostosOrigemIcms", "idOrigemIcms", &ImpostoOrigemIcms::idOrigemIcms,
                          "origem", &ImpostoOrigemIcms::origem);
 }
 
-Ipi Ipi::fromJson(const nlohmann::json &json)
+Ipi Ipi::fromJson(const JsonRead::Value &json)
 {
     return idCodigoTexto(json, "ipi", "idIpi", &Ipi::idIpi,
                          "ipi", &Ipi::ipi);
 }
 
-Pis Pis::fromJson(const nlohmann::json &json)
+Pis Pis::fromJson(const JsonRead::Value &json)
 {
     return idCodigoTexto(json, "pis", "idPis", &Pis::idPis,
                          "pis", &Pis::pis);
 }
 
-Cofins Cofins::fromJson(const nlohmann::json &json)
+Cofins Cofins::fromJson(const JsonRead::Value &json)
 {
     return idCodigoTexto(json, "cofins", "idCofins", &Cofins::idCofins,
                          "cofins", &Cofins::cofins);
 }
 
-Csons Csons::fromJson(const nlohmann::json &json)
+Csons Csons::fromJson(const JsonRead::Value &json)
 {
     return idCodigoTexto(json, "csons", "idCsosn", &Csons::idCsosn,
                          "csosn", &Csons::csosn);
@@ -62,7 +62,7 @@ namespace {
 
 // The nine keys of an entry CFOP row: only "idCfop" is required.
 template<class Row>
-Row cfopEntrada(const nlohmann::json &json, const char *what)
+Row cfopEntrada(const JsonRead::Value &json, const char *what)
 {
     const auto &o = object(json, what);
     Row r;
@@ -80,7 +80,7 @@ Row cfopEntrada(const nlohmann::json &json, const char *what)
 
 // The nine keys of an exit CFOP row, every one required.
 template<class Row>
-Row cfopSaida(const nlohmann::json &json, const char *what)
+Row cfopSaida(const JsonRead::Value &json, const char *what)
 {
     const auto &o = object(json, what);
     Row r;
@@ -98,27 +98,27 @@ Row cfopSaida(const nlohmann::json &json, const char *what)
 
 } // namespace
 
-CfopEntradaEstadual CfopEntradaEstadual::fromJson(const nlohmann::json &json)
+CfopEntradaEstadual CfopEntradaEstadual::fromJson(const JsonRead::Value &json)
 {
     return cfopEntrada<CfopEntradaEstadual>(json, "cfopEntradaEstadual");
 }
 
-CfopEntradaInterestadual CfopEntradaInterestadual::fromJson(const nlohmann::json &json)
+CfopEntradaInterestadual CfopEntradaInterestadual::fromJson(const JsonRead::Value &json)
 {
     return cfopEntrada<CfopEntradaInterestadual>(json, "cfopEntradaInterestadual");
 }
 
-CfopSaidaEstadual CfopSaidaEstadual::fromJson(const nlohmann::json &json)
+CfopSaidaEstadual CfopSaidaEstadual::fromJson(const JsonRead::Value &json)
 {
     return cfopSaida<CfopSaidaEstadual>(json, "cfopSaidaEstadual");
 }
 
-CfopSaidaInterestadual CfopSaidaInterestadual::fromJson(const nlohmann::json &json)
+CfopSaidaInterestadual CfopSaidaInterestadual::fromJson(const JsonRead::Value &json)
 {
     return cfopSaida<CfopSaidaInterestadual>(json, "cfopSaidaInterestadual");
 }
 
-CbsCts CbsCts::fromJson(const nlohmann::json &json)
+CbsCts CbsCts::fromJson(const JsonRead::Value &json)
 {
     const auto &o = object(json, "cbsCsts");
     CbsCts r;
@@ -130,7 +130,7 @@ CbsCts CbsCts::fromJson(const nlohmann::json &json)
     return r;
 }
 
-CbsClassTrib CbsClassTrib::fromJson(const nlohmann::json &json)
+CbsClassTrib CbsClassTrib::fromJson(const JsonRead::Value &json)
 {
     const auto &o = object(json, "cbsClasTrib");
     CbsClassTrib r;
@@ -143,7 +143,7 @@ CbsClassTrib CbsClassTrib::fromJson(const nlohmann::json &json)
     return r;
 }
 
-Impostos Impostos::fromJson(const nlohmann::json &json)
+Impostos Impostos::fromJson(const JsonRead::Value &json)
 {
     const auto &o = object(json, "impostos");
     Impostos r;
@@ -166,6 +166,5 @@ Impostos Impostos::fromJson(const nlohmann::json &json)
 
 QCoro::Task<Impostos> Impostos::load()
 {
-    const nlohmann::json content = co_await HttpService().get(QStringLiteral("Impostos/Impostos"));
-    co_return fromJson(content);
+    co_return co_await HttpService().get(QStringLiteral("Impostos/Impostos"), &Impostos::fromJson);
 }

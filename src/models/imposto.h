@@ -3,7 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
-#include <nlohmann/json.hpp>
+#include "models/json_read.h"
 #include <optional>
 
 // The tax code tables that the fiscal forms offer as choices; the client keeps no code
@@ -13,42 +13,42 @@ struct SituacaoTributacaoIcms
 {
     int idImpostoSituacaoTributacaoIcms = 0;
     QString situacaoTributaria;
-    static SituacaoTributacaoIcms fromJson(const nlohmann::json &json);
+    static SituacaoTributacaoIcms fromJson(const JsonRead::Value &json);
 };
 
 struct ImpostoOrigemIcms
 {
     int idOrigemIcms = 0;
     QString origem;
-    static ImpostoOrigemIcms fromJson(const nlohmann::json &json);
+    static ImpostoOrigemIcms fromJson(const JsonRead::Value &json);
 };
 
 struct Ipi
 {
     int idIpi = 0;
     QString ipi;
-    static Ipi fromJson(const nlohmann::json &json);
+    static Ipi fromJson(const JsonRead::Value &json);
 };
 
 struct Pis
 {
     int idPis = 0;
     QString pis;
-    static Pis fromJson(const nlohmann::json &json);
+    static Pis fromJson(const JsonRead::Value &json);
 };
 
 struct Cofins
 {
     int idCofins = 0;
     QString cofins;
-    static Cofins fromJson(const nlohmann::json &json);
+    static Cofins fromJson(const JsonRead::Value &json);
 };
 
 struct Csons
 {
     int idCsosn = 0;
     QString csosn;
-    static Csons fromJson(const nlohmann::json &json);
+    static Csons fromJson(const JsonRead::Value &json);
 };
 
 // Entry CFOPs: only the id is required, so their texts may be none.
@@ -56,14 +56,14 @@ struct CfopEntradaEstadual
 {
     std::optional<QString> codigo;
     std::optional<QString> cfop;
-    static CfopEntradaEstadual fromJson(const nlohmann::json &json);
+    static CfopEntradaEstadual fromJson(const JsonRead::Value &json);
 };
 
 struct CfopEntradaInterestadual
 {
     std::optional<QString> codigo;
     std::optional<QString> cfop;
-    static CfopEntradaInterestadual fromJson(const nlohmann::json &json);
+    static CfopEntradaInterestadual fromJson(const JsonRead::Value &json);
 };
 
 // Exit CFOPs: every key is required.
@@ -71,21 +71,21 @@ struct CfopSaidaEstadual
 {
     QString codigo;
     QString cfop;
-    static CfopSaidaEstadual fromJson(const nlohmann::json &json);
+    static CfopSaidaEstadual fromJson(const JsonRead::Value &json);
 };
 
 struct CfopSaidaInterestadual
 {
     QString codigo;
     QString cfop;
-    static CfopSaidaInterestadual fromJson(const nlohmann::json &json);
+    static CfopSaidaInterestadual fromJson(const JsonRead::Value &json);
 };
 
 struct CbsCts
 {
     std::optional<QString> codigoCst;
     std::optional<QString> descricaoCst;
-    static CbsCts fromJson(const nlohmann::json &json);
+    static CbsCts fromJson(const JsonRead::Value &json);
 };
 
 // A CBS/IBS classification, tied to its situation by codigoCst.
@@ -94,7 +94,7 @@ struct CbsClassTrib
     std::optional<QString> codigoCst;
     std::optional<QString> codigoClassificacao;
     std::optional<QString> descricaoClassificacao;
-    static CbsClassTrib fromJson(const nlohmann::json &json);
+    static CbsClassTrib fromJson(const JsonRead::Value &json);
 };
 
 // The twelve tables. A list not given is empty: the forms start with `Impostos{}` and
@@ -115,7 +115,7 @@ struct Impostos
     QList<CbsClassTrib> cbsClassTrib;
 
     // Reads the reply's content: the twelve lists, each required.
-    static Impostos fromJson(const nlohmann::json &json);
+    static Impostos fromJson(const JsonRead::Value &json);
     // GET "Impostos/Impostos"; fails with the request's error or the first bad row.
     static QCoro::Task<Impostos> load();
 };

@@ -100,7 +100,7 @@ nlohmann::ordered_json ImpressoraEmbarcadaElgin::toJson() const
 
 namespace {
 
-ProtocoloImpressora readProtocolo(const nlohmann::json &o)
+ProtocoloImpressora readProtocolo(const JsonRead::Value &o)
 {
     const int index = reqInt(o, "protocolo");
     if (index != 0 && index != 1)
@@ -108,11 +108,11 @@ ProtocoloImpressora readProtocolo(const nlohmann::json &o)
     return ProtocoloImpressora(index);
 }
 
-PaperSize readPaperSize(const nlohmann::json &o)
+PaperSize readPaperSize(const JsonRead::Value &o)
 {
-    const auto it = o.find("paperSizer");
-    if (it != o.end() && it->is_number()) {
-        const double code = it->get<double>();
+    const auto v = o.find("paperSizer");
+    if (v && v->isNumber()) {
+        const double code = v->number();
         if (code == 1 || code == 2 || code == 3)
             return PaperSize(code);
     }
@@ -121,12 +121,11 @@ PaperSize readPaperSize(const nlohmann::json &o)
 
 } // namespace
 
-std::shared_ptr<Impressora> Impressora::fromJson(const nlohmann::json &json)
+std::shared_ptr<Impressora> Impressora::fromJson(const JsonRead::Value &json)
 {
     const auto &o = object(json, "impressoraTermicaPadrao");
     const auto typeIt = o.find("type");
-    const QString type = (typeIt != o.end() && typeIt->is_string())
-        ? QString::fromStdString(typeIt->get<std::string>()) : QString();
+    const QString type = (typeIt && typeIt->isText()) ? QString::fromUtf8(typeIt->text()) : QString();
 
     if (type == QLatin1String("ImpressoraEmbarcadaElgin"))
         return std::make_shared<ImpressoraEmbarcadaElgin>();

@@ -2,7 +2,7 @@
 
 #include <QString>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include "models/json_read.h"
 #include <optional>
 
 enum class ConnectionTypeImpressora { network = 0, bluetooth = 1, usb = 2, embarcada_elgin = 3 };
@@ -40,7 +40,7 @@ public:
     virtual nlohmann::ordered_json toJson() const = 0;
 
     // Reads a settings entry: none for an unknown "type", throws AppError for a broken entry.
-    static std::shared_ptr<Impressora> fromJson(const nlohmann::json &json);
+    static std::shared_ptr<Impressora> fromJson(const JsonRead::Value &json);
 
 protected:
     Impressora(ConnectionTypeImpressora conexao, ProtocoloImpressora protocolo, PaperSize paperSize)

@@ -4,7 +4,7 @@
 
 using namespace JsonRead;
 
-Issqn Issqn::fromJson(const nlohmann::json &json)
+Issqn Issqn::fromJson(const JsonRead::Value &json)
 {
     const auto &o = object(json, "issqn");
     Issqn r;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QString>
-#include <nlohmann/json.hpp>
+#include "models/json_read.h"
 #include <optional>
 
 // A municipal service tax code (ISSQN).
@@ -11,5 +11,5 @@ struct Issqn
     std::optional<QString> codIssqn;
     std::optional<QString> descricao;
 
-    static Issqn fromJson(const nlohmann::json &json);
+    static Issqn fromJson(const JsonRead::Value &json);
 };

@@ -10,7 +10,7 @@ MdfeMunicipioDescarrega::MdfeMunicipioDescarrega(qint64 idCidade_, QList<QString
 {
 }
 
-MdfeMunicipioDescarrega MdfeMunicipioDescarrega::fromJson(const nlohmann::json &json)
+MdfeMunicipioDescarrega MdfeMunicipioDescarrega::fromJson(const JsonRead::Value &json)
 {
     const auto &o = object(json, "municipioDescarrega");
     MdfeMunicipioDescarrega m;
@@ -23,7 +23,7 @@ MdfeMunicipioDescarrega MdfeMunicipioDescarrega::fromJson(const nlohmann::json &
 
 MdfeRodoCondutor::MdfeRodoCondutor(QString nome_, QString cpf_) : nome(std::move(nome_)), cpf(std::move(cpf_)) {}
 
-MdfeRodoCondutor MdfeRodoCondutor::fromJson(const nlohmann::json &json)
+MdfeRodoCondutor MdfeRodoCondutor::fromJson(const JsonRead::Value &json)
 {
     const auto &o = object(json, "condutores");
     MdfeRodoCondutor c;
@@ -32,7 +32,7 @@ MdfeRodoCondutor MdfeRodoCondutor::fromJson(const nlohmann::json &json)
     return c;
 }
 
-Mdfe Mdfe::fromJson(const nlohmann::json &json)
+Mdfe Mdfe::fromJson(const JsonRead::Value &json)
 {
     const auto &top = object(json, "mdfe");
     const auto &o = reqObject(top, "mdfe");

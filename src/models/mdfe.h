@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
-#include <nlohmann/json.hpp>
+#include "models/json_read.h"
 #include <optional>
 
 // A municipality where the cargo is unloaded, with the access keys of the documents
@@ -18,7 +18,7 @@ struct MdfeMunicipioDescarrega
     MdfeMunicipioDescarrega() = default;
     MdfeMunicipioDescarrega(qint64 idCidade, QList<QString> chCtes, QList<QString> chNFes, QList<QString> chMDFes);
 
-    static MdfeMunicipioDescarrega fromJson(const nlohmann::json &json);
+    static MdfeMunicipioDescarrega fromJson(const JsonRead::Value &json);
 };
 
 // A road driver of the manifest.
@@ -30,7 +30,7 @@ struct MdfeRodoCondutor
     MdfeRodoCondutor() = default;
     MdfeRodoCondutor(QString nome, QString cpf);
 
-    static MdfeRodoCondutor fromJson(const nlohmann::json &json);
+    static MdfeRodoCondutor fromJson(const JsonRead::Value &json);
 };
 
 // A cargo manifest (MDF-e) as its list reads it.
@@ -62,5 +62,5 @@ struct Mdfe
     QList<MdfeMunicipioDescarrega> municipioDescarrega;
 
     // Reads the manifest under "mdfe" and its lists at the top level.
-    static Mdfe fromJson(const nlohmann::json &json);
+    static Mdfe fromJson(const JsonRead::Value &json);
 };

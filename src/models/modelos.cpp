@@ -4,7 +4,7 @@
 
 using namespace JsonRead;
 
-Modelos Modelos::fromJson(const nlohmann::json &json)
+Modelos Modelos::fromJson(const JsonRead::Value &json)
 {
     const auto &o = object(json, "modelo");
     Modelos m;

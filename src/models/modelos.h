@@ -2,7 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
-#include <nlohmann/json.hpp>
+#include "models/json_read.h"
 #include <optional>
 
 // A model of equipment or vehicle.
@@ -17,5 +17,5 @@ struct Modelos
     std::optional<int> idFuncionarioExclusao;
     std::optional<QString> tipo;
 
-    static Modelos fromJson(const nlohmann::json &json);
+    static Modelos fromJson(const JsonRead::Value &json);
 };

@@ -4,7 +4,7 @@
 
 using namespace JsonRead;
 
-Nbs Nbs::fromJson(const nlohmann::json &json)
+Nbs Nbs::fromJson(const JsonRead::Value &json)
 {
     const auto &o = object(json, "nbs");
     Nbs r;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QString>
-#include <nlohmann/json.hpp>
+#include "models/json_read.h"
 #include <optional>
 
 // A code of the services nomenclature (NBS).
@@ -12,5 +12,5 @@ struct Nbs
     std::optional<QString> descricao;
     std::optional<QString> codigoDescricao;
 
-    static Nbs fromJson(const nlohmann::json &json);
+    static Nbs fromJson(const JsonRead::Value &json);
 };

@@ -4,7 +4,7 @@
 
 using namespace JsonRead;
 
-NFCe NFCe::fromJson(const nlohmann::json &json)
+NFCe NFCe::fromJson(const JsonRead::Value &json)
 {
     const auto &o = object(json, "nfce");
     NFCe n;

@@ -2,7 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
-#include <nlohmann/json.hpp>
+#include "models/json_read.h"
 #include <optional>
 
 // A consumer receipt (NFC-e) as the web API returns it.
@@ -40,5 +40,5 @@ struct NFCe
     std::optional<qint64> idPedidoErp;
     std::optional<qint64> idOs;
 
-    static NFCe fromJson(const nlohmann::json &json);
+    static NFCe fromJson(const JsonRead::Value &json);
 };

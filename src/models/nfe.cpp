@@ -4,7 +4,7 @@
 
 using namespace JsonRead;
 
-NFeItem NFeItem::fromJson(const nlohmann::json &json)
+NFeItem NFeItem::fromJson(const JsonRead::Value &json)
 {
     const auto &o = object(json, "itens");
     NFeItem i;
@@ -48,7 +48,7 @@ NFeItem NFeItem::fromJson(const nlohmann::json &json)
     return i;
 }
 
-NFeVolume NFeVolume::fromJson(const nlohmann::json &json)
+NFeVolume NFeVolume::fromJson(const JsonRead::Value &json)
 {
     const auto &o = object(json, "volumes");
     NFeVolume v;
@@ -65,7 +65,7 @@ NFeVolume NFeVolume::fromJson(const nlohmann::json &json)
     return v;
 }
 
-NFePagamento NFePagamento::fromJson(const nlohmann::json &json)
+NFePagamento NFePagamento::fromJson(const JsonRead::Value &json)
 {
     const auto &o = object(json, "pagamentos");
     NFePagamento p;
@@ -80,7 +80,7 @@ NFePagamento NFePagamento::fromJson(const nlohmann::json &json)
     return p;
 }
 
-NFeCartaDeCorrecao NFeCartaDeCorrecao::fromJson(const nlohmann::json &json)
+NFeCartaDeCorrecao NFeCartaDeCorrecao::fromJson(const JsonRead::Value &json)
 {
     const auto &o = object(json, "cartasDeCorrecao");
     NFeCartaDeCorrecao c;
@@ -95,7 +95,7 @@ NFeCartaDeCorrecao NFeCartaDeCorrecao::fromJson(const nlohmann::json &json)
     return c;
 }
 
-NFe NFe::fromJson(const nlohmann::json &json)
+NFe NFe::fromJson(const JsonRead::Value &json)
 {
     const auto &top = object(json, "nfe");
     NFe n;

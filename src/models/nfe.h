@@ -5,7 +5,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
-#include <nlohmann/json.hpp>
+#include "models/json_read.h"
 #include <optional>
 
 // An NF-e as its list reads it. The readers type-test many keys whose values they drop, so a
@@ -46,7 +46,7 @@ struct NFeItem
     std::optional<double> ibsEstadualAliquota;
     std::optional<double> ibsMunicipalAliquota;
 
-    static NFeItem fromJson(const nlohmann::json &json);
+    static NFeItem fromJson(const JsonRead::Value &json);
 };
 
 // A transported volume.
@@ -59,7 +59,7 @@ struct NFeVolume
     std::optional<double> pesoL;
     std::optional<double> pesoB;
 
-    static NFeVolume fromJson(const nlohmann::json &json);
+    static NFeVolume fromJson(const JsonRead::Value &json);
 };
 
 struct NFePagamento
@@ -67,7 +67,7 @@ struct NFePagamento
     std::optional<QString> formaPagamento;
     std::optional<double> vPag;
 
-    static NFePagamento fromJson(const nlohmann::json &json);
+    static NFePagamento fromJson(const JsonRead::Value &json);
 };
 
 struct NFeCartaDeCorrecao
@@ -78,7 +78,7 @@ struct NFeCartaDeCorrecao
     std::optional<QString> xmlCartaCorrecao;
     std::optional<QString> statusFinal;
 
-    static NFeCartaDeCorrecao fromJson(const nlohmann::json &json);
+    static NFeCartaDeCorrecao fromJson(const JsonRead::Value &json);
 };
 
 struct NFe
@@ -115,5 +115,5 @@ struct NFe
     std::optional<QList<NFeCartaDeCorrecao>> cartasDeCorrecao;
 
     // Reads the people and the lists at the top level and the note itself under "nfe".
-    static NFe fromJson(const nlohmann::json &json);
+    static NFe fromJson(const JsonRead::Value &json);
 };

@@ -4,7 +4,7 @@
 
 using namespace JsonRead;
 
-NFSe NFSe::fromJson(const nlohmann::json &json)
+NFSe NFSe::fromJson(const JsonRead::Value &json)
 {
     const auto &o = object(json, "nfse");
     NFSe n;

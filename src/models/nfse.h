@@ -2,7 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
-#include <nlohmann/json.hpp>
+#include "models/json_read.h"
 #include <optional>
 
 // A service invoice (NFS-e) as its list reads it.
@@ -48,5 +48,5 @@ struct NFSe
     std::optional<QString> motivoRejeicao;
     std::optional<bool> emitido;
 
-    static NFSe fromJson(const nlohmann::json &json);
+    static NFSe fromJson(const JsonRead::Value &json);
 };

@@ -4,7 +4,7 @@
 
 using namespace JsonRead;
 
-Organizacao Organizacao::fromJson(const nlohmann::json &json)
+Organizacao Organizacao::fromJson(const JsonRead::Value &json)
 {
     const auto &o = object(json, "organizacao");
     Organizacao r;

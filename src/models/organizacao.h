@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QString>
-#include <nlohmann/json.hpp>
+#include "models/json_read.h"
 #include <optional>
 
 // The employee's organisation, with its default tax settings and the dashboard notice.
@@ -49,5 +49,5 @@ struct Organizacao
     std::optional<QString> tarvicoNotificacaoBanner;
     std::optional<QString> tarvicoNotificacaoTexto;
 
-    static Organizacao fromJson(const nlohmann::json &json);
+    static Organizacao fromJson(const JsonRead::Value &json);
 };

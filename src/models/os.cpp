@@ -4,7 +4,7 @@
 
 using namespace JsonRead;
 
-ServicoOS ServicoOS::fromJson(const nlohmann::json &json)
+ServicoOS ServicoOS::fromJson(const JsonRead::Value &json)
 {
     const auto &o = object(json, "servicos");
     ServicoOS s;
@@ -22,7 +22,7 @@ ServicoOS ServicoOS::fromJson(const nlohmann::json &json)
     return s;
 }
 
-Media Media::fromJson(const nlohmann::json &json)
+Media Media::fromJson(const JsonRead::Value &json)
 {
     const auto &o = object(json, "medias");
     Media m;
@@ -32,7 +32,7 @@ Media Media::fromJson(const nlohmann::json &json)
     return m;
 }
 
-OS OS::fromJson(const nlohmann::json &json)
+OS OS::fromJson(const JsonRead::Value &json)
 {
     const auto &o = object(json, "os");
     OS r;

@@ -5,7 +5,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
-#include <nlohmann/json.hpp>
+#include "models/json_read.h"
 #include <optional>
 
 // A service line of an order; every field is always present.
@@ -23,7 +23,7 @@ struct ServicoOS
     int tecnicoResponsavel = 0;
     QString servico;
 
-    static ServicoOS fromJson(const nlohmann::json &json);
+    static ServicoOS fromJson(const JsonRead::Value &json);
 };
 
 // An attachment of an order, its content in base64.
@@ -33,7 +33,7 @@ struct Media
     QString key;
     QString mimeType;
 
-    static Media fromJson(const nlohmann::json &json);
+    static Media fromJson(const JsonRead::Value &json);
 };
 
 // A service order with its customer's and branch's data as the server sends them with it.
@@ -108,5 +108,5 @@ struct OS
     std::optional<QString> cepFilial;
     QList<Media> medias;
 
-    static OS fromJson(const nlohmann::json &json);
+    static OS fromJson(const JsonRead::Value &json);
 };

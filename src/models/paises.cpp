@@ -4,7 +4,7 @@
 
 using namespace JsonRead;
 
-Paises Paises::fromJson(const nlohmann::json &json)
+Paises Paises::fromJson(const JsonRead::Value &json)
 {
     const auto &o = object(json, "pais");
     Paises p;

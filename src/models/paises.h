@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QString>
-#include <nlohmann/json.hpp>
+#include "models/json_read.h"
 #include <optional>
 
 // A country of the country list.
@@ -10,5 +10,5 @@ struct Paises
     std::optional<QString> pais;
     std::optional<QString> codigoIbge;
 
-    static Paises fromJson(const nlohmann::json &json);
+    static Paises fromJson(const JsonRead::Value &json);
 };

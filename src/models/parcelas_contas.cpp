@@ -4,7 +4,7 @@
 
 using namespace JsonRead;
 
-ParcelasContas ParcelasContas::fromJson(const nlohmann::json &json)
+ParcelasContas ParcelasContas::fromJson(const JsonRead::Value &json)
 {
     const auto &o = object(json, "parcelas");
     ParcelasContas p;

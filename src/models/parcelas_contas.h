@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QDateTime>
-#include <nlohmann/json.hpp>
+#include "models/json_read.h"
 #include <optional>
 
 // One instalment of an account payable or receivable; the date of payment lives here.
@@ -14,5 +14,5 @@ struct ParcelasContas
     std::optional<QDateTime> dataPagamento;
     std::optional<bool> parcelaPaga;
 
-    static ParcelasContas fromJson(const nlohmann::json &json);
+    static ParcelasContas fromJson(const JsonRead::Value &json);
 };

@@ -18,7 +18,7 @@ Pessoas::Pessoas(int idPessoa_, std::optional<QString> documento_, std::optional
 {
 }
 
-Pessoas Pessoas::fromJson(const nlohmann::json &json)
+Pessoas Pessoas::fromJson(const JsonRead::Value &json)
 {
     const auto &o = object(json, "pessoa");
     Pessoas p;

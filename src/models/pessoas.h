@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
-#include <nlohmann/json.hpp>
+#include "models/json_read.h"
 #include <optional>
 
 // A person: customer, supplier, recipient or carrier; "PF" an individual, "PJ" a company.
@@ -38,5 +38,5 @@ struct Pessoas
             std::optional<QString> logradouro, std::optional<QString> numero, std::optional<QString> codCidadeIbge,
             std::optional<QString> cep, std::optional<QString> bairro);
 
-    static Pessoas fromJson(const nlohmann::json &json);
+    static Pessoas fromJson(const JsonRead::Value &json);
 };

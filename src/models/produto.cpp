@@ -5,7 +5,7 @@
 
 using namespace JsonRead;
 
-ProdutoFilial ProdutoFilial::fromJson(const nlohmann::json &json)
+ProdutoFilial ProdutoFilial::fromJson(const JsonRead::Value &json)
 {
     const auto &o = object(json, "tabelasPreco");
     ProdutoFilial f;
@@ -16,7 +16,7 @@ ProdutoFilial ProdutoFilial::fromJson(const nlohmann::json &json)
     return f;
 }
 
-Produto Produto::fromJson(const nlohmann::json &json)
+Produto Produto::fromJson(const JsonRead::Value &json)
 {
     const auto &o = object(json, "produto");
     Produto p;

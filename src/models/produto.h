@@ -4,7 +4,7 @@
 
 #include <QList>
 #include <QString>
-#include <nlohmann/json.hpp>
+#include "models/json_read.h"
 #include <optional>
 
 struct Filiais;
@@ -16,7 +16,7 @@ struct ProdutoFilial
     std::optional<QString> nomeFantasia;
     QList<TabelaPreco> tabelasPrecos;
 
-    static ProdutoFilial fromJson(const nlohmann::json &json);
+    static ProdutoFilial fromJson(const JsonRead::Value &json);
 };
 
 // A product. Built by its reader only.
@@ -54,7 +54,7 @@ struct Produto
     // One block per branch, despite the name.
     QList<ProdutoFilial> tabelasPreco;
 
-    static Produto fromJson(const nlohmann::json &json);
+    static Produto fromJson(const JsonRead::Value &json);
 
     // The product's price in a branch: the preco of the branch's idTabelaPrecoPdv table in
     // the product's block for that branch, taking the first match at each step; none when

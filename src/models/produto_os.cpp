@@ -4,7 +4,7 @@
 
 using namespace JsonRead;
 
-ProdutoOS ProdutoOS::fromJson(const nlohmann::json &json)
+ProdutoOS ProdutoOS::fromJson(const JsonRead::Value &json)
 {
     const auto &o = object(json, "produtos");
     ProdutoOS p;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QString>
-#include <nlohmann/json.hpp>
+#include "models/json_read.h"
 #include <optional>
 
 // A product line of a service order.
@@ -19,5 +19,5 @@ struct ProdutoOS
     std::optional<int> sequencia;
     std::optional<QString> local;
 
-    static ProdutoOS fromJson(const nlohmann::json &json);
+    static ProdutoOS fromJson(const JsonRead::Value &json);
 };

@@ -4,7 +4,7 @@
 
 using namespace JsonRead;
 
-Responsavel Responsavel::fromJson(const nlohmann::json &json)
+Responsavel Responsavel::fromJson(const JsonRead::Value &json)
 {
     const auto &o = object(json, "responsavel");
     Responsavel r;

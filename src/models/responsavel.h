@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QString>
-#include <nlohmann/json.hpp>
+#include "models/json_read.h"
 #include <optional>
 
 // A technician responsible for service-order work.
@@ -11,5 +11,5 @@ struct Responsavel
     std::optional<QString> nome;
     bool status = false;
 
-    static Responsavel fromJson(const nlohmann::json &json);
+    static Responsavel fromJson(const JsonRead::Value &json);
 };

@@ -4,7 +4,7 @@
 
 using namespace JsonRead;
 
-Servico Servico::fromJson(const nlohmann::json &json)
+Servico Servico::fromJson(const JsonRead::Value &json)
 {
     const auto &o = object(json, "servico");
     Servico s;

@@ -2,7 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
-#include <nlohmann/json.hpp>
+#include "models/json_read.h"
 #include <optional>
 
 // A service of the service-order register.
@@ -18,5 +18,5 @@ struct Servico
     std::optional<QDateTime> dataExclusao;
     std::optional<int> idFuncionarioExclusao;
 
-    static Servico fromJson(const nlohmann::json &json);
+    static Servico fromJson(const JsonRead::Value &json);
 };

@@ -4,7 +4,7 @@
 
 using namespace JsonRead;
 
-TabelaPreco TabelaPreco::fromJson(const nlohmann::json &json)
+TabelaPreco TabelaPreco::fromJson(const JsonRead::Value &json)
 {
     const auto &o = object(json, "tabelaPreco");
     TabelaPreco t;

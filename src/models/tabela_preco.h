@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QString>
-#include <nlohmann/json.hpp>
+#include "models/json_read.h"
 
 // A product's price in one price table of a branch. What the server leaves out reads as
 // an empty name and zero amounts.
@@ -16,5 +16,5 @@ struct TabelaPreco
     double descontoMinimo = 0.0;
     double descontoMaximo = 0.0;
 
-    static TabelaPreco fromJson(const nlohmann::json &json);
+    static TabelaPreco fromJson(const JsonRead::Value &json);
 };

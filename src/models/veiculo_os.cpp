@@ -4,7 +4,7 @@
 
 using namespace JsonRead;
 
-VeiculoOs VeiculoOs::fromJson(const nlohmann::json &json)
+VeiculoOs VeiculoOs::fromJson(const JsonRead::Value &json)
 {
     const auto &o = object(json, "veiculo");
     VeiculoOs r;

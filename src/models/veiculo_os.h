@@ -2,7 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
-#include <nlohmann/json.hpp>
+#include "models/json_read.h"
 #include <optional>
 
 // A customer's vehicle.
@@ -17,5 +17,5 @@ struct VeiculoOs
     std::optional<int> idCliente;
     std::optional<int> idOrganizacao;
 
-    static VeiculoOs fromJson(const nlohmann::json &json);
+    static VeiculoOs fromJson(const JsonRead::Value &json);
 };

@@ -5,6 +5,7 @@
 #include "core/secrets.h"
 #include "models/json_read.h"
 #include "services/api_query.h"
+#include "services/reply_content.h"
 #include "services/session.h"
 
 #include <QCoro/QCoroNetworkReply>
@@ -234,8 +235,10 @@ constexpr Verb POST{"POST", "Erro POST ", true, false};
 constexpr Verb PUT{"PUT", "Erro PUT ", true, true};
 constexpr Verb DELETE{"DELETE", "Erro DELETE ", true, true};
 
+// With a reader, the content goes to it (parsed by simdjson) and the call yields null.
 QCoro::Task<nlohmann::json> call(Verb verb, QString host, std::optional<QString> clientKey, QString path,
-                                 std::optional<nlohmann::ordered_json> body)
+                                 std::optional<nlohmann::ordered_json> body,
+                                 const ReplyContent::Reader *reader = nullptr)
 {
     if (body)
         addSecretsOf(*body);
@@ -267,11 +270,11 @@ QCoro::Task<nlohmann::json> call(Verb verb, QString host, std::optional<QString>
             message += QLatin1Char(' ');
         throw AppError(message);
     }
-    const auto envelope = envelopeOf(r);
-    if (!codeIsZero(envelope))
-        throw AppError(QString::fromLatin1(verb.prefix) + msgText(envelope));
-    const auto content = envelope.find("content");
-    co_return content == envelope.end() ? nlohmann::json() : *content;
+    if (reader) {
+        co_await ReplyContent::readAsync(r.body, r.contentType, verb.prefix, *reader);
+        co_return nlohmann::json();
+    }
+    co_return co_await ReplyContent::takeAsync(r.body, r.contentType, verb.prefix);
 }
 
 } // namespace
@@ -376,4 +379,11 @@ QCoro::Task<nlohmann::json> HttpService::put(QString path, Body body) const
 QCoro::Task<nlohmann::json> HttpService::delete_(QString path, Body body) const
 {
     return call(DELETE, _host, _clientKey, std::move(path), std::move(body));
+}
+
+QCoro::Task<> HttpService::readContent(Method method, QString path, std::optional<Body> body,
+                                       const ReplyContent::Reader &reader) const
+{
+    const Verb &verb = method == Method::Get ? GET : method == Method::Post ? POST : method == Method::Put ? PUT : DELETE;
+    (void)co_await call(verb, _host, _clientKey, std::move(path), std::move(body), &reader);
 }

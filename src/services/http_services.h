@@ -1,9 +1,13 @@
 #pragma once
 
+#include "services/reply_content.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <type_traits>
 
 class QNetworkAccessManager;
 
@@ -24,6 +28,22 @@ public:
     QCoro::Task<Json> put(QString path, Body body) const;
     // DELETE with the object as its body ("delete" is a C++ keyword).
     QCoro::Task<Json> delete_(QString path, Body body) const;
+
+    // The same calls, yielding what reader makes of the content: reader is any callable
+    // taking a const JsonRead::Value & (a record's fromJson, a list reader), and the content
+    // is parsed by simdjson. A large reply is decoded, parsed and read on a worker thread,
+    // so the reader must touch nothing but its argument; the result and every failure come
+    // back on the caller's thread, with the same texts as the calls above.
+    template<class Reader>
+    using ReadResult = std::decay_t<std::invoke_result_t<Reader &, const JsonRead::Value &>>;
+    template<class Reader>
+    QCoro::Task<ReadResult<Reader>> get(QString path, Reader reader) const;
+    template<class Reader>
+    QCoro::Task<ReadResult<Reader>> post(QString path, Body body, Reader reader) const;
+    template<class Reader>
+    QCoro::Task<ReadResult<Reader>> put(QString path, Body body, Reader reader) const;
+    template<class Reader>
+    QCoro::Task<ReadResult<Reader>> delete_(QString path, Body body, Reader reader) const;
 
     // scheme://host[:port] of the API: the build setting, or what a test or the demo set.
     static QString baseUrl();
@@ -52,6 +72,48 @@ public:
     static QString decodeBody(const QByteArray &body, const QByteArray &contentType);
 
 private:
+    enum class Method { Get, Post, Put, Delete };
+    QCoro::Task<> readContent(Method method, QString path, std::optional<Body> body,
+                              const ReplyContent::Reader &reader) const;
+    template<class Reader>
+    QCoro::Task<ReadResult<Reader>> readWith(Method method, QString path, std::optional<Body> body, Reader reader) const;
+
     QString _host;
     std::optional<QString> _clientKey;
 };
+
+template<class Reader>
+QCoro::Task<HttpService::ReadResult<Reader>> HttpService::readWith(Method method, QString path, std::optional<Body> body,
+                                                                   Reader reader) const
+{
+    std::optional<ReadResult<Reader>> out;
+    const ReplyContent::Reader read = [&out, &reader](const JsonRead::Value &content) {
+        out.emplace(std::invoke(reader, content));
+    };
+    co_await readContent(method, std::move(path), std::move(body), read);
+    co_return std::move(*out);
+}
+
+template<class Reader>
+QCoro::Task<HttpService::ReadResult<Reader>> HttpService::get(QString path, Reader reader) const
+{
+    return readWith(Method::Get, std::move(path), std::nullopt, std::move(reader));
+}
+
+template<class Reader>
+QCoro::Task<HttpService::ReadResult<Reader>> HttpService::post(QString path, Body body, Reader reader) const
+{
+    return readWith(Method::Post, std::move(path), std::move(body), std::move(reader));
+}
+
+template<class Reader>
+QCoro::Task<HttpService::ReadResult<Reader>> HttpService::put(QString path, Body body, Reader reader) const
+{
+    return readWith(Method::Put, std::move(path), std::move(body), std::move(reader));
+}
+
+template<class Reader>
+QCoro::Task<HttpService::ReadResult<Reader>> HttpService::delete_(QString path, Body body, Reader reader) const
+{
+    return readWith(Method::Delete, std::move(path), std::move(body), std::move(reader));
+}

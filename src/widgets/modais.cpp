@@ -190,6 +190,28 @@ QCoro::Task<std::optional<QString>> showInputModal(QWidget *context, QString tit
     co_return *result;
 }
 
+QCoro::Task<std::optional<QString>> showSenhaModal(QWidget *context, QString title)
+{
+    auto *dialog = new ModalDialog(context, false, title);
+    dialog->setObjectName(QStringLiteral("senhaModal"));
+    auto *field = new QLineEdit(dialog->card());
+    field->setObjectName(QStringLiteral("senhaField"));
+    field->setEchoMode(QLineEdit::Password);
+    field->setAccessibleName(title);
+    field->setStyleSheet(fieldStyle());
+    dialog->contentLayout()->addWidget(field);
+    field->setFocus();
+
+    auto result = std::make_shared<std::optional<QString>>();
+    dialog->addAction(QStringLiteral("Fechar"), [dialog] { dialog->finish(kCancelar); });
+    dialog->addAction(QStringLiteral("OK"), [dialog, field, result] {
+        *result = field->text();
+        dialog->finish(kConfirmar);
+    });
+    co_await ModalDialog::openAndWait(dialog);
+    co_return *result;
+}
+
 QCoro::Task<std::optional<QString>> showCancelarNFCeMotivo(QWidget *context, QString title)
 {
     auto *dialog = new ModalDialog(context, true, title);

@@ -4,6 +4,7 @@
 // of a read as one text, a value shown as text, and the data-driven check of one field.
 
 #include "core/app_error.h"
+#include "models/json_read.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <stdexcept>
 
 namespace RecordCases {
 
@@ -88,7 +90,17 @@ inline void addColumns()
     QTest::addColumn<QString>("expected");
 }
 
-// Reads the patched fixture with reader and compares the outcome of the row's field.
+// The same JSON as a simdjson document, as replies are read.
+inline JsonRead::Document document(const Json &json)
+{
+    auto parsed = JsonRead::Document::tryParse(QByteArray::fromStdString(json.dump()));
+    if (!parsed)
+        throw std::runtime_error("simdjson refused " + json.dump().substr(0, 80));
+    return std::move(*parsed);
+}
+
+// Reads the patched fixture with reader, as a nlohmann value and as a simdjson document,
+// and compares the outcome of the row's field.
 template<class R, class Reader>
 void check(const Json &base, const Fields<R> &fields, Reader reader)
 {
@@ -96,8 +108,12 @@ void check(const Json &base, const Fields<R> &fields, Reader reader)
     QFETCH(QString, field);
     QFETCH(QString, expected);
     QVERIFY2(fields.contains(field), qPrintable(field));
-    const QString got = outcome([&] { return fields.value(field)(reader(patched(base, patch))); });
+    const Json input = patched(base, patch);
+    const QString got = outcome([&] { return fields.value(field)(reader(input)); });
     QCOMPARE(got, expected);
+    const JsonRead::Document doc = document(input);
+    const QString gotFromDocument = outcome([&] { return fields.value(field)(reader(doc.root())); });
+    QCOMPARE(gotFromDocument, expected);
 }
 
 } // namespace RecordCases

@@ -39,6 +39,81 @@ std::optional<nlohmann::json> fixture(const QString &path, const QByteArray &met
     }
 }
 
+
+// The point of sale's register and open coupon, kept in memory for the run: the register
+// opens and closes, items posted to the coupon are there when the sale screen is opened
+// again, and products are found by their EAN in the product fixtures.
+void registrarPontoDeVenda(FakeApi &api)
+{
+    struct Caixa
+    {
+        std::optional<qint64> movimento;
+        qint64 proximoMovimento = 500;
+        int numCupom = 1;
+        nlohmann::json itens = nlohmann::json::array();
+    };
+    auto caixa = std::make_shared<Caixa>();
+    auto temItem = [](const FakeApi::Request &r, const char *key) {
+        return QUrlQuery(QString::fromLatin1(r.query)).hasQueryItem(QString::fromLatin1(key));
+    };
+    const QString movimento = QStringLiteral("Cupom/AberturaFechamentoCaixa");
+    api.on("GET", movimento, [caixa, temItem, movimento](const FakeApi::Request &r) {
+        if (temItem(r, "dataBuscar")) // the day's openings and closings
+            return FakeApi::Reply::ok(fixture(movimento, "GET").value_or(nlohmann::json::array()));
+        return FakeApi::Reply::ok(caixa->movimento ? nlohmann::json(*caixa->movimento) : nlohmann::json(nullptr));
+    });
+    api.on("POST", movimento, [caixa](const FakeApi::Request &) {
+        caixa->movimento = caixa->proximoMovimento++;
+        return FakeApi::Reply::ok(*caixa->movimento);
+    });
+    api.on("DELETE", movimento, [caixa](const FakeApi::Request &) {
+        caixa->movimento.reset();
+        return FakeApi::Reply::ok(nullptr);
+    });
+    api.on("GET", QStringLiteral("Cupom/Cupom"), [caixa, temItem](const FakeApi::Request &r) {
+        if (temItem(r, "dataEmissaoDe")) // the list of sales
+            return FakeApi::Reply::ok(fixture(r.path, "GET").value_or(nlohmann::json::array()));
+        return FakeApi::Reply::ok(nlohmann::json{{"numCupom", caixa->numCupom}, {"itensCupons", caixa->itens},
+                                                 {"pagamentos", nlohmann::json::array()}, {"cliente", nullptr}});
+    });
+    api.on("POST", QStringLiteral("Cupom/VendaItem"), [caixa](const FakeApi::Request &r) {
+        const auto body = r.json();
+        const std::string cpf = body.value("cpfcnpj", "");
+        caixa->itens.push_back({{"ean", body.value("codigoBarras", "")},
+                                {"sequenciaItem", body.value("sequencia", 0)},
+                                {"preco", body.value("precoDoItem", 0.0)},
+                                {"qtd", body.value("qtdDoItem", 0.0)},
+                                {"documentoCliente", cpf.empty() ? nlohmann::json(nullptr) : nlohmann::json(cpf)}});
+        return FakeApi::Reply::ok(true);
+    });
+    api.on("DELETE", QStringLiteral("Cupom/VendaItem"), [caixa](const FakeApi::Request &r) {
+        const int sequencia = r.json().value("sequencia", -1);
+        auto &itens = caixa->itens;
+        for (auto it = itens.begin(); it != itens.end(); ++it)
+            if (it->value("sequenciaItem", 0) == sequencia) {
+                itens.erase(it);
+                return FakeApi::Reply::ok(true);
+            }
+        return FakeApi::Reply::fail(QStringLiteral("Item não encontrado no cupom"));
+    });
+    // One product by its EAN (or its SKU), from the product search fixtures.
+    api.on("GET", QStringLiteral("produtos/Produtos"), [](const FakeApi::Request &r) {
+        const QString codigo = QUrlQuery(QString::fromLatin1(r.query)).queryItemValue(QStringLiteral("eanProdutos"),
+                                                                                       QUrl::FullyDecoded);
+        if (codigo.isEmpty())
+            return FakeApi::Reply::fail(QStringLiteral("Rota não disponível na API de demonstração: ") + r.path);
+        const auto lista = fixture(QStringLiteral("produtos/ProdutosByEan"), "GET").value_or(nlohmann::json::array());
+        for (const auto &p : lista) {
+            const auto eans = p.value("eans", nlohmann::json::array());
+            const nlohmann::json alvo = codigo.toStdString();
+            if (std::find(eans.begin(), eans.end(), alvo) != eans.end()
+                || std::to_string(p.value("idProduto", 0)) == codigo.toStdString())
+                return FakeApi::Reply::ok(p);
+        }
+        return FakeApi::Reply::ok(nullptr);
+    });
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -125,6 +200,7 @@ int main(int argc, char **argv)
                 n["statusFinal"] = "Cancelado";
         return FakeApi::Reply::ok(true);
     });
+    registrarPontoDeVenda(api);
 
     api.setFallback([](const FakeApi::Request &r) {
         // A request told apart by one query item: "<path>[key=value].<METHOD>.json" first.

@@ -1,6 +1,430 @@
 #include "pages/Balco/vendas_list.h"
 
-VendasList::VendasList(QWidget *parent) : ModulePage(QStringLiteral("Vendas"), Icons::list, parent)
+#include "core/app_error.h"
+#include "core/centavos.h"
+#include "models/json_read.h"
+#include "providers/balco_controller.h"
+#include "providers/device_utils.h"
+#include "services/api_query.h"
+#include "services/error_guard.h"
+#include "services/http_services.h"
+#include "widgets/filter_bar.h"
+#include "widgets/icons.h"
+#include "widgets/modais.h"
+#include "widgets/modal_ticket_nfce.h"
+
+#include <QDebug>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The query's date-times: local time, milliseconds in three digits.
+const QString kFormatoData = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+
+const QColor kTinta(0x49, 0x45, 0x4f);
+const QColor kVermelho(0xb3, 0x26, 0x1e);
+
+enum class Glifo { compartilhar, cancelar };
+
+// The share sign and a cross in a circle, drawn here.
+QIcon glifo(Glifo tipo)
+{
+    QPixmap pixmap(48, 48);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor cor = tipo == Glifo::cancelar ? kVermelho : kTinta;
+    p.setPen(QPen(cor, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    if (tipo == Glifo::compartilhar) {
+        p.drawLine(QPointF(34, 12), QPointF(14, 24));
+        p.drawLine(QPointF(14, 24), QPointF(34, 36));
+        p.setBrush(cor);
+        p.drawEllipse(QPointF(34, 12), 5, 5);
+        p.drawEllipse(QPointF(14, 24), 5, 5);
+        p.drawEllipse(QPointF(34, 36), 5, 5);
+    } else {
+        p.drawEllipse(QPointF(24, 24), 19, 19);
+        p.drawLine(QPointF(17, 17), QPointF(31, 31));
+        p.drawLine(QPointF(31, 17), QPointF(17, 31));
+    }
+    return QIcon(pixmap);
+}
+
+QToolButton *botao(Glifo tipo, const QString &nome, const QString &objectName, QWidget *parent)
+{
+    auto *b = FilterBar::botaoIcone(glifo(tipo), nome, objectName, parent);
+    b->setFocusPolicy(Qt::TabFocus);
+    return b;
+}
+
+QLabel *texto(const QString &t, const QString &objectName, QWidget *parent, bool negrito = false)
+{
+    auto *l = new QLabel(t, parent);
+    l->setObjectName(objectName);
+    l->setTextFormat(Qt::PlainText);
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (negrito) {
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+    }
+    return l;
+}
+
+QString numeroTexto(const Cupom &cupom) { return QString::number(cupom.numeroCupom); }
+
+QString numeroNfceTexto(const NFCe &nfce)
+{
+    return nfce.numeroNfce ? QString::number(*nfce.numeroNfce) : QStringLiteral("null");
+}
+
+QString textoTotal(const Cupom &cupom)
+{
+    const auto valor = cupom.valor ? Centavos::fromReais(*cupom.valor) : std::nullopt;
+    return QStringLiteral("Total: R$ ") + (valor ? valor->texto() : QStringLiteral("0,00"));
+}
+
+QString razaoSocialDoCaixa()
+{
+    const auto &filial = BalcoController::instance().filialSelecionada;
+    return filial ? filial->razaoSocial.value_or(QString()) : QString();
+}
+
+// What the document dialog is given for a sale, beside the document and its title.
+struct Envio
+{
+    QString emailBody;
+    QString wppMessage;
+    QString fileName;
+    QString emailSubject;
+};
+
+Envio envioDoCupom(const Cupom &cupom)
+{
+    const QString n = numeroTexto(cupom);
+    return {QStringLiteral("Segue Cupom Fiscal ") + n,
+            QStringLiteral("Segue Cupom Fiscal ") + n + QStringLiteral(" - ") + razaoSocialDoCaixa(),
+            QStringLiteral("NFCe_") + n + QStringLiteral(".pdf"),
+            QStringLiteral(u"Cupom Fiscal N\u00ba ") + n + QLatin1Char('"')};
+}
+
+QString textoFalhaTicket() { return QStringLiteral("Ocorreu um erro ao tentar gerar o ticket da venda"); }
+
+template<class T>
+nlohmann::ordered_json ouNulo(const std::optional<T> &valor)
+{
+    if (!valor)
+        return nullptr;
+    if constexpr (std::is_same_v<T, QString>)
+        return valor->toStdString();
+    else
+        return *valor;
+}
+
+} // namespace
+
+VendasList::VendasList(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("VendasList"));
+    setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #79747E; border-radius: 6px; padding: 0 10px;"
+                                 " min-height: 38px; font-size: 14px; }"
+                                 " QFrame#cartaoCupom { border: 1px solid #CAC4D0; border-radius: 12px; background: palette(base); }"));
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    _filtros = new FilterBar(this);
+    _filtros->addPeriodo(QStringLiteral(u"Data Emiss\u00e3o de"), QStringLiteral(u"Data Emiss\u00e3o ate"), "dataEmissaoDe",
+                         "dataEmissaoAte", kFormatoData, QDate(2000, 1, 1), QDate::currentDate());
+    _filtros->addBuscar(FilterBar::botaoIcone(Icons::busca(), QStringLiteral("Buscar"), QStringLiteral("buscar"), _filtros));
+    _filtros->novaLinha();
+    // Their keys go into the query by hand: the web API wants them after the dates, number first.
+    _documento = _filtros->addTexto(QStringLiteral("Documento"), nullptr);
+    _documento->setObjectName(QStringLiteral("documento"));
+    _documento->setInputMethodHints(Qt::ImhDigitsOnly);
+    _numeroCupom = _filtros->addTexto(QStringLiteral(u"Nu\u0301mero Cupom"), nullptr);
+    _numeroCupom->setObjectName(QStringLiteral("numeroCupom"));
+    _numeroCupom->setInputMethodHints(Qt::ImhDigitsOnly);
+    root->addWidget(_filtros);
+    auto *traco = new QFrame(this);
+    traco->setFrameShape(QFrame::HLine);
+    traco->setStyleSheet(QStringLiteral("color: #BDBDBD;"));
+    root->addWidget(traco);
+
+    PagedCardList::Grade grade;
+    grade.larguraMaxima = 600;
+    grade.larguraMaximaJanelaEstreita = 600;
+    grade.proporcao = 1.2;
+    grade.proporcaoJanelaEstreita = 1.2;
+    PagedCards<Cupom>::Buscar buscar = [this](int) { return buscarCupons(); };
+    PagedCards<Cupom>::Criar criar = [this](const Cupom &c, QWidget *pai) { return criarCartao(c, pai); };
+    // One page per search, which keeps the sales shown until the reply arrives (and after a
+    // failure); while it runs the spinner stands in place of the cards.
+    _lista = new PagedCards<Cupom>(PagedCardList::Modo::PorPagina, grade, std::move(buscar), std::move(criar), this);
+    _lista->area()->setObjectName(QStringLiteral("gradeCupons"));
+    _lista->setMostrarPaginador(false);
+    _lista->setAoFalhar([this](std::exception_ptr falha) {
+        qDebug().noquote() << QStringLiteral("Erro ao buscar os cupons: ") + PagedCardList::textoDaFalha(falha);
+        launch(showErrorModal(this, QStringLiteral("Erro ao buscar os cupons")));
+    });
+    root->addWidget(_lista, 1);
+    root->addStretch(0);
+
+    connect(_filtros, &FilterBar::buscar, this, &VendasList::getCupons);
+}
+
+QDateTime VendasList::dataDe() const { return _filtros->inicio(); }
+QDateTime VendasList::dataAte() const { return _filtros->fim(); }
+QString VendasList::documento() const { return _documento->text(); }
+QString VendasList::numeroCupom() const { return _numeroCupom->text(); }
+
+void VendasList::getCupons() { _lista->irPara(1); }
+
+QString VendasList::caminhoBusca() const
+{
+    const auto &balco = BalcoController::instance();
+    if (!balco.filialSelecionada)
+        throw AppError(QStringLiteral("nenhuma filial no caixa"));
+    ApiQuery consulta(QStringLiteral("Cupom/Cupom"));
+    consulta.add("idFilial", balco.filialSelecionada->idFilial);
+    _filtros->preencher(consulta); // "dataEmissaoDe", "dataEmissaoAte"
+    consulta.add("numeroCupom", numeroCupom())
+        .add("documentoParam", documento())
+        .add("mostrarNumUltimoCupom", false)
+        .add("numeroCaixa", balco.caixa);
+    return consulta.toString();
+}
+
+QString VendasList::caminhoTicket(const Cupom &cupom)
+{
+    const auto &balco = BalcoController::instance();
+    if (!balco.filialSelecionada)
+        throw AppError(QStringLiteral("nenhuma filial no caixa"));
+    return ApiQuery(QStringLiteral("Cupom/GerarTicketPdf"))
+        .add("idFilial", balco.filialSelecionada->idFilial)
+        .add("numeroCaixa", balco.caixa)
+        .add("numeroCupom", cupom.numeroCupom);
+}
+
+QCoro::Task<QList<Cupom>> VendasList::buscarCupons()
+{
+    // Built before the request: nothing of the page is touched after it.
+    const QString caminho = caminhoBusca();
+    const auto content = co_await HttpService().get(caminho);
+    if (content.is_null())
+        co_return QList<Cupom>();
+    co_return JsonRead::readList<Cupom>(content, "cupons", &Cupom::fromJson);
+}
+
+QCoro::Task<std::optional<TicketVenda>> VendasList::pedirTicket(Cupom cupom)
+{
+    QPointer<VendasList> self(this);
+    auto espera = showLoadingModal(this);
+    std::optional<TicketVenda> ticket;
+    std::optional<QString> falha;
+    try {
+        const QString caminho = caminhoTicket(cupom);
+        const auto content = co_await HttpService().get(caminho);
+        if (content.is_null())
+            falha = textoFalhaTicket() + QLatin1Char('!');
+        else
+            ticket = TicketVenda::fromJson(content);
+    } catch (const AppError &e) {
+        falha = textoFalhaTicket() + QStringLiteral(": ") + e.textForm();
+    } catch (const std::exception &e) {
+        falha = textoFalhaTicket() + QStringLiteral(": Exception: ") + errorText(e);
+    }
+    espera.close();
+    if (!self)
+        co_return std::nullopt;
+    if (falha)
+        co_await showErrorModal(this, *falha);
+    co_return ticket;
+}
+
+QCoro::Task<> VendasList::compartilharTicket(Cupom cupom)
+{
+    QPointer<VendasList> self(this);
+    const auto ticket = co_await pedirTicket(cupom);
+    if (!self || !ticket)
+        co_return;
+    const QString titulo = QStringLiteral(u"Cupom N\u00ba ") + numeroTexto(cupom);
+    const Envio envio = envioDoCupom(cupom);
+    Callback nada = [] {};
+    co_await showModalTicketNFCe(this, titulo, QStringLiteral("Venda consultada com sucesso!"), ticket->ticket, ticket->contrato,
+                                 ticket->crediario, std::move(nada), envio.emailBody, envio.wppMessage, envio.fileName, titulo,
+                                 envio.emailSubject, numeroTexto(cupom));
+}
+
+QCoro::Task<> VendasList::compartilharNfce(Cupom cupom, NFCe nfce)
+{
+    QPointer<VendasList> self(this);
+    // The ticket brings the sale's loyalty documents; without it the NFC-e still goes alone.
+    const auto ticket = co_await pedirTicket(cupom);
+    if (!self)
+        co_return;
+    if (!nfce.pdfbase64 || nfce.pdfbase64->isEmpty()) {
+        co_await showErrorModal(this, QStringLiteral(u"O Pdf deste cupom n\u00e3o foi encontrado! Por favor, contate o suporte!"));
+        co_return;
+    }
+    const QString titulo = QStringLiteral(u"NFC-e N\u00ba ") + numeroNfceTexto(nfce) + QStringLiteral(u" do Cupom N\u00ba ") +
+                           numeroTexto(cupom);
+    const Envio envio = envioDoCupom(cupom);
+    const std::optional<QString> contrato = ticket ? ticket->contrato : std::nullopt;
+    const std::optional<QStringList> crediario = ticket ? std::optional<QStringList>(ticket->crediario) : std::nullopt;
+    Callback nada = [] {};
+    co_await showModalTicketNFCe(this, titulo, QStringLiteral("Venda consultada com sucesso!"), *nfce.pdfbase64, contrato,
+                                 crediario, std::move(nada), envio.emailBody, envio.wppMessage, envio.fileName, titulo,
+                                 envio.emailSubject, numeroTexto(cupom));
+}
+
+QCoro::Task<> VendasList::cancelarCupom(Cupom cupom)
+{
+    QPointer<VendasList> self(this);
+    const auto motivo = co_await showInputModal(this, QStringLiteral("Motivo do cancelamento"));
+    if (!self || !motivo)
+        co_return;
+    if (motivo->trimmed().isEmpty()) {
+        co_await showErrorModal(this, QStringLiteral("Motivo do cancelamento nao informado!"));
+        co_return;
+    }
+
+    // Only an operator allowed to cancel, and only with the sale-cancelling password.
+    const std::optional<Operador> operador = BalcoController::instance().operador;
+    if (!operador || !operador->permiteExclusaoCupomBalco || *operador->permiteExclusaoCupomBalco == 0) {
+        co_await showErrorModal(this, QStringLiteral(u"Operador sem permiss\u00e3o para cancelar vendas!"));
+        co_return;
+    }
+    if (!operador->senhaExclusaoVenda || operador->senhaExclusaoVenda->isEmpty()) {
+        co_await showErrorModal(this, QStringLiteral(u"Operador sem senha de cancelamento de venda cadastrada!"));
+        co_return;
+    }
+    const auto senha = co_await showSenhaModal(this, QStringLiteral("Senha de cancelamento de venda"));
+    if (!self || !senha)
+        co_return;
+    if (!operador->confereSenhaExclusaoVenda(*senha)) {
+        co_await showErrorModal(this, QStringLiteral("Senha de cancelamento de venda incorreta!"));
+        co_return;
+    }
+
+    auto espera = showLoadingModal(this);
+    bool cancelado = false;
+    try {
+        // One after another, each finished before the next.
+        const auto ipOrigem = co_await DeviceUtils::getExternalIpAddress();
+        const QString pcOrigem = co_await DeviceUtils::getDeviceInfoJson();
+        const auto macAdresss = co_await DeviceUtils::getMacAddress();
+        nlohmann::ordered_json corpo;
+        corpo["idFilial"] = ouNulo(cupom.idFilial);
+        corpo["numCupom"] = cupom.numeroCupom;
+        corpo["caixa"] = ouNulo(cupom.numeroCaixa);
+        corpo["tipoCupom"] = ouNulo(cupom.tipoCupom);
+        corpo["ipOrigem"] = ouNulo(ipOrigem);
+        corpo["pcOrigem"] = pcOrigem.toStdString();
+        corpo["macAdresss"] = ouNulo(macAdresss);
+        corpo["idOperador"] = ouNulo(operador->idOperador);
+        corpo["motivoCancelamento"] = motivo->toStdString();
+        co_await HttpService().delete_(QStringLiteral("Cupom/Cupom"), corpo);
+        cancelado = true;
+    } catch (const std::exception &e) {
+        qDebug().noquote() << QStringLiteral("Erro ao cancelar o cupom ") + numeroTexto(cupom) + QStringLiteral(": ") + errorText(e);
+    }
+    espera.close();
+    if (!self)
+        co_return;
+    if (!cancelado) {
+        co_await showErrorModal(this, QStringLiteral("Ocorreu um erro ao tentar cancelar o cupom"));
+        co_return;
+    }
+    showSuccessModal(this, QStringLiteral("Cupom cancelado com sucesso!"));
+    getCupons();
+}
+
+QWidget *VendasList::criarCartao(const Cupom &cupom, QWidget *pai)
+{
+    auto *cartao = new QFrame(pai);
+    cartao->setObjectName(QStringLiteral("cartaoCupom"));
+    auto *l = new QVBoxLayout(cartao);
+    l->setContentsMargins(16, 14, 12, 10);
+    l->setSpacing(4);
+    l->addWidget(texto(QStringLiteral(u"N\u00ba Cupom: ") + numeroTexto(cupom), QStringLiteral("numeroCupom"), cartao, true));
+    l->addWidget(texto(QStringLiteral(u"Data Emiss\u00e3o: ") + cupom.data.value_or(QStringLiteral("Data nao encontrada")),
+                       QStringLiteral("dataEmissao"), cartao));
+    l->addWidget(texto(textoTotal(cupom), QStringLiteral("total"), cartao));
+    auto *divisor = new QFrame(cartao);
+    divisor->setFrameShape(QFrame::HLine);
+    divisor->setStyleSheet(QStringLiteral("color: #CAC4D0;"));
+    l->addWidget(divisor);
+
+    if (cupom.nfces.isEmpty()) {
+        auto *nenhuma = texto(QStringLiteral("Nenhuma NFC-e encontrada!"), QStringLiteral("semNfce"), cartao);
+        l->addWidget(nenhuma);
+        l->addStretch(1);
+    } else {
+        auto *rolagem = new QScrollArea(cartao);
+        rolagem->setObjectName(QStringLiteral("nfces"));
+        rolagem->setFrameShape(QFrame::NoFrame);
+        rolagem->setWidgetResizable(true);
+        rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // The rows sit on the card.
+        rolagem->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        auto *conteudo = new QWidget();
+        auto *linhas = new QVBoxLayout(conteudo);
+        linhas->setContentsMargins(0, 0, 0, 0);
+        linhas->setSpacing(6);
+        for (const auto &nfce : cupom.nfces)
+            linhas->addWidget(criarLinhaNfce(cupom, nfce, conteudo));
+        linhas->addStretch(1);
+        rolagem->setWidget(conteudo);
+        l->addWidget(rolagem, 1);
+    }
+
+    auto *acoes = new QHBoxLayout();
+    acoes->addStretch(1);
+    if (cupom.nfces.isEmpty()) {
+        auto *share = botao(Glifo::compartilhar, QStringLiteral("Compartilhar ticket"), QStringLiteral("compartilharTicket"), cartao);
+        connect(share, &QToolButton::clicked, this, [this, cupom] { launch(compartilharTicket(cupom)); });
+        acoes->addWidget(share);
+    }
+    auto *cancelar = botao(Glifo::cancelar, QStringLiteral("Cancelar venda"), QStringLiteral("cancelarCupom"), cartao);
+    connect(cancelar, &QToolButton::clicked, this, [this, cupom] { launch(cancelarCupom(cupom)); });
+    acoes->addWidget(cancelar);
+    l->addLayout(acoes);
+    return cartao;
+}
+
+QWidget *VendasList::criarLinhaNfce(const Cupom &cupom, const NFCe &nfce, QWidget *pai)
+{
+    auto *linha = new QWidget(pai);
+    linha->setObjectName(QStringLiteral("linhaNfce"));
+    auto *h = new QHBoxLayout(linha);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(8);
+    auto *share = botao(Glifo::compartilhar, QStringLiteral("Compartilhar NFC-e ") + numeroNfceTexto(nfce),
+                        QStringLiteral("compartilharNfce"), linha);
+    connect(share, &QToolButton::clicked, this, [this, cupom, nfce] { launch(compartilharNfce(cupom, nfce)); });
+    h->addWidget(share, 0, Qt::AlignTop);
+    auto *textos = new QVBoxLayout();
+    textos->setSpacing(0);
+    const QString data = nfce.dataEmissao ? nfce.dataEmissao->toString(QStringLiteral("dd/MM/yyyy"))
+                                          : QStringLiteral(u"Data n\u00e3o encontrada");
+    auto *titulo = texto(QStringLiteral(u"NFC-e N\u00ba ") + numeroNfceTexto(nfce) + QStringLiteral(" - ") + data,
+                         QStringLiteral("tituloNfce"), linha);
+    auto *chave = texto(QStringLiteral("Chave: ") + nfce.chave.value_or(QString()), QStringLiteral("chaveNfce"), linha);
+    chave->setWordWrap(true);
+    QFont menor = chave->font();
+    menor.setPointSizeF(menor.pointSizeF() * 0.9);
+    chave->setFont(menor);
+    textos->addWidget(titulo);
+    textos->addWidget(chave);
+    h->addLayout(textos, 1);
+    return linha;
 }

@@ -1,0 +1,731 @@
+#include "fake_ws.h"
+#include "pages/Balco/balco_caixa_app.h"
+#include "providers/app_controller.h"
+#include "providers/balco_controller.h"
+#include "providers/device_utils.h"
+#include "services/error_guard.h"
+#include "widgets/buscar_produto_modal.h"
+#include "test_support.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QUrlQuery>
+
+using namespace TestSupport;
+using Json = nlohmann::json;
+using OJson = nlohmann::ordered_json;
+
+namespace {
+
+struct FakeWifi : WifiFactsSource
+{
+    std::optional<QString> ipAddress() override { return QStringLiteral("192.168.0.23"); }
+    std::optional<QString> bssid() override { return std::nullopt; }
+};
+
+struct FakeDevice : DeviceFactsSource
+{
+    QString nome = QStringLiteral("CAIXA-01");
+    DeviceFacts facts() override
+    {
+        DeviceFacts f;
+        f.computerName = nome;
+        f.numberOfCores = 4;
+        f.systemMemoryInMegabytes = 8192;
+        f.userName = QStringLiteral("operador");
+        f.majorVersion = 10;
+        f.buildNumber = 19045;
+        return f;
+    }
+};
+
+// A product of the demo shop: the branch 11 sells it for 4,50 (table 1), wholesale 4,00.
+Json produto(int id, const QString &ean, const QString &nome)
+{
+    Json p = Json::parse(R"({"tabelasPreco": [{"idEmpresa": 11, "tabelasPrecos": [
+                                {"idTabela": 1, "idFilial": 11, "preco": 4.5}, {"idTabela": 2, "idFilial": 11, "preco": 4.0}]}],
+                             "valorAliquotaICMS": 18.0, "tipoAliquotaICMS": "T", "ncm": "21069090",
+                             "qtdParaPrecoAtacado": 10.0, "idOrganizacao": 3})");
+    p["idProduto"] = id;
+    p["nomeProduto"] = nome.toStdString();
+    p["eans"] = ean.isEmpty() ? Json::array() : Json::array({ean.toStdString()});
+    return p;
+}
+
+Json itemCupom(const QString &ean, int sequencia, double preco, double qtd, const Json &documento = nullptr)
+{
+    return Json{{"ean", ean.toStdString()}, {"sequenciaItem", sequencia}, {"preco", preco}, {"qtd", qtd},
+                {"documentoCliente", documento}};
+}
+
+Json cupomVazio(int numCupom = 42)
+{
+    return Json{{"numCupom", numCupom}, {"itensCupons", Json::array()}, {"pagamentos", Json::array()}, {"cliente", nullptr}};
+}
+
+QString textoDoDialogo(QDialog *dialog)
+{
+    QStringList textos;
+    for (auto *l : dialog->findChildren<QLabel *>())
+        if (!l->text().isEmpty())
+            textos << l->text();
+    return textos.join(QLatin1Char('\n'));
+}
+
+// Waits for the error dialog and gives its message (the title "Erro" left out).
+QString erroAberto()
+{
+    if (!QTest::qWaitFor([] { return openDialog() && openDialog()->objectName() == QLatin1String("errorModal"); }, 5000))
+        return QStringLiteral("<nenhum erro>");
+    QStringList textos = textoDoDialogo(openDialog()).split(QLatin1Char('\n'));
+    textos.removeAll(QStringLiteral("Erro"));
+    return textos.join(QLatin1Char('\n'));
+}
+
+void fecharDialogo(const QString &botao = QStringLiteral("OK"))
+{
+    auto *d = openDialog();
+    QVERIFY(d);
+    QVERIFY(clickButton(d, botao));
+    QTRY_VERIFY(openDialog() != d);
+}
+
+QStringList titulosItens(BalcoCaixaApp &app)
+{
+    QStringList out;
+    for (auto *l : app.findChildren<QLabel *>(QStringLiteral("tituloItem")))
+        if (l->parentWidget()->objectName() == QLatin1String("itemCupom"))
+            out << l->text();
+    return out;
+}
+
+} // namespace
+
+class BalcoCaixaAppTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        resetState();
+        BalcoController::instance().deslogar();
+        api = std::make_unique<FakeApi>();
+        QVERIFY(api->start());
+        ws = std::make_unique<FakeWs>(*api);
+        setLoggedIn();
+        device = std::make_shared<FakeDevice>();
+        DeviceUtils::setSourcesForTesting(std::make_shared<FakeWifi>(), device);
+
+        produtos = {{"7891000101001", produto(1001, QStringLiteral("7891000101001"), QStringLiteral("Café torrado 500 g"))},
+                    {"7891000101002", produto(1002, QStringLiteral("7891000101002"), QStringLiteral("Açúcar cristal 1 kg"))},
+                    {"7891000101003", produto(1003, QStringLiteral("7891000101003"), QStringLiteral("Feijão carioca 1 kg"))},
+                    {"SEMEAN", produto(1004, QString(), QStringLiteral("Sacola"))}};
+        api->on("GET", QStringLiteral("produtos/Produtos"), [this](const FakeApi::Request &r) {
+            const QString ean = QUrlQuery(QString::fromLatin1(r.query)).queryItemValue(QStringLiteral("eanProdutos"),
+                                                                                         QUrl::FullyDecoded);
+            return FakeApi::Reply::ok(produtos.value(ean.toStdString(), Json(nullptr)));
+        });
+        api->on("GET", QStringLiteral("Cupom/AberturaFechamentoCaixa"), FakeApi::Reply::ok(77));
+        cupom = cupomVazio();
+        api->on("GET", QStringLiteral("Cupom/Cupom"), [this](const FakeApi::Request &) { return FakeApi::Reply::ok(cupom); });
+        api->on("GET", QStringLiteral("FormasPagamentos/FormasPagamentos"), FakeApi::Reply::ok(Json::parse(
+            R"([{"idFormaPagamento": 1, "idFormaPagamentoFilal": 11, "formaPagamento": "Dinheiro"},
+                {"idFormaPagamento": 2, "idFormaPagamentoFilal": 12, "formaPagamento": "Cartão", "qtdParcelamentoMaximo": 3}])")));
+        api->on("POST", QStringLiteral("Cupom/VendaItem"), FakeApi::Reply::ok(true));
+        api->on("DELETE", QStringLiteral("Cupom/VendaItem"), FakeApi::Reply::ok(true));
+    }
+    void cleanup()
+    {
+        while (auto *d = openDialog())
+            d->close();
+        BalcoController::instance().deslogar();
+        QTRY_COMPARE(ws->openCount(), 0);
+        DeviceUtils::setSourcesForTesting(nullptr, nullptr);
+        ws.reset();
+        api.reset();
+    }
+
+    void restoresCouponWithItemsCustomerAndPayments();
+    void itemThatFailsToRestoreBlocksSelling();
+    void failedLookupsLogOutOnOk_data();
+    void failedLookupsLogOutOnOk();
+    void failedPaymentMethodsAreShownAndEndTheLoading();
+    void noMovementOffersOpening_data();
+    void noMovementOffersOpening();
+    void openingPostsTheFloat_data();
+    void openingPostsTheFloat();
+    void scannerCodeEnterEnterAddsOneItem();
+    void itemBodyExact();
+    void doubleEnterWhilePostingAddsOneItem();
+    void addChecksInOrder_data();
+    void addChecksInOrder();
+    void searchNotFoundAndEmptyCode();
+    void failedItemPostKeepsTheFields();
+    void removeKeepsSequenciasAndNextIsHighestPlusOne();
+    void closingTheMovement();
+    void cpfChecks();
+    void pickerClosedEmptyClearsTheProduct();
+    void rebuildEmptiesAndReloads();
+    void helpers();
+    void pictures();
+
+private:
+    // Logs the operator in (the channel opens on the fake server) and shows the screen.
+    std::unique_ptr<BalcoCaixaApp> abrirTela(std::optional<int> atacado = std::nullopt)
+    {
+        auto &b = BalcoController::instance();
+        b.setOperador(Operador::fromJson(Json::parse(R"({"idOperador": 5, "nome": "Ana Demo"})")));
+        b.setCaixa(101);
+        Filiais filial = AppController::instance().funcionario->filiais.first();
+        filial.idTabelaPdvatacado = atacado;
+        b.setFilialSelecionada(filial);
+        auto app = std::make_unique<BalcoCaixaApp>();
+        app->resize(1000, 700);
+        app->show();
+        QApplication::setActiveWindow(app.get());
+        return app;
+    }
+
+    static bool carregada(BalcoCaixaApp &app)
+    {
+        return QTest::qWaitFor([&] { return !app.state().carregando; }, 5000);
+    }
+
+    // Searches the code as a scanner types it.
+    void buscar(BalcoCaixaApp &app, const QString &codigo)
+    {
+        auto *campo = app.codigoProdutoController();
+        campo->setFocus();
+        QTest::keyClicks(campo, codigo);
+        QTest::keyClick(campo, Qt::Key_Return);
+        QTRY_VERIFY(app.state().produtoSelecionado && app.precoController()->hasFocus());
+    }
+
+    std::unique_ptr<FakeApi> api;
+    std::unique_ptr<FakeWs> ws;
+    std::shared_ptr<FakeDevice> device;
+    Json produtos;
+    Json cupom;
+};
+
+void BalcoCaixaAppTest::restoresCouponWithItemsCustomerAndPayments()
+{
+    cupom = cupomVazio(42);
+    cupom["itensCupons"] = Json::array({itemCupom(QStringLiteral("7891000101001"), 1, 4.5, 2.0),
+                                        itemCupom(QStringLiteral("7891000101002"), 2, 7.65, 1.5, "52998224725")});
+    cupom["cliente"] = Json::parse(R"({"idPessoa": 8, "tipoPessoa": "PF", "documento": "52998224725", "nome": "João"})");
+    cupom["pagamentos"] = Json::parse(R"([
+        {"pagamento": {"idFormaPagamento": 1, "idFormaPagamentoFilal": 11, "formaPagamento": "Dinheiro"}, "sequencia": 1, "valor": 10.0, "numParcelas": null},
+        {"pagamento": {"idFormaPagamento": 2, "idFormaPagamentoFilal": 12, "formaPagamento": "Cartão"}, "sequencia": 2, "valor": 2.0, "numParcelas": 2},
+        {"pagamento": {"idFormaPagamento": 1, "idFormaPagamentoFilal": 11, "formaPagamento": "DINHEIRO"}, "sequencia": 3, "valor": 5}])");
+    auto app = abrirTela();
+    QVERIFY(carregada(*app));
+    QVERIFY(!openDialog());
+
+    QStringList caminhos;
+    for (const auto &r : api->apiRequests())
+        caminhos << QString::fromLatin1(r.method + ' ' + r.target);
+    QCOMPARE(caminhos, (QStringList{
+                           "GET /Cupom/AberturaFechamentoCaixa?idFilial=11&idOperador=5",
+                           "GET /Cupom/Cupom?idFilial=11&numeroCaixa=101",
+                           "GET /produtos/Produtos?unico=true&eanProdutos=7891000101001",
+                           "GET /produtos/Produtos?unico=true&eanProdutos=7891000101002",
+                           "GET /FormasPagamentos/FormasPagamentos?idFilial=11",
+                       }));
+    QCOMPARE(app->findChild<QLabel *>(QStringLiteral("tituloCupom"))->text(), QStringLiteral("Cupom de Venda: 42"));
+    QCOMPARE(titulosItens(*app), (QStringList{QStringLiteral("#1 - Café torrado 500 g - R$ 4,50 x 2,0 = R$ 9,00"),
+                                              QStringLiteral("#2 - Açúcar cristal 1 kg - R$ 7,65 x 1,5 = R$ 11,48")}));
+    QCOMPARE(app->findChildren<QLabel *>(QStringLiteral("subtituloItem")).first()->text(),
+             QStringLiteral("Código: 1001 - EAN: 7891000101001"));
+    // The second line's document; read-only now that the coupon has lines and a customer.
+    QCOMPARE(app->cpfController()->text(), QStringLiteral("52998224725"));
+    QVERIFY(app->cpfController()->isReadOnly());
+    QCOMPARE(app->state().cliente->nome, QStringLiteral("João"));
+    // Two cash payments are one line of 15,00 under the first one's method.
+    QCOMPARE(app->state().pagamentos.size(), qsizetype(2));
+    QCOMPARE(app->state().pagamentos.at(0).pagamento.formaPagamento, QStringLiteral("Dinheiro"));
+    QCOMPARE(app->state().pagamentos.at(0).valor, 15.0);
+    QCOMPARE(app->state().pagamentos.at(0).sequencia, 1);
+    QCOMPARE(app->state().pagamentos.at(1).numParcelas, 2);
+    QCOMPARE(app->state().formasPagamentos.size(), qsizetype(2));
+    QCOMPARE(app->findChild<QLabel *>(QStringLiteral("totalItens"))->text(), QStringLiteral("Total itens: R$ 20,48"));
+    QCOMPARE(app->findChild<QLabel *>(QStringLiteral("totalPagamentos"))->text(), QStringLiteral("Total pagamentos: R$ 17,00"));
+    QVERIFY(app->findChild<QLabel *>(QStringLiteral("troco"))->isHidden());
+    QVERIFY(app->cupomConfere());
+    // Idle: the code field has the focus.
+    QTRY_VERIFY(app->codigoProdutoController()->hasFocus());
+}
+
+void BalcoCaixaAppTest::itemThatFailsToRestoreBlocksSelling()
+{
+    cupom["itensCupons"] = Json::array({itemCupom(QStringLiteral("0000000000000"), 1, 1.0, 1.0),
+                                        itemCupom(QStringLiteral("7891000101002"), 2, 7.65, 1.0)});
+    auto app = abrirTela();
+    QCOMPARE(erroAberto(), QStringLiteral("Erro ao buscar cupom: Exception: Produto do cupom não encontrado não encontrado"));
+    // A click outside keeps the operator logged in; the other line was restored all the same.
+    openDialog()->reject();
+    QVERIFY(carregada(*app));
+    QCOMPARE(titulosItens(*app).size(), 1);
+    QVERIFY(!app->cupomConfere());
+    QVERIFY(BalcoController::instance().operadorLogado());
+
+    buscar(*app, QStringLiteral("7891000101001"));
+    QTest::keyClick(app->precoController(), Qt::Key_Return);
+    QCOMPARE(erroAberto(), BalcoCaixaApp::textoCupomIncompleto());
+    fecharDialogo();
+    QVERIFY(api->requestsTo(QStringLiteral("Cupom/VendaItem")).isEmpty());
+}
+
+void BalcoCaixaAppTest::failedLookupsLogOutOnOk_data()
+{
+    QTest::addColumn<QString>("rota");
+    QTest::addColumn<QString>("texto");
+    QTest::newRow("movimento") << "Cupom/AberturaFechamentoCaixa" << "Erro ao buscar abertura/fechamento";
+    QTest::newRow("cupom") << "Cupom/Cupom" << "Erro ao buscar cupom";
+}
+
+void BalcoCaixaAppTest::failedLookupsLogOutOnOk()
+{
+    QFETCH(QString, rota);
+    QFETCH(QString, texto);
+    api->on("GET", rota, FakeApi::Reply::fail(QStringLiteral("indisponível")));
+    auto app = abrirTela();
+    QCOMPARE(erroAberto(), texto);
+    fecharDialogo();
+    QVERIFY(!BalcoController::instance().operadorLogado());
+}
+
+void BalcoCaixaAppTest::failedPaymentMethodsAreShownAndEndTheLoading()
+{
+    api->on("GET", QStringLiteral("FormasPagamentos/FormasPagamentos"), FakeApi::Reply::fail(QStringLiteral("fora do ar")));
+    auto app = abrirTela();
+    QCOMPARE(erroAberto(), QStringLiteral("Erro ao buscar as formas de pagamento: Exception: Erro GET fora do ar"));
+    QVERIFY(carregada(*app));
+    fecharDialogo();
+    QVERIFY(BalcoController::instance().operadorLogado());
+}
+
+void BalcoCaixaAppTest::noMovementOffersOpening_data()
+{
+    QTest::addColumn<Json>("resposta");
+    QTest::newRow("null") << Json(nullptr);
+    QTest::newRow("zero") << Json(0);
+}
+
+void BalcoCaixaAppTest::noMovementOffersOpening()
+{
+    QFETCH(Json, resposta);
+    api->on("GET", QStringLiteral("Cupom/AberturaFechamentoCaixa"), FakeApi::Reply::ok(resposta));
+    auto app = abrirTela();
+    QVERIFY(carregada(*app));
+    QVERIFY(!app->movimentoAberto());
+    auto *abrir = app->findChild<QPushButton *>(QStringLiteral("abrirCaixa"));
+    QVERIFY(abrir->isVisible());
+    QVERIFY(!app->findChild<QLabel *>(QStringLiteral("tituloCupom"))->isVisible());
+    QTRY_VERIFY(abrir->hasFocus());
+}
+
+void BalcoCaixaAppTest::openingPostsTheFloat_data()
+{
+    QTest::addColumn<QString>("digitado");
+    QTest::addColumn<QString>("corpo");
+    QTest::newRow("10,5") << "10,5" << R"({"idFilial":11,"idOperador":5,"numCaixa":101,"valorSuprimento":10.5})";
+    QTest::newRow("inteiro") << "150" << R"({"idFilial":11,"idOperador":5,"numCaixa":101,"valorSuprimento":150.0})";
+    QTest::newRow("abc") << "abc" << QString();
+}
+
+void BalcoCaixaAppTest::openingPostsTheFloat()
+{
+    QFETCH(QString, digitado);
+    QFETCH(QString, corpo);
+    api->on("GET", QStringLiteral("Cupom/AberturaFechamentoCaixa"), FakeApi::Reply::ok(nullptr));
+    api->on("POST", QStringLiteral("Cupom/AberturaFechamentoCaixa"), FakeApi::Reply::ok(78));
+    auto app = abrirTela();
+    QVERIFY(carregada(*app));
+    auto *abrir = app->findChild<QPushButton *>(QStringLiteral("abrirCaixa"));
+    QTRY_VERIFY(abrir->hasFocus());
+    // Keyboard only: Space on the button, the float typed over the "0", Enter.
+    QTest::keyClick(abrir, Qt::Key_Space);
+    QTRY_VERIFY(openDialog() && openDialog()->objectName() == QLatin1String("abrirCaixaModal"));
+    auto *campo = openDialog()->findChild<QLineEdit *>(QStringLiteral("suprimento"));
+    QCOMPARE(campo->text(), QStringLiteral("0"));
+    QCOMPARE(campo->accessibleName(), QStringLiteral("Suprimento:"));
+    QTRY_VERIFY(campo->hasFocus());
+    QTest::keyClicks(campo, digitado);
+    QTest::keyClick(campo, Qt::Key_Return);
+    QTRY_VERIFY(!openDialog());
+    if (corpo.isEmpty()) {
+        QVERIFY(api->requestsTo(QStringLiteral("Cupom/AberturaFechamentoCaixa")).size() == 1);
+        QVERIFY(!app->movimentoAberto());
+        return;
+    }
+    QTRY_VERIFY(app->movimentoAberto());
+    const auto posts = api->requestsTo(QStringLiteral("Cupom/AberturaFechamentoCaixa"));
+    QCOMPARE(posts.last().method, QByteArray("POST"));
+    QCOMPARE(QString::fromStdString(posts.last().orderedJson().dump()), corpo);
+    QCOMPARE(*app->state().idAberturaFechamentoCaixa, 78);
+    QTRY_VERIFY(app->codigoProdutoController()->hasFocus());
+}
+
+void BalcoCaixaAppTest::scannerCodeEnterEnterAddsOneItem()
+{
+    auto app = abrirTela();
+    QVERIFY(carregada(*app));
+    QTRY_VERIFY(app->codigoProdutoController()->hasFocus());
+    // The scanner types into whatever has the focus: the code field.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7891000101001"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(app->precoController()->hasFocus());
+    QCOMPARE(api->requestsTo(QStringLiteral("produtos/Produtos")).last().target,
+             QByteArray("/produtos/Produtos?unico=true&eanProdutos=7891000101001&buscaEan=true"));
+    QCOMPARE(app->precoController()->text(), QStringLiteral("4,50"));
+    QCOMPARE(app->quantidadeController()->text(), QStringLiteral("1"));
+    QCOMPARE(app->findChild<QLabel *>(QStringLiteral("nomeProdutoSelecionado"))->text(), QStringLiteral("Café torrado 500 g"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(titulosItens(*app), QStringList{QStringLiteral("#1 - Café torrado 500 g - R$ 4,50 x 1,0 = R$ 4,50")});
+    QTRY_VERIFY(app->codigoProdutoController()->hasFocus());
+    QCOMPARE(api->requestsTo(QStringLiteral("Cupom/VendaItem")).size(), qsizetype(1));
+    QVERIFY(!app->state().produtoSelecionado);
+    QVERIFY(app->codigoProdutoController()->text().isEmpty());
+    QVERIFY(app->precoController()->text().isEmpty());
+    QCOMPARE(app->findChild<QLabel *>(QStringLiteral("totalItens"))->text(), QStringLiteral("Total itens: R$ 4,50"));
+}
+
+void BalcoCaixaAppTest::itemBodyExact()
+{
+    // A device description longer than 250 characters is sent cut.
+    device->nome = QString(300, QLatin1Char('A'));
+    const QString pc = DeviceUtils::deviceInfoJson(device->facts());
+    QVERIFY(pc.size() > 250);
+    cupom = cupomVazio(42);
+    auto app = abrirTela(2);
+    QVERIFY(carregada(*app));
+    buscar(*app, QStringLiteral("7891000101001"));
+    app->quantidadeController()->selectAll();
+    QTest::keyClicks(app->quantidadeController(), QStringLiteral("2,5"));
+    app->precoController()->selectAll();
+    QTest::keyClicks(app->precoController(), QStringLiteral("10,567"));
+    QTest::keyClick(app->precoController(), Qt::Key_Return);
+    QTRY_COMPARE(app->state().itens.size(), qsizetype(1));
+
+    OJson esperado = OJson::parse(R"({"idFilial":11,"idPdv":101,"idOperador":5,"numCupom":42,"codigoBarras":"7891000101001",
+        "qtdDoItem":2.5,"precoDoItem":10.57,"valorAliquota":18.0,"tipoDaAliquota":"T","sequencia":1,
+        "codigoProdutoRetaguarda":1001,"numeroCaixa":101,"tipoCupom":"NF","pNCM":"21069090","AliquotaNCMFederal":0,
+        "AliquotaNCMEstadual":0,"sequenciaVariacaoPacote":0,"qtdUnidadePacote":0,"qtdAtacado":10.0,"precoAtacado":4.0,
+        "origemCanalVenda":"TARVICO","cpfcnpj":"","idClientePontuacao":null,"docClientePontuacao":null,
+        "nomeClientePontuacao":null,"pontuacaoUtilizada":0,"pcOrigem":"","ipOrigem":"192.168.0.23",
+        "macAdressOrigem":null,"configAtual":""})");
+    esperado["pcOrigem"] = pc.left(250).toStdString();
+    const auto post = api->requestsTo(QStringLiteral("Cupom/VendaItem")).first();
+    QCOMPARE(QString::fromStdString(post.orderedJson().dump()), QString::fromStdString(esperado.dump()));
+    QCOMPARE(app->state().itens.first().preco, 10.57);
+    QCOMPARE(titulosItens(*app).first(), QStringLiteral("#1 - Café torrado 500 g - R$ 10,57 x 2,5 = R$ 26,43"));
+}
+
+void BalcoCaixaAppTest::doubleEnterWhilePostingAddsOneItem()
+{
+    api->on("POST", QStringLiteral("Cupom/VendaItem"), FakeApi::Reply::ok(true).after(300));
+    auto app = abrirTela();
+    QVERIFY(carregada(*app));
+    buscar(*app, QStringLiteral("7891000101001"));
+    QTest::keyClick(app->precoController(), Qt::Key_Return);
+    QTRY_VERIFY(app->adicionando());
+    QVERIFY(!app->findChild<QToolButton *>(QStringLiteral("adicionarItem"))->isEnabled());
+    QTest::keyClick(app->precoController(), Qt::Key_Return);
+    QTRY_COMPARE(app->state().itens.size(), qsizetype(1));
+    QTRY_VERIFY(!app->adicionando());
+    QCOMPARE(api->requestsTo(QStringLiteral("Cupom/VendaItem")).size(), qsizetype(1));
+    QVERIFY(!openDialog());
+}
+
+void BalcoCaixaAppTest::addChecksInOrder_data()
+{
+    QTest::addColumn<QString>("codigo");
+    QTest::addColumn<QString>("qtd");
+    QTest::addColumn<QString>("preco");
+    QTest::addColumn<QString>("texto");
+    const QString qtdInvalida = QStringLiteral(u"Quantidade inva\u0301lida");
+    const QString precoInvalido = QStringLiteral(u"Prec\u0327o inva\u0301lido");
+    QTest::newRow("qtd 0 vence o preço") << "7891000101001" << "0" << "abc" << qtdInvalida;
+    QTest::newRow("qtd negativa") << "7891000101001" << "-1" << "1" << qtdInvalida;
+    QTest::newRow("qtd vazia") << "7891000101001" << "" << "1" << qtdInvalida;
+    QTest::newRow("preço negativo") << "7891000101001" << "1" << "-0,01" << precoInvalido;
+    QTest::newRow("preço texto") << "7891000101001" << "1" << "x" << precoInvalido;
+    QTest::newRow("sem produto") << "" << "1" << "1" << QStringLiteral(u"Produto na\u0303o selecionado");
+    QTest::newRow("sem EAN") << "SEMEAN" << "1" << "1" << QStringLiteral("Produto sem EAN");
+}
+
+void BalcoCaixaAppTest::addChecksInOrder()
+{
+    QFETCH(QString, codigo);
+    QFETCH(QString, qtd);
+    QFETCH(QString, preco);
+    QFETCH(QString, texto);
+    auto app = abrirTela();
+    QVERIFY(carregada(*app));
+    if (!codigo.isEmpty())
+        buscar(*app, codigo);
+    app->quantidadeController()->setText(qtd);
+    app->precoController()->setText(preco);
+    launch(app->adicionarItem());
+    QCOMPARE(erroAberto().toUtf8(), texto.toUtf8());
+    fecharDialogo();
+    QVERIFY(api->requestsTo(QStringLiteral("Cupom/VendaItem")).isEmpty());
+    QCOMPARE(app->quantidadeController()->text(), qtd);
+    QCOMPARE(app->precoController()->text(), preco);
+}
+
+void BalcoCaixaAppTest::searchNotFoundAndEmptyCode()
+{
+    auto app = abrirTela();
+    QVERIFY(carregada(*app));
+    QTRY_VERIFY(app->codigoProdutoController()->hasFocus());
+    api->clear();
+    QTest::keyClick(app->codigoProdutoController(), Qt::Key_Return);
+    QCOMPARE(erroAberto().toUtf8(), QStringLiteral(u"EAN inva\u0301lido").toUtf8());
+    fecharDialogo();
+    QVERIFY(api->apiRequests().isEmpty());
+
+    buscar(*app, QStringLiteral("7891000101001"));
+    app->codigoProdutoController()->setText(QStringLiteral("789 999"));
+    QTest::keyClick(app->codigoProdutoController(), Qt::Key_Return);
+    QCOMPARE(erroAberto(), QStringLiteral("Produto nao encontrado"));
+    QCOMPARE(api->requestsTo(QStringLiteral("produtos/Produtos")).last().target,
+             QByteArray("/produtos/Produtos?unico=true&eanProdutos=789%20999&buscaEan=true"));
+    QVERIFY(!app->state().produtoSelecionado);
+    QVERIFY(app->codigoProdutoController()->text().isEmpty());
+    QVERIFY(app->precoController()->text().isEmpty());
+    fecharDialogo();
+    QTRY_VERIFY(app->codigoProdutoController()->hasFocus());
+
+    api->on("GET", QStringLiteral("produtos/Produtos"), FakeApi::Reply::ok(Json::parse(R"({"idProduto": "x"})")));
+    app->codigoProdutoController()->setText(QStringLiteral("123"));
+    QTest::keyClick(app->codigoProdutoController(), Qt::Key_Return);
+    QCOMPARE(erroAberto(), QStringLiteral("Erro ao buscar o produto"));
+    fecharDialogo();
+    QCOMPARE(app->codigoProdutoController()->text(), QStringLiteral("123"));
+}
+
+void BalcoCaixaAppTest::failedItemPostKeepsTheFields()
+{
+    api->on("POST", QStringLiteral("Cupom/VendaItem"), FakeApi::Reply::fail(QStringLiteral("cupom fechado")));
+    auto app = abrirTela();
+    QVERIFY(carregada(*app));
+    buscar(*app, QStringLiteral("7891000101001"));
+    QTest::keyClick(app->precoController(), Qt::Key_Return);
+    QCOMPARE(erroAberto(), QStringLiteral("Erro ao adicionar o item"));
+    fecharDialogo();
+    QVERIFY(app->state().itens.isEmpty());
+    QVERIFY(app->state().produtoSelecionado);
+    QCOMPARE(app->precoController()->text(), QStringLiteral("4,50"));
+    QCOMPARE(app->codigoProdutoController()->text(), QStringLiteral("7891000101001"));
+    QVERIFY(!app->adicionando());
+}
+
+void BalcoCaixaAppTest::removeKeepsSequenciasAndNextIsHighestPlusOne()
+{
+    cupom["itensCupons"] = Json::array({itemCupom(QStringLiteral("7891000101001"), 1, 4.5, 1.0),
+                                        itemCupom(QStringLiteral("7891000101002"), 2, 7.65, 1.0),
+                                        itemCupom(QStringLiteral("7891000101003"), 3, 8.0, 1.0)});
+    auto app = abrirTela();
+    QVERIFY(carregada(*app));
+    auto *remover = app->findChildren<QToolButton *>(QStringLiteral("removerItem")).first();
+    QCOMPARE(remover->accessibleName(), QStringLiteral("Remover item 1"));
+    // Keyboard: the delete button takes the focus and Space presses it.
+    remover->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(remover, Qt::Key_Space);
+    QTRY_COMPARE(app->state().itens.size(), qsizetype(2));
+    const auto del = api->requestsTo(QStringLiteral("Cupom/VendaItem")).first();
+    QCOMPARE(del.method, QByteArray("DELETE"));
+    auto corpo = del.orderedJson();
+    QVERIFY(corpo["dataVenda"].is_string());
+    const QDateTime data = QDateTime::fromString(QString::fromStdString(corpo["dataVenda"].get<std::string>()), Qt::ISODateWithMs);
+    QVERIFY(data.isValid() && data.timeSpec() == Qt::LocalTime);
+    QVERIFY(qAbs(data.secsTo(QDateTime::currentDateTime())) < 60);
+    corpo["dataVenda"] = "*";
+    QCOMPARE(QString::fromStdString(corpo.dump()),
+             QStringLiteral(R"({"idFilial":11,"idCupom":42,"sequencia":1,"numeroCaixa":101,"tipoCupom":"NF","idOperador":5,)"
+                            R"("ean":"7891000101001","sku":1001,"dataVenda":"*","quantidade":1.0,"qtdVariacao":0})"));
+    QTRY_COMPARE(titulosItens(*app).size(), 2);
+    QVERIFY(titulosItens(*app).first().startsWith(QStringLiteral("#1 - Açúcar")));
+    QCOMPARE(app->state().itens.at(0).sequencia, 2);
+    QCOMPARE(app->state().itens.at(1).sequencia, 3);
+
+    buscar(*app, QStringLiteral("7891000101001"));
+    QTest::keyClick(app->precoController(), Qt::Key_Return);
+    QTRY_COMPARE(app->state().itens.size(), qsizetype(3));
+    const auto post = api->requestsTo(QStringLiteral("Cupom/VendaItem")).last();
+    QCOMPARE(post.json()["sequencia"], Json(4));
+
+    api->on("DELETE", QStringLiteral("Cupom/VendaItem"), FakeApi::Reply::fail(QStringLiteral("não")));
+    QTest::mouseClick(app->findChildren<QToolButton *>(QStringLiteral("removerItem")).first(), Qt::LeftButton);
+    QCOMPARE(erroAberto(), QStringLiteral("Erro ao remover o item"));
+    fecharDialogo();
+    QCOMPARE(app->state().itens.size(), qsizetype(3));
+}
+
+void BalcoCaixaAppTest::closingTheMovement()
+{
+    cupom["itensCupons"] = Json::array({itemCupom(QStringLiteral("7891000101001"), 1, 4.5, 1.0)});
+    api->on("DELETE", QStringLiteral("Cupom/AberturaFechamentoCaixa"), FakeApi::Reply::ok(nullptr));
+    auto app = abrirTela();
+    QVERIFY(carregada(*app));
+    auto *menu = app->findChild<QToolButton *>(QStringLiteral("menuCaixaButton"));
+    QStringList entradas;
+    for (auto *a : menu->menu()->actions())
+        entradas << (a->isSeparator() ? QStringLiteral("---") : a->text());
+    QCOMPARE(entradas, (QStringList{"Fechar Movimento", "---", "Config Impressão", "---", "Lista de Aberturas e Fechamentos"}));
+    QAction *fechar = menu->menu()->actions().first();
+
+    fechar->trigger();
+    QTRY_VERIFY(openDialog());
+    QVERIFY(textoDoDialogo(openDialog()).contains(QStringLiteral("Deseja realmente fechar o movimento ?")));
+    fecharDialogo(QStringLiteral("Confirmar"));
+    QCOMPARE(erroAberto(), QStringLiteral("O movimento nao pode ser fechado pois possui itens ou pagamentos"));
+    fecharDialogo();
+    QVERIFY(api->requestsTo(QStringLiteral("Cupom/AberturaFechamentoCaixa")).size() == 1);
+
+    QTest::mouseClick(app->findChild<QToolButton *>(QStringLiteral("removerItem")), Qt::LeftButton);
+    QTRY_VERIFY(app->state().itens.isEmpty());
+    QTRY_VERIFY(!openDialog());
+    fechar->trigger();
+    QTRY_VERIFY(openDialog());
+    fecharDialogo(QStringLiteral("Confirmar"));
+    QTRY_VERIFY(!app->movimentoAberto());
+    const auto del = api->requestsTo(QStringLiteral("Cupom/AberturaFechamentoCaixa")).last();
+    QCOMPARE(del.method, QByteArray("DELETE"));
+    QCOMPARE(QString::fromLatin1(del.body), QStringLiteral(R"({"idAberturaFechamentoCaixa":77})"));
+    QVERIFY(app->findChild<QPushButton *>(QStringLiteral("abrirCaixa"))->isVisible());
+
+    // A failed closing logs the operator out on "OK".
+    api->on("GET", QStringLiteral("Cupom/AberturaFechamentoCaixa"), FakeApi::Reply::ok(77));
+    api->on("DELETE", QStringLiteral("Cupom/AberturaFechamentoCaixa"), FakeApi::Reply::fail(QStringLiteral("x")));
+    cupom = cupomVazio();
+    auto outra = abrirTela();
+    QVERIFY(carregada(*outra));
+    outra->findChild<QToolButton *>(QStringLiteral("menuCaixaButton"))->menu()->actions().first()->trigger();
+    QTRY_VERIFY(openDialog());
+    fecharDialogo(QStringLiteral("Confirmar"));
+    QCOMPARE(erroAberto(), QStringLiteral("Erro ao buscar abertura/fechamento"));
+    fecharDialogo();
+    QVERIFY(!BalcoController::instance().operadorLogado());
+}
+
+void BalcoCaixaAppTest::cpfChecks()
+{
+    auto app = abrirTela();
+    QVERIFY(carregada(*app));
+    auto *cpf = app->cpfController();
+    QCOMPARE(cpf->accessibleName(), QStringLiteral("CPF"));
+    QVERIFY(!cpf->isReadOnly());
+    cpf->setFocus();
+    QTest::keyClicks(cpf, QStringLiteral("1234567890"));
+    QVERIFY(!openDialog());
+    QCOMPARE(cpf->text(), QStringLiteral("123.456.789-0"));
+    QTest::keyClicks(cpf, QStringLiteral("0"));
+    QCOMPARE(erroAberto().toUtf8(), BalcoCaixaApp::textoCpfInvalido().toUtf8());
+    QVERIFY(cpf->text().isEmpty());
+    fecharDialogo();
+
+    // Enter on an empty field refuses it too.
+    cpf->setFocus();
+    QTest::keyClick(cpf, Qt::Key_Return);
+    QCOMPARE(erroAberto().toUtf8(), BalcoCaixaApp::textoCpfInvalido().toUtf8());
+    fecharDialogo();
+
+    // Leaving an incomplete CPF by Tab refuses it; leaving an empty one says nothing.
+    cpf->setFocus();
+    QTest::keyClicks(cpf, QStringLiteral("529"));
+    QTest::keyClick(cpf, Qt::Key_Tab);
+    QCOMPARE(erroAberto().toUtf8(), BalcoCaixaApp::textoCpfInvalido().toUtf8());
+    fecharDialogo();
+    QVERIFY(cpf->text().isEmpty());
+
+    // A valid CPF and Enter go on to the product code; the CPF goes with the item.
+    cpf->setFocus();
+    QTest::keyClicks(cpf, QStringLiteral("52998224725"));
+    QVERIFY(!openDialog());
+    QTest::keyClick(cpf, Qt::Key_Return);
+    QTRY_VERIFY(app->codigoProdutoController()->hasFocus());
+    QTest::keyClicks(app->codigoProdutoController(), QStringLiteral("7891000101001"));
+    QTest::keyClick(app->codigoProdutoController(), Qt::Key_Return);
+    QTRY_VERIFY(app->precoController()->hasFocus());
+    QTest::keyClick(app->precoController(), Qt::Key_Return);
+    QTRY_COMPARE(app->state().itens.size(), qsizetype(1));
+    QCOMPARE(api->requestsTo(QStringLiteral("Cupom/VendaItem")).first().json()["cpfcnpj"], Json("529.982.247-25"));
+    QVERIFY(cpf->isReadOnly());
+    QVERIFY(cpf->isVisible());
+}
+
+void BalcoCaixaAppTest::pickerClosedEmptyClearsTheProduct()
+{
+    auto app = abrirTela();
+    QVERIFY(carregada(*app));
+    buscar(*app, QStringLiteral("7891000101001"));
+    app->codigoProdutoController()->setText(QStringLiteral("7891000101001"));
+    QTest::mouseClick(app->findChild<QToolButton *>(QStringLiteral("listaProdutos")), Qt::LeftButton);
+    QTRY_VERIFY(qobject_cast<BuscarProdutoDialog *>(openDialog()));
+    openDialog()->reject();
+    QTRY_VERIFY(!app->state().produtoSelecionado);
+    QCOMPARE(app->precoController()->text(), QStringLiteral("0,00"));
+    QCOMPARE(app->codigoProdutoController()->text(), QStringLiteral("7891000101001"));
+    QTRY_VERIFY(app->codigoProdutoController()->hasFocus());
+}
+
+void BalcoCaixaAppTest::rebuildEmptiesAndReloads()
+{
+    cupom["itensCupons"] = Json::array({itemCupom(QStringLiteral("7891000101001"), 1, 4.5, 1.0, "52998224725")});
+    auto app = abrirTela();
+    QVERIFY(carregada(*app));
+    buscar(*app, QStringLiteral("7891000101002"));
+    app->findChild<QPushButton *>(QStringLiteral("pagamentos"))->click();
+    QCOMPARE(app->state().abaAtual, 1);
+
+    cupom = cupomVazio(43);
+    launch(app->rebuildCaixaApp());
+    QVERIFY(app->state().carregando);
+    QVERIFY(app->state().itens.isEmpty());
+    QVERIFY(!app->state().produtoSelecionado);
+    QCOMPARE(app->state().abaAtual, 0);
+    QCOMPARE(*app->state().numCupom, 1);
+    QVERIFY(app->cpfController()->text().isEmpty());
+    QCOMPARE(app->quantidadeController()->text(), QStringLiteral("1"));
+    QVERIFY(carregada(*app));
+    QCOMPARE(*app->state().numCupom, 43);
+    QCOMPARE(app->findChild<QLabel *>(QStringLiteral("tituloCupom"))->text(), QStringLiteral("Cupom de Venda: 43"));
+    QVERIFY(!app->cpfController()->isReadOnly());
+    QTRY_VERIFY(app->codigoProdutoController()->hasFocus());
+}
+
+void BalcoCaixaAppTest::helpers()
+{
+    QCOMPARE(BalcoCaixaApp::nomeCurto(QString(30, QLatin1Char('a'))), QString(30, QLatin1Char('a')));
+    QCOMPARE(BalcoCaixaApp::nomeCurto(QString(31, QLatin1Char('a'))), QString(30, QLatin1Char('a')) + QStringLiteral("..."));
+    const Produto p = Produto::fromJson(produto(1, QStringLiteral("1"), QStringLiteral("x")));
+    Filiais f = AppController::instance().funcionario->filiais.first();
+    QCOMPARE(BalcoCaixaApp::precoTabela(p, f, 1), 4.5);
+    QCOMPARE(BalcoCaixaApp::precoTabela(p, f, 9), 0.0);
+    QCOMPARE(BalcoCaixaApp::precoTabela(p, f, std::nullopt), 0.0);
+    f.idFilial = 12;
+    QCOMPARE(BalcoCaixaApp::precoTabela(p, f, 1), 0.0);
+    ItemCupomBalco semEan{Produto::fromJson(produto(7, QString(), QStringLiteral("x"))), 1, 1.0, 1.0};
+    QCOMPARE(BalcoCaixaApp::subtituloItem(semEan), QStringLiteral("Código: 7 - EAN não encontrado"));
+}
+
+void BalcoCaixaAppTest::pictures()
+{
+    cupom["itensCupons"] = Json::array({itemCupom(QStringLiteral("7891000101001"), 1, 4.5, 2.0),
+                                        itemCupom(QStringLiteral("7891000101002"), 2, 7.65, 1.0)});
+    auto app = abrirTela();
+    QVERIFY(carregada(*app));
+    buscar(*app, QStringLiteral("7891000101003"));
+    QVERIFY(!grab(app.get(), QStringLiteral("balco_caixa_app")).isEmpty());
+    app->findChild<QPushButton *>(QStringLiteral("pagamentos"))->click();
+    QVERIFY(app->findChild<QPushButton *>(QStringLiteral("voltar"))->isVisible());
+}
+
+TARVICO_TEST_MAIN(BalcoCaixaAppTest)
+#include "balco_caixa_app_test.moc"
