@@ -4,9 +4,9 @@
 
 using namespace JsonRead;
 
-TicketVenda TicketVenda::fromJson(const nlohmann::json &json)
+TicketVenda TicketVenda::fromJson(const Value &json)
 {
-    const auto &o = object(json, "ticket");
+    const auto o = object(json, "ticket");
     TicketVenda t;
     t.ticket = reqText(o, "ticket");
     t.contrato = optText(o, "contrato");

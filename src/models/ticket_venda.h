@@ -2,7 +2,7 @@
 
 #include <QString>
 #include <QStringList>
-#include <nlohmann/json.hpp>
+#include "models/json_read.h"
 #include <optional>
 
 // The documents of one sale as "Cupom/GerarTicketPdf" returns them, each a PDF in base64:
@@ -15,5 +15,5 @@ struct TicketVenda
 
     // "ticket" (text, required), "contrato" (text or null), "crediario" (list of text,
     // required, possibly empty); any other shape fails the read.
-    static TicketVenda fromJson(const nlohmann::json &json);
+    static TicketVenda fromJson(const JsonRead::Value &json);
 };
