@@ -1,8 +1,13 @@
+#include "models/produto.h"
 #include "pages/erp/nfce_list.h"
+#include "providers/app_controller.h"
+#include "services/file_output.h"
 #include "test_support.h"
 #include "widgets/filter_bar.h"
 
 #include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -65,6 +70,7 @@ private Q_SLOTS:
     void cancelarMotivo();
     void cancelarFalha();
     void formBuscaAoFechar();
+    void fixturesDaDemoLidas();
 
 private:
     QList<FakeApi::Request> gets() const
@@ -327,6 +333,32 @@ void NfceListTest::formBuscaAoFechar()
     QTest::mouseClick(_list->findChild<QToolButton *>(QStringLiteral("novaNfce")), Qt::LeftButton);
     QTRY_COMPARE(formsAbertos, 1);
     QTRY_COMPARE(gets().size(), 2);
+}
+
+void NfceListTest::fixturesDaDemoLidas()
+{
+    // What the demo API serves must read, or `./dev run` has no receipt to list or issue.
+    const QString dir = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../tools/demo_api/fixtures/");
+    if (!QFileInfo::exists(dir))
+        QSKIP("source tree not found from this build (relative __FILE__)");
+    auto ler = [&](const char *nome) {
+        QFile f(dir + QString::fromLatin1(nome));
+        return f.open(QIODevice::ReadOnly) ? json::parse(f.readAll().toStdString()) : json();
+    };
+    int autorizadas = 0;
+    for (const auto &item : ler("Fiscal/NFCe.GET.json")) {
+        const auto n = NFCe::fromJson(item);
+        if (n.statusFinal == QStringLiteral("Autorizado")) {
+            ++autorizadas;
+            QVERIFY(FileOutput::fromBase64(n.pdfbase64.value_or(QString())).value_or(QByteArray()).startsWith("%PDF-"));
+        }
+    }
+    QVERIFY(autorizadas >= 2);
+    const auto emitida = ler("Fiscal/NFCe.POST.json");
+    QVERIFY(json::parse(emitida.at("nfce").get<std::string>()).contains("numNota"));
+    QVERIFY(FileOutput::fromBase64(QString::fromStdString(emitida.at("pdf").get<std::string>())).value_or(QByteArray()).startsWith("%PDF-"));
+    const auto produto = Produto::fromJson(ler("produtos/Produtos[buscaEan=true].GET.json"));
+    QCOMPARE(produto.precoPdv(AppController::instance().funcionario->filiais.at(0)), std::optional<double>(4.5));
 }
 
 TARVICO_TEST_MAIN(NfceListTest)
