@@ -1,7 +1,6 @@
 #include "models/imposto.h"
 
 #include "models/json_read.h"
-#include "services/http_services.h"
 
 using namespace JsonRead;
 
@@ -162,9 +161,4 @@ Impostos Impostos::fromJson(const JsonRead::Value &json)
     r.cbsCts = reqList<CbsCts>(o, "cbsCsts", CbsCts::fromJson);
     r.cbsClassTrib = reqList<CbsClassTrib>(o, "cbsClasTrib", CbsClassTrib::fromJson);
     return r;
-}
-
-QCoro::Task<Impostos> Impostos::load()
-{
-    co_return co_await HttpService().get(QStringLiteral("Impostos/Impostos"), &Impostos::fromJson);
 }
