@@ -12,11 +12,13 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QUrlQuery>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTextStream>
-#include <QUrlQuery>
+#include <cmath>
 
 namespace {
 
@@ -165,6 +167,39 @@ int main(int argc, char **argv)
         return FakeApi::Reply::fail(QStringLiteral("Rota não disponível na API de demonstração: ") + padraoImposto);
     });
 
+    // The receipts of the demo: those of the fixture, then each one issued in this run; a
+    // cancellation marks its receipt, so the list shows what the user did.
+    auto nfces = std::make_shared<nlohmann::json>(fixture(QStringLiteral("Fiscal/NFCe"), "GET").value_or(nlohmann::json::array()));
+    const QString nfcePath = QStringLiteral("Fiscal/NFCe");
+    api.on("GET", nfcePath, [nfces](const FakeApi::Request &) { return FakeApi::Reply::ok(*nfces); });
+    api.on("POST", nfcePath, [nfces, nfcePath](const FakeApi::Request &r) {
+        auto reply = fixture(nfcePath, "POST");
+        if (!reply)
+            return FakeApi::Reply::fail(QStringLiteral("Rota não disponível na API de demonstração: ") + nfcePath);
+        const auto body = r.json();
+        qint64 numero = 505;
+        for (const auto &n : *nfces)
+            numero = std::max<qint64>(numero, n.value("numeroNfce", qint64(0)) + 1);
+        double total = 0;
+        for (const auto &item : body.value("itens", nlohmann::json::array()))
+            total += item.value("preco", 0.0) * item.value("quantidade", 0.0) - item.value("deconto", 0.0);
+        const auto chave = "352612112223330001816500100000" + std::to_string(10000 + numero) + "100005005";
+        nfces->insert(nfces->begin(), nlohmann::json{{"idNfce", numero}, {"idOrganizacao", 3}, {"idFilial", body.value("idFilial", 11)},
+                                                     {"numeroNfce", numero}, {"chave", chave},
+                                                     {"dataEmissao", QDateTime::currentDateTime().toString(Qt::ISODate).toStdString()},
+                                                     {"uuidNfce", "nfce-demo-" + std::to_string(numero)},
+                                                     {"valorTotalNota", std::round(total * 100) / 100}, {"statusFinal", "Autorizado"},
+                                                     {"pdfbase64", (*reply)["pdf"]}});
+        (*reply)["nfce"] = nlohmann::json{{"numNota", numero}, {"chave", chave}}.dump();
+        return FakeApi::Reply::ok(*reply);
+    });
+    api.on("DELETE", nfcePath, [nfces](const FakeApi::Request &r) {
+        const auto uuid = QUrlQuery(QString::fromLatin1(r.query)).queryItemValue(QStringLiteral("uuid")).toStdString();
+        for (auto &n : *nfces)
+            if (n.value("uuidNfce", std::string()) == uuid)
+                n["statusFinal"] = "Cancelado";
+        return FakeApi::Reply::ok(true);
+    });
     registrarPontoDeVenda(api);
 
     api.setFallback([](const FakeApi::Request &r) {
