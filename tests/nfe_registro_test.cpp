@@ -564,7 +564,7 @@ void NfeRegistroTest::bodyBytes()
 
     const std::string corpo = NfeRegras::corpoNFe(e, t, false).dump();
     const std::string esperado =
-        R"({"idFilial":11,"emiteNFe":false,"nfe":{"origem":"TARVICO","natOp":"Venda de mercadoria","tpNF":1,)"
+        R"({"idFilial":11,"emiteNFe":false,"nfe":{"origem":"TARVICO_DESKTOP","natOp":"Venda de mercadoria","tpNF":1,)"
         R"("tpEmis":1,"finNFe":1,"indFinal":0,"indPres":1,"dhSaiEnt":"2025-03-07T14:05:09.123",)"
         R"("dhEmi":"2025-03-07T00:00:00.000","infCpl":null,"vTroco":0,)"
         R"("destinatario":{"documentoDestinatario":"12345678909","nomeDestinatario":"Maria da Silva",)"

@@ -2,7 +2,7 @@
 
 #include "core/centavos.h"
 #include "core/money.h"
-#include "core/documento_origem.h"
+#include "core/origem_documento.h"
 #include "pages/erp/nfe_textos.h"
 #include "services/api_query.h"
 #include "widgets/form_kit.h"
@@ -451,7 +451,7 @@ OJson corpoItem(const ProdutosNfeForm &i)
 nlohmann::ordered_json corpoNFe(const NfeFormState &e, const TextosNota &t, bool emiteNFe)
 {
     OJson nfe = OJson::object();
-    nfe["origem"] = texto(documentoOrigem());
+    nfe["origem"] = texto(origemDocumento());
     nfe["natOp"] = texto(t.natOp);
     nfe["tpNF"] = numeroOuNulo(e.tpNF);
     nfe["tpEmis"] = 1;
