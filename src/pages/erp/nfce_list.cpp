@@ -137,12 +137,16 @@ QString NfceList::caminhoDaPagina(int pagina) const
 QCoro::Task<QList<NFCe>> NfceList::getNfce(int pagina)
 {
     const QString path = caminhoDaPagina(pagina);
-    const auto reply = co_await HttpService().get(path);
-    if (!reply.is_array())
-        throw AppError(QStringLiteral("A lista de NFC-e recebida não é uma lista"));
-    QList<NFCe> lista;
-    for (const auto &item : reply)
-        lista.append(NFCe::fromJson(item));
+    // The whole search comes as one page, PDFs included: it is read off the interface thread.
+    const auto ler = [](const JsonRead::Value &reply) {
+        if (!reply.isArray())
+            throw AppError(QStringLiteral("A lista de NFC-e recebida não é uma lista"));
+        QList<NFCe> lista;
+        for (const JsonRead::Value item : reply)
+            lista.append(NFCe::fromJson(item));
+        return lista;
+    };
+    auto lista = co_await HttpService().get(path, ler);
     co_return lista;
 }
 

@@ -230,9 +230,15 @@ QString NfeList::caminhoDaPagina(int pagina) const
 QCoro::Task<QList<NFe>> NfeList::getNfe(int pagina)
 {
     const QString path = caminhoDaPagina(pagina);
-    const auto reply = co_await HttpService().get(path);
-    const auto lista = reply.is_null() ? nlohmann::json::array() : reply;
-    co_return JsonRead::readList<NFe>(lista, "nfes", &NFe::fromJson);
+    // Notes carry their PDFs and XMLs in base64: a page is read into records off the interface
+    // thread.
+    const auto ler = [](const JsonRead::Value &reply) {
+        if (reply.isNull())
+            return QList<NFe>();
+        return JsonRead::readList<NFe>(reply, "nfes", &NFe::fromJson);
+    };
+    auto notas = co_await HttpService().get(path, ler);
+    co_return notas;
 }
 
 const Filiais *NfeList::filialDaNota(const NFe &nota) const

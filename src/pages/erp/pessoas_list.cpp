@@ -131,8 +131,12 @@ QCoro::Task<QList<Pessoas>> PessoasList::getPessoas(int pagina)
     if (!documento.isEmpty())
         consulta.add("cpfCnpj", documento); // as shown, with its mask
     const QString path = consulta.toString();
-    const auto reply = co_await HttpService().get(path);
-    co_return JsonRead::readList<Pessoas>(reply, "pessoas", &Pessoas::fromJson);
+    // Read into records off the interface thread when the page is large.
+    const auto ler = [](const JsonRead::Value &reply) {
+        return JsonRead::readList<Pessoas>(reply, "pessoas", &Pessoas::fromJson);
+    };
+    auto lidas = co_await HttpService().get(path, ler);
+    co_return lidas;
 }
 
 QCoro::Task<> PessoasList::abrirForm(std::optional<Pessoas> pessoa)

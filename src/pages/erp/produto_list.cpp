@@ -115,14 +115,18 @@ QCoro::Task<QList<Produto>> ProdutoList::getProdutos(int pagina)
                              .add("nomeSkuEanProdutos", textoBusca)
                              .add("numeroPorPagina", numeroPorPagina)
                              .toString();
-    const auto content = co_await HttpService().get(path);
-    QList<Produto> lidos;
-    if (!content.is_null()) {
-        if (!content.is_array())
+    // A page of products runs to megabytes: it is read into records off the interface thread.
+    const auto ler = [](const JsonRead::Value &content) {
+        QList<Produto> lidos;
+        if (content.isNull())
+            return lidos;
+        if (!content.isArray())
             throw AppError(QStringLiteral("Produtos/ProdutosByEan: lista esperada"));
-        for (const auto &item : content)
+        for (const JsonRead::Value item : content)
             lidos.append(Produto::fromJson(item));
-    }
+        return lidos;
+    };
+    auto lidos = co_await HttpService().get(path, ler);
     co_return lidos;
 }
 
