@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 #include "models/json_read.h"
+#include "pages/erp/cancelar_documento_fiscal.h"
 #include "pages/erp/nfce_form.h"
 #include "providers/app_controller.h"
 #include "services/api_query.h"
@@ -246,57 +247,19 @@ QCoro::Task<> NfceList::compartilhar(NFCe nfce)
 QCoro::Task<> NfceList::cancelar(NFCe nfce)
 {
     QPointer<NfceList> self(this);
-    const bool confirmado = co_await askConfirm(this, QStringLiteral("Deseja realmente cancelar a NFCe ?"));
-    if (!self || !confirmado)
-        co_return;
-    std::optional<QString> motivo;
-    bool falhou = false;
-    try {
-        motivo = co_await showCancelarNFCeMotivo(this, QStringLiteral("Motivo do cancelamento da NFCe:"));
-    } catch (const std::exception &e) {
-        qDebug().noquote() << QStringLiteral("Erro ao cancelar NFCe: ") + errorText(e);
-        falhou = true;
-    }
-    if (!self)
-        co_return;
-    if (falhou) {
-        Callback nada = [] {};
-        co_await showErrorModal(this, kFalhaCancelar, std::move(nada));
-        co_return;
-    }
-    if (!motivo)
-        co_return;
-    // Characters as the user sees them, the blanks included.
-    if (motivo->toUcs4().size() < 15) {
-        Callback nada = [] {};
-        co_await showErrorModal(this, QStringLiteral("O motivo de cancelamento deve ter no minimo 15 caracteres!"), std::move(nada));
-        co_return;
-    }
-
-    auto espera = showLoadingModal(this);
-    bool cancelada = false;
-    try {
-        const QString path = ApiQuery(QStringLiteral("Fiscal/NFCe"))
-                                 .add("idFilial", nfce.idFilial)
-                                 .add("uuid", nfce.uuidNfce)
-                                 .add("motivoCancelamento", *motivo)
-                                 .toString();
-        const auto corpo = nlohmann::ordered_json::object();
-        co_await HttpService().delete_(path, corpo);
-        cancelada = true;
-    } catch (const std::exception &e) {
-        qDebug().noquote() << QStringLiteral("Erro ao cancelar NFCe: ") + errorText(e);
-    }
-    espera.close();
-    if (!self)
-        co_return;
-    if (!cancelada) {
-        Callback nada = [] {};
-        co_await showErrorModal(this, kFalhaCancelar, std::move(nada));
-        co_return;
-    }
-    showSuccessModal(this, QStringLiteral("NFCe cancelada com sucesso!"));
-    _refreshSearch();
+    CancelamentoFiscal passos{
+        QStringLiteral("Deseja realmente cancelar a NFCe ?"), QStringLiteral("Motivo do cancelamento da NFCe:"),
+        kFalhaCancelar, QStringLiteral("NFCe cancelada com sucesso!"), QStringLiteral("Erro ao cancelar NFCe: "),
+        [nfce](const QString &motivo) {
+            return ApiQuery(QStringLiteral("Fiscal/NFCe"))
+                .add("idFilial", nfce.idFilial)
+                .add("uuid", nfce.uuidNfce)
+                .add("motivoCancelamento", motivo)
+                .toString();
+        }};
+    const bool cancelada = co_await cancelarDocumentoFiscal(this, std::move(passos));
+    if (self && cancelada)
+        _refreshSearch();
 }
 
 QCoro::Task<> NfceList::abrirForm()

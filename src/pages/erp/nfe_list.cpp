@@ -3,6 +3,7 @@
 #include "core/app_error.h"
 #include "core/centavos.h"
 #include "models/json_read.h"
+#include "pages/erp/cancelar_documento_fiscal.h"
 #include "pages/erp/nfe_form.h"
 #include "providers/app_controller.h"
 #include "services/api_query.h"
@@ -426,57 +427,19 @@ QCoro::Task<> NfeList::cartasCorrecao(NFe nota)
 QCoro::Task<> NfeList::cancelar(NFe nota)
 {
     QPointer<NfeList> self(this);
-    const bool confirmado = co_await askConfirm(this, QStringLiteral("Deseja realmente cancelar a NFe ?"));
-    if (!self || !confirmado)
-        co_return;
-    std::optional<QString> motivo;
-    bool falhou = false;
-    try {
-        motivo = co_await showCancelarNFCeMotivo(this, QStringLiteral("Motivo do cancelamento da NFe:"));
-    } catch (const std::exception &e) {
-        qDebug().noquote() << QStringLiteral("Erro ao cancelar NFe: ") + errorText(e);
-        falhou = true;
-    }
-    if (!self)
-        co_return;
-    if (falhou) {
-        Callback nada = [] {};
-        co_await showErrorModal(this, kFalhaCancelar, std::move(nada));
-        co_return;
-    }
-    if (!motivo)
-        co_return;
-    // Characters as the user sees them, the blanks included.
-    if (motivo->toUcs4().size() < 15) {
-        Callback nada = [] {};
-        co_await showErrorModal(this, QStringLiteral("O motivo de cancelamento deve ter no minimo 15 caracteres!"), std::move(nada));
-        co_return;
-    }
-
-    auto espera = showLoadingModal(this);
-    bool cancelada = false;
-    try {
-        const QString path = ApiQuery(QStringLiteral("Fiscal/NFe"))
-                                 .add("idFilial", nota.idFilial)
-                                 .add("uuid", nota.uuidNfe)
-                                 .add("justificativa", *motivo)
-                                 .toString();
-        const auto corpo = nlohmann::ordered_json::object();
-        co_await HttpService().delete_(path, corpo);
-        cancelada = true;
-    } catch (const std::exception &e) {
-        qDebug().noquote() << QStringLiteral("Erro ao cancelar NFe: ") + errorText(e);
-    }
-    espera.close();
-    if (!self)
-        co_return;
-    if (!cancelada) {
-        Callback nada = [] {};
-        co_await showErrorModal(this, kFalhaCancelar, std::move(nada));
-        co_return;
-    }
-    showSuccessModal(this, QStringLiteral("NFe cancelada com sucesso!"));
-    _refreshSearch();
+    CancelamentoFiscal passos{
+        QStringLiteral("Deseja realmente cancelar a NFe ?"), QStringLiteral("Motivo do cancelamento da NFe:"),
+        kFalhaCancelar, QStringLiteral("NFe cancelada com sucesso!"), QStringLiteral("Erro ao cancelar NFe: "),
+        [nota](const QString &motivo) {
+            return ApiQuery(QStringLiteral("Fiscal/NFe"))
+                .add("idFilial", nota.idFilial)
+                .add("uuid", nota.uuidNfe)
+                .add("justificativa", motivo)
+                .toString();
+        }};
+    const bool cancelada = co_await cancelarDocumentoFiscal(this, std::move(passos));
+    if (self && cancelada)
+        _refreshSearch();
 }
 
 QCoro::Task<> NfeList::abrirForm(std::optional<NFe> nota)
