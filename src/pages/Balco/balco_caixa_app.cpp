@@ -493,10 +493,14 @@ void BalcoCaixaApp::redesenhar()
     ajustarLarguraCpf();
 }
 
-void BalcoCaixaApp::redesenharItens()
+namespace {
+
+// Takes every row out of a list but its closing stretch. The rows go at once from the layout
+// and from name look-ups; the widgets themselves are deleted later, after the events under way.
+void esvaziarLista(QBoxLayout *lista)
 {
-    while (_listaItens->count() > 1) {
-        auto *item = _listaItens->takeAt(0);
+    while (lista->count() > 1) {
+        auto *item = lista->takeAt(0);
         if (auto *w = item->widget()) {
             w->setObjectName(QString());
             w->hide();
@@ -504,6 +508,13 @@ void BalcoCaixaApp::redesenharItens()
         }
         delete item;
     }
+}
+
+} // namespace
+
+void BalcoCaixaApp::redesenharItens()
+{
+    esvaziarLista(_listaItens);
     for (int i = 0; i < _state.itens.size(); ++i) {
         const auto &item = _state.itens.at(i);
         auto *linha = new QWidget(_listaItens->parentWidget());
@@ -532,15 +543,7 @@ void BalcoCaixaApp::redesenharItens()
 
 void BalcoCaixaApp::redesenharPagamentos()
 {
-    while (_listaPagamentos->count() > 1) {
-        auto *item = _listaPagamentos->takeAt(0);
-        if (auto *w = item->widget()) {
-            w->setObjectName(QString());
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    esvaziarLista(_listaPagamentos);
     for (int i = 0; i < _state.pagamentos.size(); ++i) {
         const auto &p = _state.pagamentos.at(i);
         auto *card = new QFrame(_listaPagamentos->parentWidget());
