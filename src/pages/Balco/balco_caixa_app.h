@@ -4,6 +4,7 @@
 #include "models/formas_pagamentos.h"
 #include "models/pessoas.h"
 #include "models/produto.h"
+#include "pages/Balco/adicionar_parcelas_fidelidade_modal.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -29,13 +30,6 @@ struct ItemCupomBalco
     int sequencia = 0;
     double preco = 0.0;
     double qtd = 0.0;
-};
-
-// One loyalty instalment: its amount (none when the typed text was no number) and due date.
-struct PagamentoFidelidadeBalco
-{
-    std::optional<double> valor;
-    QDateTime dataPagamento;
 };
 
 // One payment of the open coupon.
