@@ -453,7 +453,6 @@ QWidget *BalcoCaixaApp::buildPagamentos()
     auto *linha = new QHBoxLayout();
     _formaPagamento = new QComboBox(pane);
     _formaPagamento->setObjectName(QStringLiteral("formaPagamento"));
-    _formaPagamento->setPlaceholderText(QStringLiteral("Forma de pagamento"));
     linha->addWidget(new FormKit::LabelledField(QStringLiteral("Forma de pagamento"), _formaPagamento, pane), 1);
     _adicionarPagamento = FormKit::iconButton(Icons::mais(QColor(0x2e, 0x7d, 0x32)), QStringLiteral("Adicionar pagamento"), pane, 32);
     _adicionarPagamento->setObjectName(QStringLiteral("adicionarPagamento"));
