@@ -194,6 +194,30 @@ private:
 
 } // namespace
 
+// Raises one of the screen's busy flags for as long as it lives, the controls it disables
+// redrawn both times; a screen gone by the end is left alone.
+struct BalcoCaixaApp::Ocupado
+{
+    Ocupado(BalcoCaixaApp *tela, bool BalcoCaixaApp::*flag) : _tela(tela), _flag(flag)
+    {
+        tela->*flag = true;
+        tela->redesenhar();
+    }
+    ~Ocupado()
+    {
+        if (_tela) {
+            _tela->*_flag = false;
+            _tela->redesenhar();
+        }
+    }
+    Ocupado(const Ocupado &) = delete;
+    Ocupado &operator=(const Ocupado &) = delete;
+
+private:
+    QPointer<BalcoCaixaApp> _tela;
+    bool BalcoCaixaApp::*_flag;
+};
+
 QCoro::Task<std::optional<double>> showAbrirCaixaModal(QWidget *context)
 {
     auto *dialog = new AbrirCaixaDialog(context);
@@ -1168,20 +1192,8 @@ QCoro::Task<> BalcoCaixaApp::adicionarItem()
         co_return;
     }
 
-    _adicionando = true;
-    redesenhar();
     // Whatever ends the post, the add control is given back.
-    struct Liberar
-    {
-        QPointer<BalcoCaixaApp> tela;
-        ~Liberar()
-        {
-            if (tela) {
-                tela->_adicionando = false;
-                tela->redesenhar();
-            }
-        }
-    } liberar{self};
+    const Ocupado ocupado(this, &BalcoCaixaApp::_adicionando);
 
     const Produto produto = *_state.produtoSelecionado;
     const double preco = arredondado(*precoDigitado);
@@ -1430,19 +1442,7 @@ QCoro::Task<> BalcoCaixaApp::adicionarPagamento()
     const FormasPagamentos forma = *_state.formaPagamentoSelecionada;
     const int numParcelas = std::max(1, _state.numParcelas);
 
-    _pagando = true;
-    redesenhar();
-    struct Liberar
-    {
-        QPointer<BalcoCaixaApp> tela;
-        ~Liberar()
-        {
-            if (tela) {
-                tela->_pagando = false;
-                tela->redesenhar();
-            }
-        }
-    } liberar{self};
+    const Ocupado ocupado(this, &BalcoCaixaApp::_pagando);
 
     // Nothing is paid with nothing: an amount must be a number above zero.
     const auto digitado = Money::parseDecimal(_valorPagamento->text());
@@ -1586,8 +1586,7 @@ QCoro::Task<> BalcoCaixaApp::removerPagamento(int index)
         co_return;
     }
 
-    _pagando = true;
-    redesenhar();
+    std::optional<Ocupado> ocupado(std::in_place, this, &BalcoCaixaApp::_pagando);
     auto espera = showLoadingModal(this);
     bool removido = false;
     try {
@@ -1618,7 +1617,7 @@ QCoro::Task<> BalcoCaixaApp::removerPagamento(int index)
     espera.close();
     if (!self)
         co_return;
-    _pagando = false;
+    ocupado.reset();
     if (removido) {
         retirar();
     } else {

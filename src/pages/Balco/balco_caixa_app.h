@@ -179,6 +179,8 @@ private:
     void preencherFormasPagamento();
     int proximaSequenciaPagamento() const;
 
+    struct Ocupado;
+
     State _state;
     bool _cupomConfere = false;
     bool _adicionando = false;
