@@ -5,7 +5,6 @@
 #include "services/file_output.h"
 #include "services/http_services.h"
 #include "widgets/icons.h"
-#include "widgets/icons_documento.h"
 #include "widgets/modais.h"
 #include "widgets/save_failure.h"
 
@@ -103,7 +102,7 @@ CartaCorrecaoModal::CartaCorrecaoModal(QWidget *context, QList<NFeCartaDeCorreca
     auto *adicionar = botaoLargo(QStringLiteral("Adicionar Carta de Correção"), Icons::mais(QColor(0x67, 0x50, 0xa4)),
                                  QStringLiteral("adicionarCarta"), corpo);
     l->addWidget(adicionar);
-    auto *sair = botaoLargo(QStringLiteral("Sair"), IconsDocumento::cancelar(Qt::white), QStringLiteral("sair"), corpo);
+    auto *sair = botaoLargo(QStringLiteral("Sair"), Icons::cancelar(Qt::white), QStringLiteral("sair"), corpo);
     l->addWidget(sair);
 
     connect(adicionar, &QPushButton::clicked, this, [this] { launch(adicionarCarta()); });
@@ -139,9 +138,9 @@ QWidget *CartaCorrecaoModal::criarCartao(const NFeCartaDeCorrecao &carta, QWidge
 
     auto *botoes = new QHBoxLayout();
     botoes->setSpacing(8);
-    auto *pdf = new QPushButton(IconsDocumento::pdf(), QStringLiteral("PDF"), cartao);
+    auto *pdf = new QPushButton(Icons::pdf(), QStringLiteral("PDF"), cartao);
     pdf->setObjectName(QStringLiteral("pdfCarta"));
-    auto *xml = new QPushButton(IconsDocumento::codigo(), QStringLiteral("XML"), cartao);
+    auto *xml = new QPushButton(Icons::codigo(), QStringLiteral("XML"), cartao);
     xml->setObjectName(QStringLiteral("xmlCarta"));
     for (auto *b : {pdf, xml}) {
         b->setAutoDefault(false);

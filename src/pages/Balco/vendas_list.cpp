@@ -20,7 +20,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QToolButton>
@@ -36,29 +35,7 @@ const QColor kVermelho(0xb3, 0x26, 0x1e);
 
 enum class Glifo { compartilhar, cancelar };
 
-// The share sign and a cross in a circle, drawn here.
-QIcon glifo(Glifo tipo)
-{
-    QPixmap pixmap(48, 48);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor cor = tipo == Glifo::cancelar ? kVermelho : kTinta;
-    p.setPen(QPen(cor, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    if (tipo == Glifo::compartilhar) {
-        p.drawLine(QPointF(34, 12), QPointF(14, 24));
-        p.drawLine(QPointF(14, 24), QPointF(34, 36));
-        p.setBrush(cor);
-        p.drawEllipse(QPointF(34, 12), 5, 5);
-        p.drawEllipse(QPointF(14, 24), 5, 5);
-        p.drawEllipse(QPointF(34, 36), 5, 5);
-    } else {
-        p.drawEllipse(QPointF(24, 24), 19, 19);
-        p.drawLine(QPointF(17, 17), QPointF(31, 31));
-        p.drawLine(QPointF(31, 17), QPointF(17, 31));
-    }
-    return QIcon(pixmap);
-}
+QIcon glifo(Glifo tipo) { return tipo == Glifo::cancelar ? Icons::cancelar(kVermelho) : Icons::compartilhar(kTinta); }
 
 QToolButton *botao(Glifo tipo, const QString &nome, const QString &objectName, QWidget *parent)
 {

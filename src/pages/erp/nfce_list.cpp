@@ -11,7 +11,6 @@
 #include "widgets/filter_bar.h"
 #include "widgets/form_kit.h"
 #include "widgets/icons.h"
-#include "widgets/icons_documento.h"
 #include "widgets/modais.h"
 #include "widgets/modal_ticket_nfce.h"
 
@@ -190,10 +189,10 @@ QWidget *NfceList::criarCartao(const NFCe &nfce, QWidget *pai)
     auto *topo = new QHBoxLayout();
     topo->addWidget(linha(QStringLiteral("numero"), QStringLiteral("Nº: ") + numeroDe(nfce), true), 1);
     if (nfce.statusFinal && *nfce.statusFinal == QStringLiteral("Autorizado")) {
-        auto *compartilharBotao = botaoDoCartao(IconsDocumento::compartilhar(), QStringLiteral("Compartilhar NFC-e"),
+        auto *compartilharBotao = botaoDoCartao(Icons::compartilhar(), QStringLiteral("Compartilhar NFC-e"),
                                                 QStringLiteral("compartilhar"), cartao);
         auto *cancelarBotao =
-            botaoDoCartao(IconsDocumento::cancelar(), QStringLiteral("Cancelar NFC-e"), QStringLiteral("cancelar"), cartao);
+            botaoDoCartao(Icons::cancelar(), QStringLiteral("Cancelar NFC-e"), QStringLiteral("cancelar"), cartao);
         topo->addWidget(compartilharBotao);
         topo->addWidget(cancelarBotao);
         connect(compartilharBotao, &QToolButton::clicked, this, [this, nfce] { launch(compartilhar(nfce)); });

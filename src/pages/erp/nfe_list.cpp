@@ -15,7 +15,6 @@
 #include "widgets/filter_bar.h"
 #include "widgets/form_kit.h"
 #include "widgets/icons.h"
-#include "widgets/icons_documento.h"
 #include "widgets/inutilizar_nfe_modal.h"
 #include "widgets/modais.h"
 #include "widgets/modal_ticket_nfce.h"
@@ -173,7 +172,7 @@ NfeList::NfeList(QWidget *parent) : QWidget(parent)
     auto *nova = _filtros->addAcao(FilterBar::botaoIcone(Icons::mais(), QStringLiteral("Nova NF-e"), QStringLiteral("novaNfe")));
     _filtros->addBuscar(FilterBar::botaoIcone(Icons::busca(), QStringLiteral("Buscar"), QStringLiteral("buscar")));
     auto *inutilizarBotao = _filtros->addAcao(
-        FilterBar::botaoIcone(IconsDocumento::cancelar(), QStringLiteral("Inutilizar bloco de NFe"), QStringLiteral("inutilizar")));
+        FilterBar::botaoIcone(Icons::cancelar(), QStringLiteral("Inutilizar bloco de NFe"), QStringLiteral("inutilizar")));
     root->addWidget(_filtros);
     auto *traco = new QFrame(this);
     traco->setFrameShape(QFrame::HLine);
@@ -297,25 +296,25 @@ QWidget *NfeList::criarCartao(const NFe &nota, QWidget *pai)
         std::function<QCoro::Task<>()> tarefa;
         switch (acao) {
         case Acao::baixarPdf:
-            b = botaoDoCartao(IconsDocumento::baixar(), QStringLiteral("Baixar PDF"), QStringLiteral("baixarPdf"), cartao);
+            b = botaoDoCartao(Icons::baixar(), QStringLiteral("Baixar PDF"), QStringLiteral("baixarPdf"), cartao);
             tarefa = [this, nota] { return baixarPdf(nota); };
             break;
         case Acao::baixarXml:
-            b = botaoDoCartao(IconsDocumento::codigo(), QStringLiteral("Baixar XML"), QStringLiteral("baixarXml"), cartao);
+            b = botaoDoCartao(Icons::codigo(), QStringLiteral("Baixar XML"), QStringLiteral("baixarXml"), cartao);
             tarefa = [this, nota] { return baixarXml(nota); };
             break;
         case Acao::compartilhar:
-            b = botaoDoCartao(IconsDocumento::compartilhar(), QStringLiteral("Compartilhar por e-mail ou WhatsApp"),
+            b = botaoDoCartao(Icons::compartilhar(), QStringLiteral("Compartilhar por e-mail ou WhatsApp"),
                               QStringLiteral("compartilhar"), cartao);
             tarefa = [this, nota] { return compartilhar(nota); };
             break;
         case Acao::cartasCorrecao:
-            b = botaoDoCartao(IconsDocumento::cartaCorrecao(), QStringLiteral("Cartas de correção"), QStringLiteral("cartasCorrecao"),
+            b = botaoDoCartao(Icons::cartaCorrecao(), QStringLiteral("Cartas de correção"), QStringLiteral("cartasCorrecao"),
                               cartao);
             tarefa = [this, nota] { return cartasCorrecao(nota); };
             break;
         case Acao::cancelar:
-            b = botaoDoCartao(IconsDocumento::cancelar(), QStringLiteral("Cancelar NF-e"), QStringLiteral("cancelar"), cartao);
+            b = botaoDoCartao(Icons::cancelar(), QStringLiteral("Cancelar NF-e"), QStringLiteral("cancelar"), cartao);
             tarefa = [this, nota] { return cancelar(nota); };
             break;
         case Acao::continuar:
