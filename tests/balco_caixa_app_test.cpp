@@ -1,12 +1,17 @@
 #include "fake_ws.h"
+#include "models/impressora.h"
 #include "pages/Balco/balco_caixa_app.h"
 #include "providers/app_controller.h"
 #include "providers/balco_controller.h"
 #include "providers/device_utils.h"
 #include "services/error_guard.h"
+#include "services/printer_service.h"
 #include "widgets/buscar_produto_modal.h"
+#include "receipt_pdf.h"
+#include "recording_printer.h"
 #include "test_support.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -118,6 +123,11 @@ private Q_SLOTS:
         setLoggedIn();
         device = std::make_shared<FakeDevice>();
         DeviceUtils::setSourcesForTesting(std::make_shared<FakeWifi>(), device);
+        ipService = std::make_unique<FakeApi>();
+        QVERIFY(ipService->start(0, false));
+        ipService->on("GET", QString(), FakeApi::Reply::raw(200, R"({"ip":"203.0.113.7"})", "application/json"));
+        ipAntes = DeviceUtils::publicIpUrl();
+        QVERIFY(DeviceUtils::setPublicIpUrl(ipService->baseUrl()));
 
         produtos = {{"7891000101001", produto(1001, QStringLiteral("7891000101001"), QStringLiteral("Café torrado 500 g"))},
                     {"7891000101002", produto(1002, QStringLiteral("7891000101002"), QStringLiteral("Açúcar cristal 1 kg"))},
@@ -133,9 +143,18 @@ private Q_SLOTS:
         api->on("GET", QStringLiteral("Cupom/Cupom"), [this](const FakeApi::Request &) { return FakeApi::Reply::ok(cupom); });
         api->on("GET", QStringLiteral("FormasPagamentos/FormasPagamentos"), FakeApi::Reply::ok(Json::parse(
             R"([{"idFormaPagamento": 1, "idFormaPagamentoFilal": 11, "formaPagamento": "Dinheiro"},
-                {"idFormaPagamento": 2, "idFormaPagamentoFilal": 12, "formaPagamento": "Cartão", "qtdParcelamentoMaximo": 3}])")));
+                {"idFormaPagamento": 2, "idFormaPagamentoFilal": 12, "formaPagamento": "Cartão", "qtdParcelamentoMaximo": 3},
+                {"idFormaPagamento": 3, "idFormaPagamentoFilal": 13, "formaPagamento": "Fidelidade", "qtdParcelamentoMaximo": 4},
+                {"idFormaPagamento": 4, "idFormaPagamentoFilal": 14, "formaPagamento": "PIX", "qtdParcelamentoMaximo": 0}])")));
         api->on("POST", QStringLiteral("Cupom/VendaItem"), FakeApi::Reply::ok(true));
         api->on("DELETE", QStringLiteral("Cupom/VendaItem"), FakeApi::Reply::ok(true));
+        api->on("POST", QStringLiteral("Cupom/TempPagamentosCupom"), FakeApi::Reply::ok(true));
+        api->on("DELETE", QStringLiteral("Cupom/TempPagamentosCupom"), FakeApi::Reply::ok(true));
+        api->on("POST", QStringLiteral("Cupom/Cupom"), FakeApi::Reply::ok(true));
+        api->on("DELETE", QStringLiteral("Cupom/Cupom"), FakeApi::Reply::ok(true));
+        api->on("GET", QStringLiteral("Cupom/GerarTicketPdf"),
+                FakeApi::Reply::ok(Json{{"ticket", kTicket.toStdString()}, {"contrato", nullptr}, {"crediario", Json::array()}}));
+        api->on("POST", QStringLiteral("Fiscal/NFCe"), FakeApi::Reply::ok(Json{{"nfce", "{}"}, {"pdf", kNfce.toStdString()}}));
     }
     void cleanup()
     {
@@ -144,8 +163,11 @@ private Q_SLOTS:
         BalcoController::instance().deslogar();
         QTRY_COMPARE(ws->openCount(), 0);
         DeviceUtils::setSourcesForTesting(nullptr, nullptr);
+        DeviceUtils::setPublicIpUrl(ipAntes);
+        AppController::instance().impressoraTermicaPadrao.reset();
         ws.reset();
         api.reset();
+        ipService.reset();
     }
 
     void restoresCouponWithItemsCustomerAndPayments();
@@ -170,6 +192,22 @@ private Q_SLOTS:
     void pickerClosedEmptyClearsTheProduct();
     void rebuildEmptiesAndReloads();
     void helpers();
+    void paymentsAndChange_data();
+    void paymentsAndChange();
+    void choosingAMethod();
+    void paymentBodiesAndRemoval();
+    void cashLinesStayOnTheScreen();
+    void restoredPaymentsAreRemovedOnTheServer();
+    void finishingInOrder_data();
+    void finishingInOrder();
+    void finishBodiesExact();
+    void finishRefusals_data();
+    void finishRefusals();
+    void failedFinishKeepsTheCoupon();
+    void cancelling();
+    void cancelRefusals_data();
+    void cancelRefusals();
+    void finishedSalePrintsTheTicket();
     void pictures();
 
 private:
@@ -177,7 +215,8 @@ private:
     std::unique_ptr<BalcoCaixaApp> abrirTela(std::optional<int> atacado = std::nullopt)
     {
         auto &b = BalcoController::instance();
-        b.setOperador(Operador::fromJson(Json::parse(R"({"idOperador": 5, "nome": "Ana Demo"})")));
+        b.setOperador(Operador::fromJson(
+            Json::parse(R"({"idOperador": 5, "nome": "Ana Demo", "permiteExclusaoCupomBalco": 1, "senhaExclusaoVenda": "4321"})")));
         b.setCaixa(101);
         Filiais filial = AppController::instance().funcionario->filiais.first();
         filial.idTabelaPdvatacado = atacado;
@@ -204,11 +243,95 @@ private:
         QTRY_VERIFY(app.state().produtoSelecionado && app.precoController()->hasFocus());
     }
 
+    // Chooses the entry as the operator does, by keyboard: each arrow press is a choice.
+    static void escolher(QComboBox *combo, int index)
+    {
+        combo->setFocus();
+        while (combo->currentIndex() < index)
+            QTest::keyClick(combo, Qt::Key_Down);
+        while (combo->currentIndex() > index)
+            QTest::keyClick(combo, Qt::Key_Up);
+    }
+
+    static int indiceForma(BalcoCaixaApp &app, const QString &nome)
+    {
+        const auto &formas = app.state().formasPagamentos;
+        for (int i = 0; i < formas.size(); ++i)
+            if (formas.at(i).formaPagamento == nome)
+                return i;
+        return -1;
+    }
+
+    // "Cartão@3=10,30": the method, the instalments (1 when left out) and the amount typed
+    // in "Valor", then Enter. Gives the error shown (and closes it), or an empty text.
+    QString pagar(BalcoCaixaApp &app, const QString &passo)
+    {
+        if (app.state().abaAtual != 1)
+            app.findChild<QPushButton *>(QStringLiteral("pagamentos"))->click();
+        const QString metodo = passo.section(QLatin1Char('='), 0, 0);
+        const QString valor = passo.section(QLatin1Char('='), 1);
+        const QString nome = metodo.section(QLatin1Char('@'), 0, 0);
+        const int parcelas = metodo.contains(QLatin1Char('@')) ? metodo.section(QLatin1Char('@'), 1).toInt() : 1;
+        escolher(app.findChild<QComboBox *>(QStringLiteral("formaPagamento")), indiceForma(app, nome));
+        if (parcelas > 1)
+            escolher(app.findChild<QComboBox *>(QStringLiteral("parcelas")), parcelas - 1);
+        auto *campo = app.valorPagamentoController();
+        campo->setFocus();
+        campo->selectAll();
+        QTest::keyClicks(campo, valor);
+        const auto antes = app.state().pagamentos;
+        QTest::keyClick(campo, Qt::Key_Return);
+        if (!QTest::qWaitFor([&] {
+                return (openDialog() && openDialog()->objectName() == QLatin1String("errorModal")) || !app.pagando();
+            }, 5000))
+            return QStringLiteral("<sem resposta>");
+        if (openDialog() && openDialog()->objectName() == QLatin1String("errorModal")) {
+            const QString texto = erroAberto();
+            fecharDialogo();
+            return texto;
+        }
+        return QString();
+    }
+
+    QString rotulo(BalcoCaixaApp &app, const char *nome)
+    {
+        auto *l = app.findChild<QLabel *>(QString::fromLatin1(nome));
+        return l->isHidden() ? QString() : l->text();
+    }
+
+    // Waits for the top dialog to be the one named, with the waiting dialog still under it.
+    static bool aberto(const char *nome)
+    {
+        return QTest::qWaitFor([nome] { return openDialog() && openDialog()->objectName() == QLatin1String(nome); }, 5000);
+    }
+    static bool esperaAberta()
+    {
+        for (auto *w : QApplication::topLevelWidgets())
+            for (auto *d : w->findChildren<QDialog *>(QStringLiteral("loadingModal")))
+                if (d->isVisible())
+                    return true;
+        return false;
+    }
+
+    // Items worth 30,00 (one line) and nothing paid.
+    std::unique_ptr<BalcoCaixaApp> telaCom30()
+    {
+        cupom["itensCupons"] = Json::array({itemCupom(QStringLiteral("7891000101001"), 1, 15.0, 2.0)});
+        auto app = abrirTela();
+        if (!carregada(*app))
+            return nullptr;
+        return app;
+    }
+
     std::unique_ptr<FakeApi> api;
+    std::unique_ptr<FakeApi> ipService;
+    QString ipAntes;
     std::unique_ptr<FakeWs> ws;
     std::shared_ptr<FakeDevice> device;
     Json produtos;
     Json cupom;
+    const QString kTicket = QString::fromLatin1(ReceiptPdf::receipt(4).toBase64());
+    const QString kNfce = QStringLiteral("TkZDRQ==");
 };
 
 void BalcoCaixaAppTest::restoresCouponWithItemsCustomerAndPayments()
@@ -250,7 +373,7 @@ void BalcoCaixaAppTest::restoresCouponWithItemsCustomerAndPayments()
     QCOMPARE(app->state().pagamentos.at(0).valor, 15.0);
     QCOMPARE(app->state().pagamentos.at(0).sequencia, 1);
     QCOMPARE(app->state().pagamentos.at(1).numParcelas, 2);
-    QCOMPARE(app->state().formasPagamentos.size(), qsizetype(2));
+    QCOMPARE(app->state().formasPagamentos.size(), qsizetype(4));
     QCOMPARE(app->findChild<QLabel *>(QStringLiteral("totalItens"))->text(), QStringLiteral("Total itens: R$ 20,48"));
     QCOMPARE(app->findChild<QLabel *>(QStringLiteral("totalPagamentos"))->text(), QStringLiteral("Total pagamentos: R$ 17,00"));
     QVERIFY(app->findChild<QLabel *>(QStringLiteral("troco"))->isHidden());
@@ -715,6 +838,510 @@ void BalcoCaixaAppTest::helpers()
     QCOMPARE(BalcoCaixaApp::subtituloItem(semEan), QStringLiteral("Código: 7 - EAN não encontrado"));
 }
 
+void BalcoCaixaAppTest::paymentsAndChange_data()
+{
+    QTest::addColumn<Json>("itens");
+    QTest::addColumn<QStringList>("passos");
+    QTest::addColumn<QString>("erro");      // of the last step; empty: accepted
+    QTest::addColumn<QString>("pagos");     // the totals line
+    QTest::addColumn<QString>("troco");     // empty: not shown
+    QTest::addColumn<int>("postados");
+
+    const Json trinta = Json::array({itemCupom(QStringLiteral("7891000101001"), 1, 15.0, 2.0)});
+    const Json tresDez = Json::array({itemCupom(QStringLiteral("7891000101001"), 1, 0.1, 3.0)});
+    const QString acima = QStringLiteral(u"O valor de pagamento n\u00e3o pode superar o valor dos itens!");
+    QTest::newRow("cash 50 on 30: change 20") << trinta << QStringList{"Dinheiro=50"} << QString()
+                                              << "Total pagamentos: R$ 50,00" << "Troco: R$ 20,00" << 0;
+    QTest::newRow("cash 20 on 30: no change") << trinta << QStringList{"Dinheiro=20"} << QString()
+                                              << "Total pagamentos: R$ 20,00" << QString() << 0;
+    QTest::newRow("card equal to what is left") << trinta << QStringList{"Dinheiro=10", "Cartão=20"} << QString()
+                                                << "Total pagamentos: R$ 30,00" << QString() << 1;
+    QTest::newRow("card one cent more") << trinta << QStringList{"Dinheiro=10", "Cartão=20,01"} << acima
+                                        << "Total pagamentos: R$ 10,00" << QString() << 0;
+    QTest::newRow("3 x 0,10 paid with 0,30") << tresDez << QStringList{"PIX=0,30"} << QString()
+                                             << "Total pagamentos: R$ 0,30" << QString() << 1;
+    QTest::newRow("10,10 on top of 20 cash") << trinta << QStringList{"Dinheiro=19,90", "Cartão=10,10"} << QString()
+                                             << "Total pagamentos: R$ 30,00" << QString() << 1;
+    QTest::newRow("zero refused") << trinta << QStringList{"Cartão=0"} << "Valor invalido!"
+                                  << "Total pagamentos: R$ 0,00" << QString() << 0;
+    QTest::newRow("negative cash refused") << trinta << QStringList{"Dinheiro=-5"} << "Valor invalido!"
+                                           << "Total pagamentos: R$ 0,00" << QString() << 0;
+    QTest::newRow("text refused") << trinta << QStringList{"Cartão=abc"} << "Valor invalido!"
+                                  << "Total pagamentos: R$ 0,00" << QString() << 0;
+    QTest::newRow("cash in two instalments") << trinta << QStringList{"Cartão@2=5", "Dinheiro=10"} << QString()
+                                             << "Total pagamentos: R$ 15,00" << QString() << 1;
+    QTest::newRow("loyalty without a customer") << trinta << QStringList{"Fidelidade=10"}
+                                                << "Para pagamento fidelidade e necessario selecionar um cliente"
+                                                << "Total pagamentos: R$ 0,00" << QString() << 0;
+}
+
+void BalcoCaixaAppTest::paymentsAndChange()
+{
+    QFETCH(Json, itens);
+    QFETCH(QStringList, passos);
+    QFETCH(QString, erro);
+    QFETCH(QString, pagos);
+    QFETCH(QString, troco);
+    QFETCH(int, postados);
+    cupom["itensCupons"] = itens;
+    auto app = abrirTela();
+    QVERIFY(carregada(*app));
+    QString ultimo;
+    for (const auto &passo : passos) {
+        QVERIFY2(ultimo.isEmpty(), qPrintable(ultimo));
+        ultimo = pagar(*app, passo);
+    }
+    QCOMPARE(ultimo, erro);
+    QCOMPARE(rotulo(*app, "totalPagamentos"), pagos);
+    QCOMPARE(rotulo(*app, "troco"), troco);
+    QCOMPARE(api->requestsTo(QStringLiteral("Cupom/TempPagamentosCupom")).size(), qsizetype(postados));
+    // What was refused stays typed for the operator to correct.
+    if (!erro.isEmpty())
+        QVERIFY(!app->valorPagamentoController()->text().isEmpty());
+    QTRY_VERIFY(!app->pagando());
+}
+
+void BalcoCaixaAppTest::choosingAMethod()
+{
+    auto app = telaCom30();
+    QVERIFY(app);
+    app->findChild<QPushButton *>(QStringLiteral("pagamentos"))->click();
+    QTRY_VERIFY(app->findChild<QComboBox *>(QStringLiteral("formaPagamento"))->hasFocus());
+    auto *formas = app->findChild<QComboBox *>(QStringLiteral("formaPagamento"));
+    auto *parcelas = app->findChild<QComboBox *>(QStringLiteral("parcelas"));
+    QCOMPARE(formas->currentIndex(), -1);
+    QCOMPARE(formas->count(), 4);
+    QCOMPARE(formas->itemText(1), QStringLiteral("Cartão"));
+    QCOMPARE(parcelas->count(), 1);
+    QCOMPARE(parcelas->itemText(0), QStringLiteral("1x"));
+
+    escolher(formas, 1);
+    QCOMPARE(app->valorPagamentoController()->text(), QStringLiteral("30,00"));
+    QCOMPARE(parcelas->count(), 3);
+    QCOMPARE(parcelas->itemText(2), QStringLiteral("3x"));
+    escolher(parcelas, 2);
+    QCOMPARE(app->state().numParcelas, 3);
+    // Another method sets the count back to 1x; one without a maximum offers only 1x.
+    escolher(formas, 3);
+    QCOMPARE(app->state().numParcelas, 1);
+    QCOMPARE(parcelas->count(), 1);
+    QCOMPARE(parcelas->currentText(), QStringLiteral("1x"));
+    escolher(formas, 0);
+    escolher(parcelas, 0);
+    // Cash chosen and then 2x is refused on adding.
+    QCOMPARE(pagar(*app, QStringLiteral("Dinheiro=35")), QString());
+    QCOMPARE(formas->currentIndex(), -1);
+    QVERIFY(app->valorPagamentoController()->text().isEmpty());
+    // The payments beyond the items: what is left is negative, and shown as it is.
+    escolher(formas, 1);
+    QCOMPARE(app->valorPagamentoController()->text(), QStringLiteral("-5,00"));
+    escolher(formas, 0);
+    QCOMPARE(app->valorPagamentoController()->text(), QStringLiteral("-5,00"));
+}
+
+void BalcoCaixaAppTest::paymentBodiesAndRemoval()
+{
+    cupom = cupomVazio(42);
+    cupom["itensCupons"] = Json::array({itemCupom(QStringLiteral("7891000101001"), 1, 15.0, 2.0)});
+    auto app = abrirTela();
+    QVERIFY(carregada(*app));
+    QCOMPARE(pagar(*app, QStringLiteral("Cartão@3=12,345")), QString());
+    QCOMPARE(pagar(*app, QStringLiteral("PIX=5")), QString());
+    const auto posts = api->requestsTo(QStringLiteral("Cupom/TempPagamentosCupom"));
+    QCOMPARE(posts.size(), qsizetype(2));
+    QCOMPARE(QString::fromStdString(posts.at(0).orderedJson().dump()),
+             QStringLiteral(R"({"idFilial":11,"idOperador":5,"numeroCaixa":101,"numeroCupom":42,"idFormaPagamento":2,)"
+                            R"("idFormaPagamentoFilial":12,"valor":12.35,"numParcelas":3,"parcelasFidelidade":[],"sequencia":1})"));
+    QCOMPARE(posts.at(1).json()["sequencia"], Json(2));
+    QCOMPARE(app->state().pagamentos.at(0).valor, 12.35);
+    QCOMPARE(app->state().pagamentos.at(0).numParcelas, 3);
+    QStringList cartoes;
+    for (auto *l : app->findChildren<QLabel *>(QStringLiteral("valorPagamentoCupom")))
+        cartoes << l->text();
+    QCOMPARE(cartoes, (QStringList{"R$ 12,35", "R$ 5,00"}));
+
+    // Removing the first: its DELETE, the other keeps its number, the next one is the highest + 1.
+    auto *remover = app->findChildren<QToolButton *>(QStringLiteral("removerPagamento")).first();
+    QCOMPARE(remover->accessibleName(), QStringLiteral("Remover pagamento 1"));
+    QTest::mouseClick(remover, Qt::LeftButton);
+    QTRY_COMPARE(app->state().pagamentos.size(), qsizetype(1));
+    QTRY_VERIFY(!esperaAberta());
+    const auto del = api->requestsTo(QStringLiteral("Cupom/TempPagamentosCupom")).last();
+    QCOMPARE(del.method, QByteArray("DELETE"));
+    QCOMPARE(QString::fromLatin1(del.body),
+             QStringLiteral(R"({"idFilial":11,"numeroCaixa":101,"numeroCupom":42,"idFormaPagamento":2,"idFormaPagamentoFilial":12,"sequencia":1})"));
+    QCOMPARE(app->state().pagamentos.at(0).sequencia, 2);
+    QCOMPARE(pagar(*app, QStringLiteral("PIX=1")), QString());
+    QCOMPARE(api->requestsTo(QStringLiteral("Cupom/TempPagamentosCupom")).last().json()["sequencia"], Json(3));
+
+    // Failures: the payment is neither added nor removed.
+    api->on("POST", QStringLiteral("Cupom/TempPagamentosCupom"), FakeApi::Reply::fail(QStringLiteral("recusado")));
+    QCOMPARE(pagar(*app, QStringLiteral("PIX=1")), QStringLiteral("Ocorreu um erro ao tentar adicionar uma forma de pagamento"));
+    QCOMPARE(app->state().pagamentos.size(), qsizetype(2));
+    api->on("DELETE", QStringLiteral("Cupom/TempPagamentosCupom"), FakeApi::Reply::fail(QStringLiteral("recusado")));
+    QTest::mouseClick(app->findChildren<QToolButton *>(QStringLiteral("removerPagamento")).first(), Qt::LeftButton);
+    QCOMPARE(erroAberto(), QStringLiteral("Erro ao excluir pagamento"));
+    QVERIFY(!esperaAberta());
+    fecharDialogo();
+    QCOMPARE(app->state().pagamentos.size(), qsizetype(2));
+}
+
+void BalcoCaixaAppTest::cashLinesStayOnTheScreen()
+{
+    auto app = telaCom30();
+    QVERIFY(app);
+    QCOMPARE(pagar(*app, QStringLiteral("Cartão=1")), QString());
+    QCOMPARE(pagar(*app, QStringLiteral("Dinheiro=10")), QString());
+    QCOMPARE(pagar(*app, QStringLiteral("Dinheiro=5")), QString());
+    QCOMPARE(app->state().pagamentos.size(), qsizetype(2));
+    QCOMPARE(app->state().pagamentos.at(1).valor, 15.0);
+    QCOMPARE(app->state().pagamentos.at(1).sequencia, 2);
+    QCOMPARE(api->requestsTo(QStringLiteral("Cupom/TempPagamentosCupom")).size(), qsizetype(1));
+    // Never sent, so removed from the screen alone.
+    api->clear();
+    QTest::mouseClick(app->findChildren<QToolButton *>(QStringLiteral("removerPagamento")).last(), Qt::LeftButton);
+    QTRY_COMPARE(app->state().pagamentos.size(), qsizetype(1));
+    QVERIFY(api->apiRequests().isEmpty());
+    QVERIFY(!openDialog());
+}
+
+void BalcoCaixaAppTest::restoredPaymentsAreRemovedOnTheServer()
+{
+    cupom["itensCupons"] = Json::array({itemCupom(QStringLiteral("7891000101001"), 1, 15.0, 2.0)});
+    cupom["pagamentos"] = Json::parse(R"([
+        {"pagamento": {"idFormaPagamento": 1, "idFormaPagamentoFilal": 11, "formaPagamento": "Dinheiro"}, "sequencia": 1, "valor": 10.0},
+        {"pagamento": {"idFormaPagamento": 1, "idFormaPagamentoFilal": 11, "formaPagamento": "Dinheiro"}, "sequencia": 3, "valor": 5.0}])");
+    auto app = abrirTela();
+    QVERIFY(carregada(*app));
+    QCOMPARE(app->state().pagamentos.size(), qsizetype(1));
+    // A cash line added now joins the restored one; the next posted payment comes after both.
+    QCOMPARE(pagar(*app, QStringLiteral("Dinheiro=2")), QString());
+    QCOMPARE(app->state().pagamentos.at(0).valor, 17.0);
+    QCOMPARE(pagar(*app, QStringLiteral("PIX=1")), QString());
+    QCOMPARE(api->requestsTo(QStringLiteral("Cupom/TempPagamentosCupom")).last().json()["sequencia"], Json(4));
+    api->clear();
+    QTest::mouseClick(app->findChildren<QToolButton *>(QStringLiteral("removerPagamento")).first(), Qt::LeftButton);
+    QTRY_COMPARE(app->state().pagamentos.size(), qsizetype(1));
+    QStringList apagados;
+    for (const auto &r : api->requestsTo(QStringLiteral("Cupom/TempPagamentosCupom")))
+        apagados << QString::fromLatin1(r.method) + QLatin1Char(' ') + QString::number(r.json()["sequencia"].get<int>());
+    QCOMPARE(apagados, (QStringList{"DELETE 1", "DELETE 3"}));
+}
+
+void BalcoCaixaAppTest::finishingInOrder_data()
+{
+    QTest::addColumn<bool>("ticketFalha");
+    QTest::addColumn<bool>("nfce");
+    QTest::addColumn<bool>("nfceFalha");
+    QTest::addColumn<QString>("fecharPor");   // how the document dialog is closed
+    QTest::addColumn<QStringList>("dialogos"); // in the order they come up
+
+    const QString ticketErro = QStringLiteral("errorModal:Ocorreu um erro ao tentar gerar o ticket da venda: Exception: Erro GET sem pdf");
+    const QString pergunta = QStringLiteral("confirmModal:Deseja emitir cupom fiscal?");
+    QTest::newRow("ticket, closed by Fechar")
+        << false << false << false << "Fechar"
+        << QStringList{pergunta, QStringLiteral(u"ticketNfceModal:Cupom N\u00ba 42")};
+    QTest::newRow("ticket, closed outside")
+        << false << false << false << "<fora>" << QStringList{pergunta, QStringLiteral(u"ticketNfceModal:Cupom N\u00ba 42")};
+    QTest::newRow("ticket failed, no receipt: no empty document") << true << false << false << QString()
+                                                                  << QStringList{ticketErro, pergunta};
+    QTest::newRow("receipt, closed by Fechar")
+        << false << true << false << "Fechar"
+        << QStringList{pergunta, QStringLiteral(u"ticketNfceModal:Cupom N\u00ba 42 - NFCe")};
+    QTest::newRow("receipt, closed outside")
+        << false << true << false << "<fora>" << QStringList{pergunta, QStringLiteral(u"ticketNfceModal:Cupom N\u00ba 42 - NFCe")};
+    QTest::newRow("ticket failed, receipt issued")
+        << true << true << false << "Fechar"
+        << QStringList{ticketErro, pergunta, QStringLiteral(u"ticketNfceModal:Cupom N\u00ba 42 - NFCe")};
+    QTest::newRow("receipt failed") << false << true << true << QString()
+                                    << QStringList{pergunta, QStringLiteral("errorModal:Ocorreu um erro ao tentar emitir a NFCe")};
+}
+
+void BalcoCaixaAppTest::finishingInOrder()
+{
+    QFETCH(bool, ticketFalha);
+    QFETCH(bool, nfce);
+    QFETCH(bool, nfceFalha);
+    QFETCH(QString, fecharPor);
+    QFETCH(QStringList, dialogos);
+    if (ticketFalha)
+        api->on("GET", QStringLiteral("Cupom/GerarTicketPdf"), FakeApi::Reply::fail(QStringLiteral("sem pdf")));
+    if (nfceFalha)
+        api->on("POST", QStringLiteral("Fiscal/NFCe"), FakeApi::Reply::fail(QStringLiteral("SEFAZ fora")));
+    auto app = telaCom30();
+    QVERIFY(app);
+    QCOMPARE(pagar(*app, QStringLiteral("Dinheiro=30")), QString());
+    cupom = cupomVazio(43);
+
+    QTest::mouseClick(app->findChild<QPushButton *>(QStringLiteral("finalizarCompra")), Qt::LeftButton);
+    QVERIFY(aberto("confirmModal"));
+    QCOMPARE(textoDoDialogo(openDialog()), QStringLiteral("Deseja realmente finalizar a compra?"));
+    fecharDialogo(QStringLiteral("Confirmar"));
+
+    QStringList vistos;
+    for (int i = 0; i < dialogos.size(); ++i) {
+        const QString nome = dialogos.at(i).section(QLatin1Char(':'), 0, 0);
+        QVERIFY2(aberto(qPrintable(nome)), qPrintable(dialogos.at(i)));
+        auto *d = openDialog();
+        // Every dialog of the flow comes over the waiting dialog.
+        QVERIFY(esperaAberta());
+        // The question and the document carry their text as the title, an error as its message.
+        const bool erro = nome == QLatin1String("errorModal");
+        auto *rotuloDialogo = d->findChild<QLabel *>(erro ? QStringLiteral("modalMessage") : QStringLiteral("modalTitle"));
+        QVERIFY(rotuloDialogo);
+        vistos << nome + QLatin1Char(':') + rotuloDialogo->text();
+        if (nome == QLatin1String("confirmModal")) {
+            QVERIFY(clickButton(d, nfce ? QStringLiteral("Sim") : QStringLiteral("Não")));
+        } else if (nome == QLatin1String("ticketNfceModal")) {
+            if (fecharPor == QLatin1String("<fora>"))
+                d->reject();
+            else
+                QVERIFY(clickButton(d, fecharPor));
+        } else {
+            QVERIFY(clickButton(d, QStringLiteral("OK")));
+        }
+        QTRY_VERIFY(openDialog() != d);
+    }
+    QCOMPARE(vistos, dialogos);
+    // The waiting dialog goes last, and a fresh sale follows however the flow ended.
+    QTRY_VERIFY(!esperaAberta());
+    QTRY_COMPARE(*app->state().numCupom, 43);
+    QVERIFY(carregada(*app));
+    QVERIFY(app->state().itens.isEmpty());
+    QVERIFY(app->state().pagamentos.isEmpty());
+    QCOMPARE(app->state().abaAtual, 0);
+    QVERIFY(!openDialog());
+    QCOMPARE(api->requestsTo(QStringLiteral("Cupom/Cupom")).first().method, QByteArray("GET"));
+    QCOMPARE(api->requestsTo(QStringLiteral("Fiscal/NFCe")).size(), qsizetype(nfce ? 1 : 0));
+}
+
+void BalcoCaixaAppTest::finishBodiesExact()
+{
+    cupom = cupomVazio(42);
+    cupom["itensCupons"] = Json::array({itemCupom(QStringLiteral("7891000101001"), 1, 4.5, 2.0),
+                                        itemCupom(QStringLiteral("7891000101002"), 2, 7.65, 1.5, "52998224725")});
+    cupom["cliente"] = Json::parse(R"({"idPessoa": 8, "tipoPessoa": "PF", "documento": "52998224725", "nome": "João"})");
+    auto app = abrirTela();
+    QVERIFY(carregada(*app));
+    QCOMPARE(rotulo(*app, "totalItens"), QStringLiteral("Total itens: R$ 20,48"));
+    QCOMPARE(pagar(*app, QStringLiteral("Cartão@2=10,48")), QString());
+    QCOMPARE(pagar(*app, QStringLiteral("Dinheiro=20")), QString());
+    QCOMPARE(rotulo(*app, "troco"), QStringLiteral("Troco: R$ 10,00"));
+    api->clear();
+    launch(app->finalizarCompra());
+    QVERIFY(aberto("confirmModal"));
+    fecharDialogo(QStringLiteral("Confirmar"));
+    QVERIFY(aberto("confirmModal"));
+    fecharDialogo(QStringLiteral("Sim"));
+    QVERIFY(aberto("ticketNfceModal"));
+
+    QStringList caminhos;
+    for (const auto &r : api->apiRequests())
+        caminhos << QString::fromLatin1(r.method + ' ' + r.target);
+    QCOMPARE(caminhos, (QStringList{"POST /Cupom/Cupom", "GET /Cupom/GerarTicketPdf?idFilial=11&numeroCaixa=101&numeroCupom=42",
+                                    "POST /Fiscal/NFCe"}));
+    QCOMPARE(ipService->requests.size(), qsizetype(1));
+    OJson venda = api->requestsTo(QStringLiteral("Cupom/Cupom")).first().orderedJson();
+    QCOMPARE(QString::fromStdString(venda["pcOrigem"].get<std::string>()), DeviceUtils::deviceInfoJson(device->facts()));
+    venda["pcOrigem"] = "*";
+    QCOMPARE(QString::fromStdString(venda.dump()),
+             QStringLiteral(R"({"idFilial":11,"numCaixa":101,"numCupom":42,"idCliente":8,"idOperador":5,"totalDesconto":0,)"
+                            R"("totalCupom":20.48,"totalTroco":10.0,"tipoCupom":"NF","idVendedor":0,"ipOrigem":"203.0.113.7",)"
+                            R"("pcOrigem":"*","macAdresss":null,"origemCanalVenda":"TARVICO","formasPagamentos":[)"
+                            R"({"formaPagamento":"Cartão","idFormaPagamento":2,"idFormaPagamentoFilial":12,"sequencia":1,"valor":10.48,)"
+                            R"("numParcelas":2,"codigoBandeira":0,"numeroAutorizacao":"","parcelasFidelidade":[]},)"
+                            R"({"formaPagamento":"Dinheiro","idFormaPagamento":1,"idFormaPagamentoFilial":11,"sequencia":2,"valor":20.0,)"
+                            R"("numParcelas":1,"codigoBandeira":0,"numeroAutorizacao":"","parcelasFidelidade":[]}]})"));
+    QCOMPARE(QString::fromStdString(api->requestsTo(QStringLiteral("Fiscal/NFCe")).first().orderedJson().dump()),
+             QStringLiteral(R"({"idFilial":11,"documentoCliente":"52998224725","itens":[)"
+                            R"({"idProduto":1001,"quantidade":2.0,"preco":4.5,"ean":"7891000101001","deconto":0},)"
+                            R"({"idProduto":1002,"quantidade":1.5,"preco":7.65,"ean":"7891000101002","deconto":0}],)"
+                            R"("formasPagamentos":[{"formaPagamento":"Cartão","valor":10.48},{"formaPagamento":"Dinheiro","valor":20.0}],)"
+                            R"("numeroCupom":42,"numeroCaixa":101,"idOperador":5,"nomeOperador":"Ana Demo","origem":"TARVICO_DESKTOP"})"));
+    // The document dialog of the receipt, with the texts of the sale.
+    auto *d = openDialog();
+    QCOMPARE(d->findChild<QLabel *>(QStringLiteral("modalMessage"))->text(),
+             QStringLiteral("Venda gerada com sucesso! \n NFC-e emitida com sucesso!"));
+    QVERIFY(clickButton(d, QStringLiteral("Fechar")));
+    QTRY_VERIFY(!esperaAberta());
+}
+
+void BalcoCaixaAppTest::finishRefusals_data()
+{
+    QTest::addColumn<QStringList>("passos");
+    QTest::addColumn<QString>("erro");
+    const QString diferente = QStringLiteral("Total de pagamento diferente do total da compra");
+    QTest::newRow("short by a card") << QStringList{"Cartão=29,99"} << diferente;
+    // Whatever the method is called, a sale that is not paid is not finished.
+    QTest::newRow("short with Dinheiro") << QStringList{"Dinheiro=8"} << diferente;
+    QTest::newRow("nothing paid") << QStringList{} << diferente;
+}
+
+void BalcoCaixaAppTest::finishRefusals()
+{
+    QFETCH(QStringList, passos);
+    QFETCH(QString, erro);
+    auto app = telaCom30();
+    QVERIFY(app);
+    for (const auto &p : passos)
+        QCOMPARE(pagar(*app, p), QString());
+    api->clear();
+    launch(app->finalizarCompra());
+    QVERIFY(aberto("confirmModal"));
+    fecharDialogo(QStringLiteral("Confirmar"));
+    QCOMPARE(erroAberto(), erro);
+    fecharDialogo();
+    QVERIFY(api->apiRequests().isEmpty());
+    QVERIFY(ipService->requests.isEmpty());
+    QCOMPARE(app->state().itens.size(), qsizetype(1));
+
+    // "Cancelar" on the question sends nothing either.
+    launch(app->finalizarCompra());
+    QVERIFY(aberto("confirmModal"));
+    fecharDialogo(QStringLiteral("Cancelar"));
+    QVERIFY(!openDialog());
+    QVERIFY(api->apiRequests().isEmpty());
+}
+
+void BalcoCaixaAppTest::failedFinishKeepsTheCoupon()
+{
+    api->on("POST", QStringLiteral("Cupom/Cupom"), FakeApi::Reply::fail(QStringLiteral("caixa fechado")));
+    auto app = telaCom30();
+    QVERIFY(app);
+    QCOMPARE(pagar(*app, QStringLiteral("Cartão=30")), QString());
+    launch(app->finalizarCompra());
+    QVERIFY(aberto("confirmModal"));
+    fecharDialogo(QStringLiteral("Confirmar"));
+    QCOMPARE(erroAberto(), QStringLiteral("Ocorreu um erro ao tentar finalizar a compra"));
+    QVERIFY(!esperaAberta());
+    fecharDialogo();
+    QVERIFY(api->requestsTo(QStringLiteral("Cupom/GerarTicketPdf")).isEmpty());
+    QCOMPARE(app->state().itens.size(), qsizetype(1));
+    QCOMPARE(app->state().pagamentos.size(), qsizetype(1));
+    QCOMPARE(*app->state().numCupom, 42);
+}
+
+void BalcoCaixaAppTest::cancelling()
+{
+    auto app = telaCom30();
+    QVERIFY(app);
+    QCOMPARE(pagar(*app, QStringLiteral("Cartão=30")), QString());
+    app->findChild<QPushButton *>(QStringLiteral("voltar"))->click();
+    api->clear();
+    cupom = cupomVazio(43);
+    QTest::mouseClick(app->findChild<QPushButton *>(QStringLiteral("cancelarCupom")), Qt::LeftButton);
+    QVERIFY(aberto("confirmModal"));
+    QCOMPARE(textoDoDialogo(openDialog()), QStringLiteral("Deseja realmente cancelar o cupom ?"));
+    fecharDialogo(QStringLiteral("Confirmar"));
+    QVERIFY(aberto("senhaModal"));
+    auto *senha = openDialog()->findChild<QLineEdit *>(QStringLiteral("senhaField"));
+    QCOMPARE(senha->echoMode(), QLineEdit::Password);
+    QTest::keyClicks(senha, QStringLiteral("4321"));
+    fecharDialogo(QStringLiteral("OK"));
+    QTRY_COMPARE(*app->state().numCupom, 43);
+    QVERIFY(carregada(*app));
+    QTRY_VERIFY(!esperaAberta());
+    QVERIFY(app->state().itens.isEmpty() && app->state().pagamentos.isEmpty());
+    OJson corpo = api->requestsTo(QStringLiteral("Cupom/Cupom")).first().orderedJson();
+    QCOMPARE(api->requestsTo(QStringLiteral("Cupom/Cupom")).first().method, QByteArray("DELETE"));
+    corpo["pcOrigem"] = "*";
+    QCOMPARE(QString::fromStdString(corpo.dump()),
+             QStringLiteral(R"({"idFilial":11,"numCupom":42,"caixa":101,"tipoCupom":"NF","ipOrigem":"203.0.113.7",)"
+                            R"("macAdresss":null,"pcOrigem":"*","idOperador":5})"));
+
+    // A failed cancellation keeps the coupon.
+    cupom["itensCupons"] = Json::array({itemCupom(QStringLiteral("7891000101001"), 1, 15.0, 2.0)});
+    launch(app->rebuildCaixaApp());
+    QVERIFY(carregada(*app));
+    QTRY_COMPARE(app->state().itens.size(), qsizetype(1));
+    api->on("DELETE", QStringLiteral("Cupom/Cupom"), FakeApi::Reply::fail(QStringLiteral("não")));
+    launch(app->cancelarCupom());
+    QVERIFY(aberto("confirmModal"));
+    fecharDialogo(QStringLiteral("Confirmar"));
+    QVERIFY(aberto("senhaModal"));
+    QTest::keyClicks(openDialog()->findChild<QLineEdit *>(QStringLiteral("senhaField")), QStringLiteral("4321"));
+    fecharDialogo(QStringLiteral("OK"));
+    QCOMPARE(erroAberto(), QStringLiteral("Ocorreu um erro ao tentar cancelar o cupom"));
+    QVERIFY(!esperaAberta());
+    fecharDialogo();
+    QCOMPARE(app->state().itens.size(), qsizetype(1));
+}
+
+void BalcoCaixaAppTest::cancelRefusals_data()
+{
+    QTest::addColumn<bool>("comItens");
+    QTest::addColumn<QString>("operador");
+    QTest::addColumn<QString>("digitada"); // empty: no password asked
+    QTest::addColumn<QString>("erro");
+    const QString permitido = QStringLiteral(R"({"idOperador": 5, "permiteExclusaoCupomBalco": 1, "senhaExclusaoVenda": "4321"})");
+    QTest::newRow("payments alone are no content") << false << permitido << QString()
+                                                   << "O cupom nao pode ser cancelado pois nao possui itens";
+    QTest::newRow("not allowed") << true << R"({"idOperador": 5, "permiteExclusaoCupomBalco": 0, "senhaExclusaoVenda": "4321"})"
+                                 << QString() << QStringLiteral(u"Operador sem permiss\u00e3o para cancelar vendas!");
+    QTest::newRow("no password kept") << true << R"({"idOperador": 5, "permiteExclusaoCupomBalco": 1})" << QString()
+                                      << "Operador sem senha de cancelamento de venda cadastrada!";
+    QTest::newRow("wrong password") << true << permitido << "43210" << "Senha de cancelamento de venda incorreta!";
+}
+
+void BalcoCaixaAppTest::cancelRefusals()
+{
+    QFETCH(bool, comItens);
+    QFETCH(QString, operador);
+    QFETCH(QString, digitada);
+    QFETCH(QString, erro);
+    if (comItens)
+        cupom["itensCupons"] = Json::array({itemCupom(QStringLiteral("7891000101001"), 1, 15.0, 2.0)});
+    else
+        cupom["pagamentos"] = Json::parse(R"([{"pagamento": {"idFormaPagamento": 2, "idFormaPagamentoFilal": 12,
+            "formaPagamento": "Cartão"}, "sequencia": 1, "valor": 10.0}])");
+    auto app = abrirTela();
+    BalcoController::instance().setOperador(Operador::fromJson(Json::parse(operador.toStdString())));
+    QVERIFY(carregada(*app));
+    api->clear();
+    launch(app->cancelarCupom());
+    QVERIFY(aberto("confirmModal"));
+    fecharDialogo(QStringLiteral("Confirmar"));
+    if (!digitada.isEmpty()) {
+        QVERIFY(aberto("senhaModal"));
+        QTest::keyClicks(openDialog()->findChild<QLineEdit *>(QStringLiteral("senhaField")), digitada);
+        fecharDialogo(QStringLiteral("OK"));
+    }
+    QCOMPARE(erroAberto(), erro);
+    fecharDialogo();
+    QVERIFY(!openDialog());
+    QVERIFY(api->apiRequests().isEmpty());
+    QVERIFY(ipService->requests.isEmpty());
+}
+
+void BalcoCaixaAppTest::finishedSalePrintsTheTicket()
+{
+    RecordingPrinter impressora;
+    AppController::instance().impressoraTermicaPadrao =
+        std::make_shared<WifiImpressora>(ProtocoloImpressora::escpos, 3, QStringLiteral("127.0.0.1"), impressora.port());
+    auto app = telaCom30();
+    QVERIFY(app);
+    QCOMPARE(pagar(*app, QStringLiteral("Dinheiro=50")), QString());
+    launch(app->finalizarCompra());
+    QVERIFY(aberto("confirmModal"));
+    fecharDialogo(QStringLiteral("Confirmar"));
+    QVERIFY(aberto("confirmModal"));
+    fecharDialogo(QStringLiteral("Não"));
+    QVERIFY(aberto("ticketNfceModal"));
+    auto *d = openDialog();
+    QCOMPARE(d->findChild<QLabel *>(QStringLiteral("modalMessage"))->text(),
+             QStringLiteral("Venda gerada com sucesso! \n Ticket de venda emitida com sucesso!"));
+    QVERIFY(clickButton(d, QStringLiteral("Imprimir")));
+    const QByteArray esperado = PrinterService::generatePdfAsEscPosImage(kTicket);
+    QVERIFY(!esperado.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(impressora.closed, 1, 10000);
+    QCOMPARE(impressora.received.size(), esperado.size());
+    QVERIFY(impressora.received == esperado);
+    QTRY_COMPARE(openDialog(), d);
+    QVERIFY(clickButton(d, QStringLiteral("Fechar")));
+    QTRY_VERIFY(!esperaAberta());
+    QVERIFY(carregada(*app));
+}
+
 void BalcoCaixaAppTest::pictures()
 {
     cupom["itensCupons"] = Json::array({itemCupom(QStringLiteral("7891000101001"), 1, 4.5, 2.0),
@@ -725,6 +1352,10 @@ void BalcoCaixaAppTest::pictures()
     QVERIFY(!grab(app.get(), QStringLiteral("balco_caixa_app")).isEmpty());
     app->findChild<QPushButton *>(QStringLiteral("pagamentos"))->click();
     QVERIFY(app->findChild<QPushButton *>(QStringLiteral("voltar"))->isVisible());
+    QCOMPARE(pagar(*app, QStringLiteral("Cartão@2=10")), QString());
+    QCOMPARE(pagar(*app, QStringLiteral("Dinheiro=10")), QString());
+    escolher(app->findChild<QComboBox *>(QStringLiteral("formaPagamento")), 1);
+    QVERIFY(!grab(app.get(), QStringLiteral("balco_caixa_pagamentos")).isEmpty());
 }
 
 TARVICO_TEST_MAIN(BalcoCaixaAppTest)

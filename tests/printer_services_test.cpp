@@ -2,6 +2,7 @@
 #include "test_support.h"
 #include "printer_fakes.h"
 #include "receipt_pdf.h"
+#include "recording_printer.h"
 #include "services/printer_service.h"
 
 #include <QElapsedTimer>
@@ -30,33 +31,6 @@ QString failureOf(QCoro::Task<T> task)
     }
     return QStringLiteral("(no failure)");
 }
-
-// A network printer on loopback that keeps every byte it is sent.
-class RecordingPrinter : public QObject
-{
-public:
-    RecordingPrinter()
-    {
-        QObject::connect(&server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = server.nextPendingConnection()) {
-                ++connections;
-                QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { received += socket->readAll(); });
-                QObject::connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-                    received += socket->readAll();
-                    ++closed;
-                    socket->deleteLater();
-                });
-            }
-        });
-        server.listen(QHostAddress::LocalHost);
-    }
-    int port() const { return server.serverPort(); }
-
-    QTcpServer server;
-    QByteArray received;
-    int connections = 0;
-    int closed = 0;
-};
 
 // A loopback port nobody listens on: a printer that is switched off.
 int portOfPrinterThatIsOff()

@@ -3,7 +3,9 @@
 #include "core/app_error.h"
 #include "core/centavos.h"
 #include "core/money.h"
+#include "core/origem_documento.h"
 #include "models/json_read.h"
+#include "pages/Balco/autorizar_cancelamento.h"
 #include "pages/erp/pessoas_form.h"
 #include "providers/app_controller.h"
 #include "providers/balco_controller.h"
@@ -11,6 +13,7 @@
 #include "services/api_query.h"
 #include "services/error_guard.h"
 #include "services/http_services.h"
+#include "services/ticket_venda_services.h"
 #include "widgets/app_bar.h"
 #include "widgets/buscar_produto_modal.h"
 #include "widgets/definir_impressora_padrao.h"
@@ -20,9 +23,11 @@
 #include "widgets/masked_input.h"
 #include "widgets/modais.h"
 #include "widgets/modal_dialog.h"
+#include "widgets/modal_ticket_nfce.h"
 #include "widgets/spinner.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDebug>
 #include <QFocusEvent>
 #include <QFrame>
@@ -335,10 +340,6 @@ QWidget *BalcoCaixaApp::buildVenda()
     _pagamentosBotao->setIcon(Icons::icon(Icons::money, Qt::white));
     _finalizar = botaoCor(QStringLiteral("Finalizar Compra"), QStringLiteral("#2e7d32"), conteudo);
     _finalizar->setObjectName(QStringLiteral("finalizarCompra"));
-    // The sale's cancelling and finishing come with their own flows; until then the
-    // buttons stand in their places, unavailable.
-    _cancelarCupom->setEnabled(false);
-    _finalizar->setEnabled(false);
     botoes->addStretch();
     botoes->addWidget(_cancelarCupom);
     botoes->addWidget(_voltar);
@@ -353,9 +354,12 @@ QWidget *BalcoCaixaApp::buildVenda()
     connect(_cpf, &QLineEdit::textEdited, this, [this](const QString &t) { cpfEditado(t); });
     connect(_cpf, &QLineEdit::returnPressed, this, [this] { cpfConcluido(); });
     connect(_buscarCliente, &QToolButton::clicked, this, [this] { launch(buscarCliente()); });
+    connect(_cancelarCupom, &QPushButton::clicked, this, [this] { launch(cancelarCupom()); });
+    connect(_finalizar, &QPushButton::clicked, this, [this] { launch(finalizarCompra()); });
     connect(_pagamentosBotao, &QPushButton::clicked, this, [this] {
         _state.abaAtual = 1;
         redesenhar();
+        focar(_formaPagamento);
     });
     connect(_voltar, &QPushButton::clicked, this, [this] {
         _state.abaAtual = 0;
@@ -445,9 +449,35 @@ QWidget *BalcoCaixaApp::buildPagamentos()
     auto *pane = new QWidget(this);
     auto *v = new QVBoxLayout(pane);
     v->setContentsMargins(0, 8, 0, 0);
+
+    auto *linha = new QHBoxLayout();
+    _formaPagamento = new QComboBox(pane);
+    _formaPagamento->setObjectName(QStringLiteral("formaPagamento"));
+    linha->addWidget(new FormKit::LabelledField(QStringLiteral("Forma de pagamento"), _formaPagamento, pane), 1);
+    _adicionarPagamento = FormKit::iconButton(Icons::mais(QColor(0x2e, 0x7d, 0x32)), QStringLiteral("Adicionar pagamento"), pane, 32);
+    _adicionarPagamento->setObjectName(QStringLiteral("adicionarPagamento"));
+    _adicionarPagamento->setFocusPolicy(Qt::StrongFocus);
+    linha->addWidget(_adicionarPagamento, 0, Qt::AlignBottom);
+    v->addLayout(linha);
+
+    auto *linha2 = new QHBoxLayout();
+    _parcelas = new QComboBox(pane);
+    _parcelas->setObjectName(QStringLiteral("parcelas"));
+    linha2->addWidget(new FormKit::LabelledField(QStringLiteral("Parcelas"), _parcelas, pane), 1);
     _valorPagamento = new QLineEdit(pane);
     _valorPagamento->setObjectName(QStringLiteral("valorPagamento"));
-    _valorPagamento->hide();
+    _valorPagamento->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    // As tall as the drop-down beside it, so both rows line up.
+    _valorPagamento->setMinimumHeight(_parcelas->sizeHint().height());
+    linha2->addWidget(new FormKit::LabelledField(QStringLiteral("Valor"), _valorPagamento, pane), 1);
+    v->addLayout(linha2);
+    v->addWidget(divisor(pane));
+
+    connect(_formaPagamento, &QComboBox::activated, this, [this](int index) { escolherFormaPagamento(index); });
+    connect(_parcelas, &QComboBox::activated, this, [this](int index) { escolherParcelas(index + 1); });
+    connect(_valorPagamento, &QLineEdit::returnPressed, this, [this] { launch(adicionarPagamento()); });
+    connect(_adicionarPagamento, &QToolButton::clicked, this, [this] { launch(adicionarPagamento()); });
+
     auto *scroll = new QScrollArea(pane);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -481,6 +511,7 @@ void BalcoCaixaApp::redesenhar()
     if (_state.produtoSelecionado)
         _nomeProduto->setText(nomeCurto(_state.produtoSelecionado->nomeProduto.value_or(QString())));
     _adicionar->setEnabled(!_adicionando);
+    _adicionarPagamento->setEnabled(!_pagando);
 
     redesenharItens();
     redesenharPagamentos();
@@ -543,6 +574,34 @@ void BalcoCaixaApp::redesenharItens()
 
 void BalcoCaixaApp::redesenharPagamentos()
 {
+    // The chosen method and count as the state holds them; the entries stay as filled.
+    {
+        const QSignalBlocker b(_formaPagamento);
+        int indice = -1;
+        if (const auto &f = _state.formaPagamentoSelecionada) {
+            for (int i = 0; i < _state.formasPagamentos.size(); ++i) {
+                const auto &o = _state.formasPagamentos.at(i);
+                if (o.idFormaPagamento == f->idFormaPagamento && o.idFormaPagamentoFilal == f->idFormaPagamentoFilal) {
+                    indice = i;
+                    break;
+                }
+            }
+        }
+        _formaPagamento->setCurrentIndex(indice < _formaPagamento->count() ? indice : -1);
+    }
+    {
+        const QSignalBlocker b(_parcelas);
+        qint64 maximo = 1;
+        if (const auto &f = _state.formaPagamentoSelecionada)
+            maximo = std::max<qint64>(1, std::min<qint64>(f->qtdParcelamentoMaximo.value_or(1), 999));
+        if (_parcelas->count() != maximo) {
+            _parcelas->clear();
+            for (qint64 n = 1; n <= maximo; ++n)
+                _parcelas->addItem(QString::number(n) + QLatin1Char('x'), int(n));
+        }
+        _parcelas->setCurrentIndex(std::clamp(_state.numParcelas, 1, int(maximo)) - 1);
+    }
+
     esvaziarLista(_listaPagamentos);
     for (int i = 0; i < _state.pagamentos.size(); ++i) {
         const auto &p = _state.pagamentos.at(i);
@@ -550,12 +609,30 @@ void BalcoCaixaApp::redesenharPagamentos()
         card->setObjectName(QStringLiteral("pagamentoCupom"));
         card->setFrameShape(QFrame::StyledPanel);
         auto *h = new QHBoxLayout(card);
+        h->setContentsMargins(8, 2, 4, 2);
         auto *nome = new QLabel(p.pagamento.formaPagamento.value_or(QString()), card);
+        nome->setObjectName(QStringLiteral("nomePagamento"));
         nome->setTextFormat(Qt::PlainText);
         h->addWidget(nome, 1);
-        h->addWidget(new QLabel(QStringLiteral("R$ ") + duasCasas(p.valor), card));
+        auto *valor = new QLabel(QStringLiteral("R$ ") + duasCasas(p.valor), card);
+        valor->setObjectName(QStringLiteral("valorPagamentoCupom"));
+        h->addWidget(valor);
+        auto *remover = FormKit::iconButton(Icons::deletar(), QStringLiteral("Remover pagamento ") + QString::number(i + 1), card);
+        remover->setObjectName(QStringLiteral("removerPagamento"));
+        remover->setFocusPolicy(Qt::StrongFocus);
+        h->addWidget(remover);
+        connect(remover, &QToolButton::clicked, this, [this, i] { launch(removerPagamento(i)); });
         _listaPagamentos->insertWidget(i, card);
     }
+}
+
+void BalcoCaixaApp::preencherFormasPagamento()
+{
+    const QSignalBlocker b(_formaPagamento);
+    _formaPagamento->clear();
+    for (const auto &f : _state.formasPagamentos)
+        _formaPagamento->addItem(f.formaPagamento.value_or(QString()));
+    _formaPagamento->setCurrentIndex(-1);
 }
 
 void BalcoCaixaApp::ajustarLarguraCpf()
@@ -633,6 +710,7 @@ QCoro::Task<> BalcoCaixaApp::rebuildCaixaApp()
     _state.abaAtual = 0;
     _state.produtoSelecionado.reset();
     _state.formaPagamentoSelecionada.reset();
+    _state.numParcelas = 1;
     redesenhar();
     co_await init();
 }
@@ -769,15 +847,16 @@ QCoro::Task<> BalcoCaixaApp::restaurarCupom(nlohmann::json content)
         try {
             const auto &o = JsonRead::object(elemento, "pagamentos");
             const FormasPagamentos metodo = FormasPagamentos::fromJson(JsonRead::reqObject(o, "pagamento"));
-            const bool dinheiro = metodo.formaPagamento.value_or(QString()).toUpper() == QLatin1String("DINHEIRO");
-            auto existente = std::find_if(_state.pagamentos.begin(), _state.pagamentos.end(), [](const PagamentoCupomBalco &p) {
-                return p.pagamento.formaPagamento.value_or(QString()).toUpper() == QLatin1String("DINHEIRO");
-            });
+            const bool dinheiro = ehDinheiro(metodo);
+            auto existente = std::find_if(_state.pagamentos.begin(), _state.pagamentos.end(),
+                                          [](const PagamentoCupomBalco &p) { return ehDinheiro(p.pagamento); });
             if (dinheiro && existente != _state.pagamentos.end()) {
                 const double valor = JsonRead::reqNum(o, "valor");
+                const int sequencia = JsonRead::reqInt(o, "sequencia");
                 existente->valor = (Centavos::fromReais(existente->valor).value_or(Centavos())
                                     + Centavos::fromReais(valor).value_or(Centavos()))
                                        .reais();
+                existente->sequenciasRegistradas.append(sequencia);
                 continue;
             }
             PagamentoCupomBalco p;
@@ -785,6 +864,7 @@ QCoro::Task<> BalcoCaixaApp::restaurarCupom(nlohmann::json content)
             p.sequencia = JsonRead::reqInt(o, "sequencia");
             p.valor = JsonRead::reqNum(o, "valor");
             p.numParcelas = JsonRead::optInt(o, "numParcelas");
+            p.sequenciasRegistradas = {p.sequencia};
             _state.pagamentos.append(p);
         } catch (const std::exception &e) {
             falhaElemento(e);
@@ -806,6 +886,8 @@ QCoro::Task<> BalcoCaixaApp::getFormasPagamentos()
             co_return;
         const auto formas = JsonRead::readList<FormasPagamentos>(content, "formasPagamentos", &FormasPagamentos::fromJson);
         _state.formasPagamentos = formas;
+        _state.formaPagamentoSelecionada.reset();
+        preencherFormasPagamento();
         redesenhar();
     } catch (const std::exception &e) {
         // Shown, not swallowed: the screen must not stay in its loading state for good.
@@ -1230,12 +1312,35 @@ QCoro::Task<> BalcoCaixaApp::removerItem(int index)
 // ---------------------------------------------------------------------------------------------
 // Totals
 
+namespace {
+
+// What a line counts for: its amount rounded to the centavo, as its card shows it, so the
+// lines on show add up to the total on show.
+Centavos totalDaLinha(const ItemCupomBalco &item)
+{
+    return Centavos::fromReais(item.qtd * item.preco).value_or(Centavos());
+}
+
+Centavos centavosDe(double reais) { return Centavos::fromReais(reais).value_or(Centavos()); }
+
+} // namespace
+
+bool BalcoCaixaApp::ehFidelidade(const FormasPagamentos &forma)
+{
+    return forma.formaPagamento.value_or(QString()).toUpper() == QLatin1String("FIDELIDADE");
+}
+
+bool BalcoCaixaApp::ehDinheiro(const FormasPagamentos &forma)
+{
+    return forma.formaPagamento.value_or(QString()).toUpper() == QLatin1String("DINHEIRO");
+}
+
 double BalcoCaixaApp::total() const
 {
-    double soma = 0.0;
+    Centavos soma;
     for (const auto &item : _state.itens)
-        soma += item.qtd * item.preco;
-    return soma;
+        soma += totalDaLinha(item);
+    return soma.reais();
 }
 
 double BalcoCaixaApp::totalPagamentos() const
@@ -1254,4 +1359,517 @@ double BalcoCaixaApp::troco() const
         return 0.0;
     const Centavos diferenca = *pagos - *devidos;
     return diferenca > Centavos() ? diferenca.reais() : 0.0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Payments
+
+namespace {
+
+QString textoFalhaAdicionarPagamento() { return QStringLiteral("Ocorreu um erro ao tentar adicionar uma forma de pagamento"); }
+
+// A due date as the web API reads it: local time without a zone designator.
+Body dataOuNull(const QDateTime &data, bool comMilissegundos)
+{
+    if (!data.isValid())
+        return nullptr;
+    return data.toLocalTime()
+        .toString(comMilissegundos ? QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz") : QStringLiteral("yyyy-MM-ddTHH:mm:ss"))
+        .toStdString();
+}
+
+Body parcelasDoCorpo(const QList<PagamentoFidelidadeBalco> &parcelas, bool comMilissegundos)
+{
+    Body lista = Body::array();
+    for (const auto &p : parcelas) {
+        Body o = Body::object();
+        o["valor"] = p.valor ? Body(*p.valor) : Body(nullptr);
+        o["dataPagamento"] = dataOuNull(p.dataPagamento, comMilissegundos);
+        lista.push_back(std::move(o));
+    }
+    return lista;
+}
+
+} // namespace
+
+void BalcoCaixaApp::escolherFormaPagamento(int index)
+{
+    if (index < 0 || index >= _state.formasPagamentos.size())
+        return;
+    _state.numParcelas = 1;
+    _state.formaPagamentoSelecionada = _state.formasPagamentos.at(index);
+    // What is left to pay, as it is: 0,00 or less once the payments reach the items.
+    _valorPagamento->setText((centavosDe(total()) - centavosDe(totalPagamentos())).texto());
+    redesenhar();
+    focar(_valorPagamento);
+}
+
+void BalcoCaixaApp::escolherParcelas(int numParcelas)
+{
+    _state.numParcelas = std::max(1, numParcelas);
+    redesenhar();
+}
+
+int BalcoCaixaApp::proximaSequenciaPagamento() const
+{
+    // The highest number in use + 1: after a removal the count + 1 may repeat a payment's.
+    int maior = 0;
+    for (const auto &p : _state.pagamentos) {
+        maior = std::max(maior, p.sequencia);
+        for (int s : p.sequenciasRegistradas)
+            maior = std::max(maior, s);
+    }
+    return maior + 1;
+}
+
+QCoro::Task<> BalcoCaixaApp::adicionarPagamento()
+{
+    if (_pagando || !_state.formaPagamentoSelecionada)
+        co_return;
+    QPointer<BalcoCaixaApp> self(this);
+    const FormasPagamentos forma = *_state.formaPagamentoSelecionada;
+    const int numParcelas = std::max(1, _state.numParcelas);
+
+    _pagando = true;
+    redesenhar();
+    struct Liberar
+    {
+        QPointer<BalcoCaixaApp> tela;
+        ~Liberar()
+        {
+            if (tela) {
+                tela->_pagando = false;
+                tela->redesenhar();
+            }
+        }
+    } liberar{self};
+
+    // Nothing is paid with nothing: an amount must be a number above zero.
+    const auto digitado = Money::parseDecimal(_valorPagamento->text());
+    const auto valor = digitado ? Centavos::fromReais(*digitado) : std::nullopt;
+    if (!valor || *valor <= Centavos()) {
+        co_await showErrorModal(this, QStringLiteral("Valor invalido!"));
+        co_return;
+    }
+    if (!_cupomConfere || !_state.numCupom) {
+        co_await showErrorModal(this, textoCupomIncompleto());
+        co_return;
+    }
+
+    QList<PagamentoFidelidadeBalco> parcelas;
+    if (ehFidelidade(forma)) {
+        const bool jaTem = std::any_of(_state.pagamentos.begin(), _state.pagamentos.end(),
+                                       [](const PagamentoCupomBalco &p) { return ehFidelidade(p.pagamento); });
+        if (jaTem) {
+            co_await showErrorModal(this, QStringLiteral("Apenas uma forma de pagamento fidelidade pode ser adicionada"));
+            co_return;
+        }
+        if (!_state.cliente) {
+            co_await showErrorModal(this, QStringLiteral("Para pagamento fidelidade e necessario selecionar um cliente"));
+            co_return;
+        }
+        std::optional<QList<PagamentoFidelidadeBalco>> escolhidas;
+        std::optional<QString> falhaDialogo;
+        try {
+            const int maximo = int(std::clamp<qint64>(forma.qtdParcelamentoMaximo.value_or(1), 0, 999));
+            escolhidas = co_await showAdicionarParcelasModal(this, valor->reais(), maximo, numParcelas);
+        } catch (const std::exception &e) {
+            falhaDialogo = QStringLiteral("Erro ao adicionar pagamento: ") + errorText(e);
+        }
+        if (!self)
+            co_return;
+        if (falhaDialogo) {
+            co_await showErrorModal(this, *falhaDialogo);
+            co_return;
+        }
+        if (!escolhidas || escolhidas->isEmpty()) {
+            co_await showErrorModal(this, QStringLiteral("O metodo de pagamento fidelidade deve conter as parcelas!"));
+            co_return;
+        }
+        parcelas = *escolhidas;
+    }
+
+    if (ehDinheiro(forma)) {
+        if (numParcelas > 1) {
+            co_await showErrorModal(this, QStringLiteral("Dinheiro so pode ser pago em 1 parcela"));
+            co_return;
+        }
+        // Cash stays on the screen, one line, until the sale is finished; it may exceed the
+        // items: the excess is the change.
+        auto existente = std::find_if(_state.pagamentos.begin(), _state.pagamentos.end(),
+                                      [](const PagamentoCupomBalco &p) { return ehDinheiro(p.pagamento); });
+        if (existente != _state.pagamentos.end()) {
+            existente->valor = (centavosDe(existente->valor) + *valor).reais();
+        } else {
+            PagamentoCupomBalco p;
+            p.pagamento = forma;
+            p.valor = valor->reais();
+            p.sequencia = proximaSequenciaPagamento();
+            _state.pagamentos.append(p);
+        }
+        _state.formaPagamentoSelecionada.reset();
+        _valorPagamento->clear();
+        _state.numParcelas = 1;
+        redesenhar();
+        co_return;
+    }
+
+    if (*valor + centavosDe(totalPagamentos()) > centavosDe(total())) {
+        co_await showErrorModal(this, QStringLiteral(u"O valor de pagamento n\u00e3o pode superar o valor dos itens!"));
+        co_return;
+    }
+
+    // A loyalty payment goes with as many instalments as it was split into.
+    const int parcelasEnviadas = ehFidelidade(forma) ? int(parcelas.size()) : numParcelas;
+    const int sequencia = proximaSequenciaPagamento();
+    auto espera = showLoadingModal(this);
+    try {
+        const auto login = loginAtual();
+        if (!login.caixa)
+            throw AppError(QStringLiteral("sem caixa"));
+        Body corpo = Body::object();
+        corpo["idFilial"] = intOuNull(login.idFilial);
+        corpo["idOperador"] = intOuNull(login.idOperador);
+        corpo["numeroCaixa"] = *login.caixa;
+        corpo["numeroCupom"] = *_state.numCupom;
+        corpo["idFormaPagamento"] = forma.idFormaPagamento;
+        corpo["idFormaPagamentoFilial"] = forma.idFormaPagamentoFilal;
+        corpo["valor"] = valor->reais();
+        corpo["numParcelas"] = parcelasEnviadas;
+        corpo["parcelasFidelidade"] = parcelasDoCorpo(parcelas, false);
+        corpo["sequencia"] = sequencia;
+        co_await HttpService().post(QStringLiteral("Cupom/TempPagamentosCupom"), corpo);
+        if (!self)
+            co_return;
+        PagamentoCupomBalco p;
+        p.pagamento = forma;
+        p.valor = valor->reais();
+        p.sequencia = sequencia;
+        p.numParcelas = parcelasEnviadas;
+        p.parcelasFidelidade = parcelas;
+        p.sequenciasRegistradas = {sequencia};
+        _state.pagamentos.append(p);
+        _state.formaPagamentoSelecionada.reset();
+        _valorPagamento->clear();
+        _state.numParcelas = 1;
+        espera.close();
+        redesenhar();
+    } catch (const std::exception &e) {
+        espera.close();
+        qDebug().noquote() << textoFalhaAdicionarPagamento() + QStringLiteral(": ") + errorText(e);
+        if (self)
+            launch(showErrorModal(this, textoFalhaAdicionarPagamento()));
+    }
+}
+
+QCoro::Task<> BalcoCaixaApp::removerPagamento(int index)
+{
+    if (_pagando || index < 0 || index >= _state.pagamentos.size())
+        co_return;
+    QPointer<BalcoCaixaApp> self(this);
+    const PagamentoCupomBalco pagamento = _state.pagamentos.at(index);
+    auto retirar = [this, &pagamento] {
+        // Found again by its number: the list may have changed while the request ran.
+        for (int i = 0; i < _state.pagamentos.size(); ++i) {
+            if (_state.pagamentos.at(i).sequencia == pagamento.sequencia) {
+                _state.pagamentos.removeAt(i);
+                break;
+            }
+        }
+        redesenhar();
+    };
+    // Cash typed here was never sent: it goes from the screen alone.
+    if (pagamento.sequenciasRegistradas.isEmpty()) {
+        retirar();
+        co_return;
+    }
+
+    _pagando = true;
+    redesenhar();
+    auto espera = showLoadingModal(this);
+    bool removido = false;
+    try {
+        const auto login = loginAtual();
+        if (!login.caixa || !_state.numCupom)
+            throw AppError(QStringLiteral("sem caixa ou cupom"));
+        // A cash line restored from several payments is every one of them on the server.
+        for (int sequencia : pagamento.sequenciasRegistradas) {
+            Body corpo = Body::object();
+            corpo["idFilial"] = intOuNull(login.idFilial);
+            corpo["numeroCaixa"] = *login.caixa;
+            corpo["numeroCupom"] = *_state.numCupom;
+            corpo["idFormaPagamento"] = pagamento.pagamento.idFormaPagamento;
+            corpo["idFormaPagamentoFilial"] = pagamento.pagamento.idFormaPagamentoFilal;
+            corpo["sequencia"] = sequencia;
+            co_await HttpService().delete_(QStringLiteral("Cupom/TempPagamentosCupom"), corpo);
+            if (!self)
+                co_return;
+            // What the server no longer holds is no longer this line's.
+            for (auto &p : _state.pagamentos)
+                if (p.sequencia == pagamento.sequencia)
+                    p.sequenciasRegistradas.removeAll(sequencia);
+        }
+        removido = true;
+    } catch (const std::exception &e) {
+        qDebug().noquote() << QStringLiteral("Erro ao excluir pagamento: ") + errorText(e);
+    }
+    espera.close();
+    if (!self)
+        co_return;
+    _pagando = false;
+    if (removido) {
+        retirar();
+    } else {
+        redesenhar();
+        co_await showErrorModal(this, QStringLiteral("Erro ao excluir pagamento"));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Finishing and cancelling
+
+namespace {
+
+QString textoFalhaFinalizar() { return QStringLiteral("Ocorreu um erro ao tentar finalizar a compra"); }
+QString textoFalhaNfce() { return QStringLiteral("Ocorreu um erro ao tentar emitir a NFCe"); }
+
+} // namespace
+
+QCoro::Task<> BalcoCaixaApp::finalizarCompra()
+{
+    QPointer<BalcoCaixaApp> self(this);
+    const bool confirmado = co_await askConfirm(this, QStringLiteral("Deseja realmente finalizar a compra?"));
+    if (!self || !confirmado)
+        co_return;
+    if (!_cupomConfere || !_state.numCupom) {
+        co_await showErrorModal(this, textoCupomIncompleto());
+        co_return;
+    }
+
+    // The payments must cover the items, whatever they are called; what they pay beyond
+    // the items is the change.
+    const Centavos devido = centavosDe(total());
+    const Centavos troco = centavosDe(this->troco());
+    const Centavos pago = centavosDe(totalPagamentos());
+    if (devido + troco != pago) {
+        co_await showErrorModal(this, QStringLiteral("Total de pagamento diferente do total da compra"));
+        co_return;
+    }
+
+    // Everything the flow sends is taken now: the screen may change under the dialogs.
+    const auto login = loginAtual();
+    const auto &balco = BalcoController::instance();
+    const int numCupom = *_state.numCupom;
+    const QList<ItemCupomBalco> itens = _state.itens;
+    const QList<PagamentoCupomBalco> pagamentos = _state.pagamentos;
+    const QString documentoCliente = _cpf->text();
+    const std::optional<QString> nomeOperador = balco.operador ? balco.operador->nomeOperador : std::nullopt;
+    const QString razaoSocial = balco.filialSelecionada ? balco.filialSelecionada->razaoSocial.value_or(QString()) : QString();
+
+    Body formas = Body::array();
+    for (const auto &p : pagamentos) {
+        Body o = Body::object();
+        o["formaPagamento"] = textoOuNull(p.pagamento.formaPagamento);
+        o["idFormaPagamento"] = p.pagamento.idFormaPagamento;
+        o["idFormaPagamentoFilial"] = p.pagamento.idFormaPagamentoFilal;
+        o["sequencia"] = p.sequencia;
+        o["valor"] = p.valor;
+        o["numParcelas"] = p.numParcelas.value_or(1);
+        o["codigoBandeira"] = 0;
+        o["numeroAutorizacao"] = "";
+        o["parcelasFidelidade"] = parcelasDoCorpo(p.parcelasFidelidade.value_or(QList<PagamentoFidelidadeBalco>()), true);
+        formas.push_back(std::move(o));
+    }
+
+    auto espera = showLoadingModal(this);
+    bool finalizado = false;
+    try {
+        if (!login.caixa)
+            throw AppError(QStringLiteral("sem caixa"));
+        const auto ipOrigem = co_await DeviceUtils::getExternalIpAddress();
+        const QString pcOrigem = co_await DeviceUtils::getDeviceInfoJson();
+        const auto macAdresss = co_await DeviceUtils::getMacAddress();
+        Body corpo = Body::object();
+        corpo["idFilial"] = intOuNull(login.idFilial);
+        corpo["numCaixa"] = *login.caixa;
+        corpo["numCupom"] = numCupom;
+        corpo["idCliente"] = _state.cliente ? _state.cliente->idPessoa : 0;
+        corpo["idOperador"] = intOuNull(login.idOperador);
+        corpo["totalDesconto"] = 0;
+        corpo["totalCupom"] = devido.reais();
+        corpo["totalTroco"] = troco.reais();
+        corpo["tipoCupom"] = "NF";
+        corpo["idVendedor"] = 0;
+        corpo["ipOrigem"] = textoOuNull(ipOrigem);
+        corpo["pcOrigem"] = pcOrigem.toStdString();
+        corpo["macAdresss"] = textoOuNull(macAdresss);
+        corpo["origemCanalVenda"] = "TARVICO";
+        corpo["formasPagamentos"] = formas;
+        co_await HttpService().post(QStringLiteral("Cupom/Cupom"), corpo);
+        finalizado = true;
+    } catch (const std::exception &e) {
+        qDebug().noquote() << textoFalhaFinalizar() + QStringLiteral(": ") + errorText(e);
+    }
+    if (!finalizado) {
+        espera.close();
+        if (self)
+            co_await showErrorModal(this, textoFalhaFinalizar());
+        co_return;
+    }
+    // The sale is finished on the server: from here on only its documents are made, and the
+    // screen ends on a fresh sale whatever happens to them.
+    if (!self)
+        co_return;
+
+    const PedidoTicketVenda ticket = co_await pedirTicketVenda(numCupom);
+    if (!self)
+        co_return;
+    // Read before the question, so that no dialog is left behind the document.
+    if (ticket.falha) {
+        co_await showErrorModal(this, *ticket.falha);
+        if (!self)
+            co_return;
+    }
+
+    const bool emitirNfce = co_await askConfirm(this, QStringLiteral("Deseja emitir cupom fiscal?"), true);
+    if (!self)
+        co_return;
+
+    const QString numero = QString::number(numCupom);
+    QString titulo = QStringLiteral(u"Cupom N\u00ba ") + numero;
+    QString corpoEmail = QStringLiteral(u"Segue cupom da venda N\u00ba ") + numero;
+    QString mensagemWpp = corpoEmail + QStringLiteral(" - ") + razaoSocial;
+    QString arquivo = QStringLiteral("Cupom_") + numero + QStringLiteral(".pdf");
+    QString tituloCompartilhar = titulo;
+    QString assunto = titulo + QLatin1Char('"');
+    std::optional<QString> numCupomTexto = numero;
+    const std::optional<QString> contrato = ticket.ticket ? ticket.ticket->contrato : std::nullopt;
+    const std::optional<QStringList> crediario = ticket.ticket ? std::optional<QStringList>(ticket.ticket->crediario) : std::nullopt;
+
+    if (!emitirNfce) {
+        if (ticket.ticket) {
+            Callback nada = [] {};
+            QString mensagem = QStringLiteral("Venda gerada com sucesso! \n Ticket de venda emitida com sucesso!");
+            co_await showModalTicketNFCe(this, std::move(titulo), std::move(mensagem), ticket.ticket->ticket, contrato, crediario,
+                                         std::move(nada), std::move(corpoEmail), std::move(mensagemWpp), std::move(arquivo),
+                                         std::move(tituloCompartilhar), std::move(assunto), std::move(numCupomTexto));
+        }
+        espera.close();
+        if (self)
+            launch(rebuildCaixaApp());
+        co_return;
+    }
+
+    std::optional<QString> pdfNfce;
+    bool falhou = false;
+    try {
+        Body corpo = Body::object();
+        corpo["idFilial"] = intOuNull(login.idFilial);
+        corpo["documentoCliente"] = documentoCliente.toStdString();
+        Body lista = Body::array();
+        for (const auto &item : itens) {
+            Body o = Body::object();
+            o["idProduto"] = item.produto.idProduto;
+            o["quantidade"] = item.qtd;
+            o["preco"] = item.preco;
+            o["ean"] = item.produto.eans.isEmpty() ? Body(nullptr) : Body(item.produto.eans.first().toStdString());
+            o["deconto"] = 0;
+            lista.push_back(std::move(o));
+        }
+        corpo["itens"] = std::move(lista);
+        Body formasNfce = Body::array();
+        for (const auto &p : pagamentos) {
+            Body o = Body::object();
+            o["formaPagamento"] = textoOuNull(p.pagamento.formaPagamento);
+            o["valor"] = p.valor;
+            formasNfce.push_back(std::move(o));
+        }
+        corpo["formasPagamentos"] = std::move(formasNfce);
+        corpo["numeroCupom"] = numCupom;
+        corpo["numeroCaixa"] = login.caixa.value_or(0);
+        corpo["idOperador"] = intOuNull(login.idOperador);
+        corpo["nomeOperador"] = textoOuNull(nomeOperador);
+        corpo["origem"] = origemDocumento().toStdString();
+        const Json content = co_await HttpService().post(QStringLiteral("Fiscal/NFCe"), corpo);
+        if (content.is_object() && content.contains("pdf") && content.at("pdf").is_string()
+            && !content.at("pdf").get_ref<const std::string &>().empty())
+            pdfNfce = QString::fromStdString(content.at("pdf").get<std::string>());
+    } catch (const std::exception &e) {
+        qDebug().noquote() << textoFalhaNfce() + QStringLiteral(": ") + errorText(e);
+        falhou = true;
+    }
+    if (!self)
+        co_return;
+
+    if (pdfNfce) {
+        titulo += QStringLiteral(" - NFCe");
+        QString mensagem = QStringLiteral("Venda gerada com sucesso! \n NFC-e emitida com sucesso!");
+        // The fresh sale follows the dialog however it is closed: Fechar adds nothing.
+        Callback nada = [] {};
+        co_await showModalTicketNFCe(this, std::move(titulo), std::move(mensagem), *pdfNfce, contrato, crediario, std::move(nada),
+                                     std::move(corpoEmail), std::move(mensagemWpp), std::move(arquivo),
+                                     std::move(tituloCompartilhar), std::move(assunto), std::move(numCupomTexto));
+    } else if (falhou) {
+        co_await showErrorModal(this, textoFalhaNfce());
+    } else {
+        // The server answered without the receipt: it may or may not be issued.
+        co_await showErrorModal(this, QStringLiteral(u"N\u00e3o foi poss\u00edvel confirmar a emiss\u00e3o da NFC-e. Confira a lista de "
+                                                     u"cupons fiscais antes de emitir novamente."));
+    }
+    espera.close();
+    if (self)
+        launch(rebuildCaixaApp());
+}
+
+QCoro::Task<> BalcoCaixaApp::cancelarCupom()
+{
+    QPointer<BalcoCaixaApp> self(this);
+    const bool confirmado = co_await askConfirm(this, QStringLiteral("Deseja realmente cancelar o cupom ?"));
+    if (!self || !confirmado)
+        co_return;
+    if (_state.itens.isEmpty()) {
+        co_await showErrorModal(this, QStringLiteral("O cupom nao pode ser cancelado pois nao possui itens"));
+        co_return;
+    }
+    const bool autorizado = co_await autorizarCancelamentoVenda(this);
+    if (!self || !autorizado)
+        co_return;
+    if (!_state.numCupom) {
+        co_await showErrorModal(this, textoCupomIncompleto());
+        co_return;
+    }
+    const auto login = loginAtual();
+    const int numCupom = *_state.numCupom;
+
+    auto espera = showLoadingModal(this);
+    bool cancelado = false;
+    try {
+        if (!login.caixa)
+            throw AppError(QStringLiteral("sem caixa"));
+        const auto ipOrigem = co_await DeviceUtils::getExternalIpAddress();
+        const auto macAdresss = co_await DeviceUtils::getMacAddress();
+        const QString pcOrigem = co_await DeviceUtils::getDeviceInfoJson();
+        Body corpo = Body::object();
+        corpo["idFilial"] = intOuNull(login.idFilial);
+        corpo["numCupom"] = numCupom;
+        corpo["caixa"] = *login.caixa;
+        corpo["tipoCupom"] = "NF";
+        corpo["ipOrigem"] = textoOuNull(ipOrigem);
+        corpo["macAdresss"] = textoOuNull(macAdresss);
+        corpo["pcOrigem"] = pcOrigem.toStdString();
+        corpo["idOperador"] = intOuNull(login.idOperador);
+        co_await HttpService().delete_(QStringLiteral("Cupom/Cupom"), corpo);
+        cancelado = true;
+    } catch (const std::exception &e) {
+        qDebug().noquote() << QStringLiteral("Ocorreu um erro ao tentar cancelar o cupom: ") + errorText(e);
+    }
+    if (!cancelado) {
+        espera.close();
+        if (self)
+            co_await showErrorModal(this, QStringLiteral("Ocorreu um erro ao tentar cancelar o cupom"));
+        co_return;
+    }
+    if (self)
+        launch(rebuildCaixaApp());
+    espera.close();
 }

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -38,10 +39,16 @@ struct PagamentoCupomBalco
     FormasPagamentos pagamento;
     int sequencia = 0;
     double valor = 0.0;
-    // As the web API returned it for a restored payment; none for one added here.
+    // The instalment count: as the web API returned it for a restored payment, as it was
+    // posted for one added here (a loyalty payment's count of instalments); none for cash
+    // added here.
     std::optional<int> numParcelas;
     // Empty for a posted payment that is not loyalty; none for a cash line and a restored one.
     std::optional<QList<PagamentoFidelidadeBalco>> parcelasFidelidade;
+    // The numbers under which the web API holds this line: its own for a posted or restored
+    // payment, every one merged into it for the cash line; empty for cash typed here, which
+    // is sent only with the finished sale.
+    QList<int> sequenciasRegistradas;
 };
 
 // Opens "Abertura de caixa" and finishes with the float typed, or none ("Fechar", the cross,
@@ -114,10 +121,24 @@ public:
     QCoro::Task<> adicionarItem();
     QCoro::Task<> removerItem(int index);
 
-    // Totals of the open coupon.
+    // The payments.
+    QCoro::Task<> adicionarPagamento();
+    QCoro::Task<> removerPagamento(int index);
+    // Choosing in "Forma de pagamento" and "Parcelas", as the drop-downs do.
+    void escolherFormaPagamento(int index);
+    void escolherParcelas(int numParcelas);
+    bool pagando() const { return _pagando; }
+
+    // Ending the sale: each asks first, and ends with a fresh sale or the coupon unchanged.
+    QCoro::Task<> finalizarCompra();
+    QCoro::Task<> cancelarCupom();
+
+    // Totals of the open coupon: each line counts as its rounded amount on show.
     double total() const;
     double totalPagamentos() const;
     double troco() const;
+    static bool ehFidelidade(const FormasPagamentos &forma);
+    static bool ehDinheiro(const FormasPagamentos &forma);
 
     // The product's price in table `tabela` of the point-of-sale branch; 0 when the product
     // has no block for the branch, the block no such table, or there is no table.
@@ -155,10 +176,13 @@ private:
 
     // The open coupon's GET content read step by step; see buscarNumCupom.
     QCoro::Task<> restaurarCupom(nlohmann::json content);
+    void preencherFormasPagamento();
+    int proximaSequenciaPagamento() const;
 
     State _state;
     bool _cupomConfere = false;
     bool _adicionando = false;
+    bool _pagando = false;
     // Counts reloads: a load that a newer one replaced changes nothing.
     quint64 _geracao = 0;
 
@@ -182,6 +206,9 @@ private:
     QVBoxLayout *_listaItens = nullptr;
     QVBoxLayout *_listaPagamentos = nullptr;
     QLineEdit *_valorPagamento = nullptr;
+    QComboBox *_formaPagamento = nullptr;
+    QComboBox *_parcelas = nullptr;
+    QToolButton *_adicionarPagamento = nullptr;
     QLabel *_totalItens = nullptr;
     QLabel *_totalPagamentos = nullptr;
     QLabel *_troco = nullptr;

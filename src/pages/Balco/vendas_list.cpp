@@ -3,11 +3,13 @@
 #include "core/app_error.h"
 #include "core/centavos.h"
 #include "models/json_read.h"
+#include "pages/Balco/autorizar_cancelamento.h"
 #include "providers/balco_controller.h"
 #include "providers/device_utils.h"
 #include "services/api_query.h"
 #include "services/error_guard.h"
 #include "services/http_services.h"
+#include "services/ticket_venda_services.h"
 #include "widgets/filter_bar.h"
 #include "widgets/icons.h"
 #include "widgets/modais.h"
@@ -116,8 +118,6 @@ Envio envioDoCupom(const Cupom &cupom)
             QStringLiteral(u"Cupom Fiscal N\u00ba ") + n + QLatin1Char('"')};
 }
 
-QString textoFalhaTicket() { return QStringLiteral("Ocorreu um erro ao tentar gerar o ticket da venda"); }
-
 template<class T>
 nlohmann::ordered_json ouNulo(const std::optional<T> &valor)
 {
@@ -203,17 +203,6 @@ QString VendasList::caminhoBusca() const
     return consulta.toString();
 }
 
-QString VendasList::caminhoTicket(const Cupom &cupom)
-{
-    const auto &balco = BalcoController::instance();
-    if (!balco.filialSelecionada)
-        throw AppError(QStringLiteral("nenhuma filial no caixa"));
-    return ApiQuery(QStringLiteral("Cupom/GerarTicketPdf"))
-        .add("idFilial", balco.filialSelecionada->idFilial)
-        .add("numeroCaixa", balco.caixa)
-        .add("numeroCupom", cupom.numeroCupom);
-}
-
 QCoro::Task<QList<Cupom>> VendasList::buscarCupons()
 {
     // Built before the request: nothing of the page is touched after it.
@@ -228,26 +217,13 @@ QCoro::Task<std::optional<TicketVenda>> VendasList::pedirTicket(Cupom cupom)
 {
     QPointer<VendasList> self(this);
     auto espera = showLoadingModal(this);
-    std::optional<TicketVenda> ticket;
-    std::optional<QString> falha;
-    try {
-        const QString caminho = caminhoTicket(cupom);
-        const auto content = co_await HttpService().get(caminho);
-        if (content.is_null())
-            falha = textoFalhaTicket() + QLatin1Char('!');
-        else
-            ticket = TicketVenda::fromJson(content);
-    } catch (const AppError &e) {
-        falha = textoFalhaTicket() + QStringLiteral(": ") + e.textForm();
-    } catch (const std::exception &e) {
-        falha = textoFalhaTicket() + QStringLiteral(": Exception: ") + errorText(e);
-    }
+    const PedidoTicketVenda pedido = co_await pedirTicketVenda(cupom.numeroCupom);
     espera.close();
     if (!self)
         co_return std::nullopt;
-    if (falha)
-        co_await showErrorModal(this, *falha);
-    co_return ticket;
+    if (pedido.falha)
+        co_await showErrorModal(this, *pedido.falha);
+    co_return pedido.ticket;
 }
 
 QCoro::Task<> VendasList::compartilharTicket(Cupom cupom)
@@ -298,22 +274,12 @@ QCoro::Task<> VendasList::cancelarCupom(Cupom cupom)
     }
 
     // Only an operator allowed to cancel, and only with the sale-cancelling password.
+    const bool autorizado = co_await autorizarCancelamentoVenda(this);
+    if (!self || !autorizado)
+        co_return;
     const std::optional<Operador> operador = BalcoController::instance().operador;
-    if (!operador || !operador->permiteExclusaoCupomBalco || *operador->permiteExclusaoCupomBalco == 0) {
-        co_await showErrorModal(this, QStringLiteral(u"Operador sem permiss\u00e3o para cancelar vendas!"));
+    if (!operador)
         co_return;
-    }
-    if (!operador->senhaExclusaoVenda || operador->senhaExclusaoVenda->isEmpty()) {
-        co_await showErrorModal(this, QStringLiteral(u"Operador sem senha de cancelamento de venda cadastrada!"));
-        co_return;
-    }
-    const auto senha = co_await showSenhaModal(this, QStringLiteral("Senha de cancelamento de venda"));
-    if (!self || !senha)
-        co_return;
-    if (!operador->confereSenhaExclusaoVenda(*senha)) {
-        co_await showErrorModal(this, QStringLiteral("Senha de cancelamento de venda incorreta!"));
-        co_return;
-    }
 
     auto espera = showLoadingModal(this);
     bool cancelado = false;

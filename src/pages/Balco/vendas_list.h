@@ -42,8 +42,6 @@ public:
 
     // The search of the current filters for the point-of-sale login; AppError without one.
     QString caminhoBusca() const;
-    // The ticket request of a sale for the point-of-sale login; AppError without one.
-    static QString caminhoTicket(const Cupom &cupom);
 
     // The card's actions.
     QCoro::Task<> compartilharTicket(Cupom cupom);
