@@ -1511,6 +1511,7 @@ QCoro::Task<> BalcoCaixaApp::adicionarPagamento()
         _valorPagamento->clear();
         _state.numParcelas = 1;
         redesenhar();
+        focar(_formaPagamento);
         co_return;
     }
 
@@ -1554,6 +1555,7 @@ QCoro::Task<> BalcoCaixaApp::adicionarPagamento()
         _state.numParcelas = 1;
         espera.close();
         redesenhar();
+        focar(_formaPagamento);
     } catch (const std::exception &e) {
         espera.close();
         qDebug().noquote() << textoFalhaAdicionarPagamento() + QStringLiteral(": ") + errorText(e);
