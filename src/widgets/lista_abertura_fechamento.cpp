@@ -9,10 +9,10 @@
 #include "services/file_output.h"
 #include "services/http_services.h"
 #include "widgets/bottom_sheet.h"
+#include "widgets/date_picker.h"
 #include "widgets/modais.h"
 #include "widgets/modal_ticket_nfce.h"
 
-#include <QCalendarWidget>
 #include <QDebug>
 #include <QEvent>
 #include <QFrame>
@@ -224,29 +224,16 @@ void ListaAberturaFechamento::escolherDia(const QDate &dia)
 QCoro::Task<> ListaAberturaFechamento::escolherData()
 {
     QPointer<ListaAberturaFechamento> self(this);
-    auto *dialog = new ModalDialog(this, true, QStringLiteral("Selecione a data"));
-    dialog->setObjectName(QStringLiteral("dataPicker"));
-    auto *calendario = new QCalendarWidget(dialog->card());
-    calendario->setObjectName(QStringLiteral("calendario"));
-    calendario->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
-    calendario->setMinimumDate(QDate(2000, 1, 1));
-    calendario->setMaximumDate(QDate::currentDate());
-    calendario->setAccessibleName(QStringLiteral("Data"));
-    dialog->contentLayout()->addWidget(calendario);
-    auto escolhida = std::make_shared<std::optional<QDate>>();
-    dialog->addAction(QStringLiteral("Cancelar"), [dialog] { dialog->finish(ModalDialog::Dismissed); });
-    auto *ok = dialog->addAction(QStringLiteral("OK"), [dialog, calendario, escolhida] {
-        *escolhida = calendario->selectedDate();
-        dialog->finish(QDialog::Accepted);
-    });
+    DatePickerOptions opcoes;
+    opcoes.objectName = QStringLiteral("dataPicker");
+    opcoes.accessibleName = QStringLiteral("Data");
     // No day is taken until the user picks one.
-    ok->setEnabled(false);
-    connect(calendario, &QCalendarWidget::clicked, ok, [ok] { ok->setEnabled(true); });
-    connect(calendario, &QCalendarWidget::activated, ok, [ok] { ok->setEnabled(true); });
-    co_await ModalDialog::openAndWait(dialog);
-    if (!self || !*escolhida)
+    opcoes.okAfterChoice = true;
+    const auto escolhida = co_await showDatePicker(this, QStringLiteral("Selecione a data"), QDate(), QDate(2000, 1, 1),
+                                                   QDate::currentDate(), opcoes);
+    if (!self || !escolhida)
         co_return;
-    escolherDia(**escolhida);
+    escolherDia(*escolhida);
 }
 
 QCoro::Task<> ListaAberturaFechamento::buscar()

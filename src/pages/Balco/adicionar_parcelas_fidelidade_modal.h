@@ -25,3 +25,30 @@ struct PagamentoFidelidadeBalco
 QCoro::Task<std::optional<QList<PagamentoFidelidadeBalco>>> showAdicionarParcelasModal(QWidget *context, double valor,
                                                                                          int qtdParcelamentoMaximo,
                                                                                          int numParcelas);
+
+// The same dialog with "now" given: the proposed due dates and the days the date picker
+// offers are counted from it.
+QCoro::Task<std::optional<QList<PagamentoFidelidadeBalco>>> showAdicionarParcelasModal(QWidget *context, double valor,
+                                                                                         int qtdParcelamentoMaximo,
+                                                                                         int numParcelas, QDateTime agora);
+
+namespace ParcelasFidelidade {
+
+// One proposed instalment: its amount in centavos and its due day.
+struct Proposta
+{
+    qint64 centavos = 0;
+    QDate vencimento;
+};
+
+// The proposed split of valor in `parcelas` instalments (at least one): whole reais in each,
+// the rest of the division (cents included) in the first; due on the 5th of each following
+// month, counted from hoje's month. 100.50 in 3 on 14/12/2026: 34,50 on 05/01/2027, 33,00 on
+// 05/02/2027, 33,00 on 05/03/2027.
+QList<Proposta> propor(double valor, int parcelas, const QDate &hoje);
+
+// Why the instalments cannot be registered, or none when they can: each amount a number
+// above zero, and together, to the centavo, the payment's valor.
+std::optional<QString> recusa(const QList<PagamentoFidelidadeBalco> &parcelas, double valor);
+
+} // namespace ParcelasFidelidade

@@ -14,12 +14,12 @@
 #include "models/json_read.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/buscar_produto_modal.h"
+#include "widgets/date_picker.h"
 #include "widgets/form_kit.h"
 #include "widgets/icons.h"
 #include "widgets/modais.h"
 #include "widgets/modal_dialog.h"
 
-#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDebug>
 #include <QEvent>
@@ -994,26 +994,11 @@ namespace {
 // user to pick a day.
 QCoro::Task<std::optional<QDate>> escolherDia(QWidget *context, QString tituloDialogo)
 {
-    auto *dialog = new ModalDialog(context, true, tituloDialogo);
-    dialog->setObjectName(QStringLiteral("seletorData"));
-    auto *calendario = new QCalendarWidget(dialog->card());
-    calendario->setObjectName(QStringLiteral("calendario"));
-    calendario->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
-    calendario->setMinimumDate(QDate(2000, 1, 1));
-    calendario->setMaximumDate(QDate(3000, 1, 1));
-    calendario->setAccessibleName(tituloDialogo);
-    dialog->contentLayout()->addWidget(calendario);
-    auto escolhido = std::make_shared<std::optional<QDate>>();
-    dialog->addAction(T::cancelar(), [dialog] { dialog->finish(ModalDialog::Dismissed); });
-    auto *ok = dialog->addAction(T::ok(), [dialog, calendario, escolhido] {
-        *escolhido = calendario->selectedDate();
-        dialog->finish(QDialog::Accepted);
-    });
-    ok->setEnabled(false);
-    QObject::connect(calendario, &QCalendarWidget::selectionChanged, ok, [ok] { ok->setEnabled(true); });
-    QObject::connect(calendario, &QCalendarWidget::clicked, ok, [ok] { ok->setEnabled(true); });
-    co_await ModalDialog::openAndWait(dialog);
-    co_return *escolhido;
+    DatePickerOptions opcoes;
+    opcoes.objectName = QStringLiteral("seletorData");
+    opcoes.okAfterChoice = true;
+    const auto dia = co_await showDatePicker(context, tituloDialogo, QDate(), QDate(2000, 1, 1), QDate(3000, 1, 1), opcoes);
+    co_return dia;
 }
 
 QCoro::Task<std::optional<QTime>> escolherHora(QWidget *context, QString tituloDialogo)

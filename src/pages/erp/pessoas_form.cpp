@@ -7,12 +7,12 @@
 #include "services/http_services.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/buscar_pessoa.h"
+#include "widgets/date_picker.h"
 #include "widgets/form_kit.h"
 #include "widgets/icons.h"
 #include "widgets/masked_input.h"
 #include "widgets/modais.h"
 
-#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDebug>
 #include <QEvent>
@@ -679,26 +679,14 @@ QCoro::Task<> PessoasForm::confirmar()
 QCoro::Task<> PessoasForm::escolherData()
 {
     QPointer<PessoasForm> self(this);
-    auto *dialog = new ModalDialog(this, true, QStringLiteral("Data de Nascimento"));
-    dialog->setObjectName(QStringLiteral("dataNascimentoPicker"));
-    auto *calendario = new QCalendarWidget(dialog->card());
-    calendario->setObjectName(QStringLiteral("calendario"));
-    calendario->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
-    calendario->setMinimumDate(QDate(1900, 1, 1));
-    calendario->setMaximumDate(QDate::currentDate());
-    calendario->setSelectedDate(_dataNascimento.value_or(QDate::currentDate()));
-    calendario->setAccessibleName(QStringLiteral("Data de Nascimento"));
-    dialog->contentLayout()->addWidget(calendario);
-    auto escolhida = std::make_shared<std::optional<QDate>>();
-    dialog->addAction(QStringLiteral("Cancelar"), [dialog] { dialog->finish(ModalDialog::Dismissed); });
-    dialog->addAction(QStringLiteral("OK"), [dialog, calendario, escolhida] {
-        *escolhida = calendario->selectedDate();
-        dialog->finish(QDialog::Accepted);
-    });
-    co_await ModalDialog::openAndWait(dialog);
-    if (!self || !*escolhida)
+    DatePickerOptions opcoes;
+    opcoes.objectName = QStringLiteral("dataNascimentoPicker");
+    const auto escolhida = co_await showDatePicker(this, QStringLiteral("Data de Nascimento"),
+                                                   _dataNascimento.value_or(QDate::currentDate()), QDate(1900, 1, 1),
+                                                   QDate::currentDate(), opcoes);
+    if (!self || !escolhida)
         co_return;
-    _dataNascimento = **escolhida;
+    _dataNascimento = *escolhida;
     _dataField->setText(_dataNascimento->toString(QStringLiteral("dd/MM/yyyy")));
 }
 
