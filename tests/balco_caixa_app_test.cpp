@@ -198,6 +198,7 @@ private Q_SLOTS:
     void paymentBodiesAndRemoval();
     void cashLinesStayOnTheScreen();
     void restoredPaymentsAreRemovedOnTheServer();
+    void loyaltyPayment();
     void finishingInOrder_data();
     void finishingInOrder();
     void finishBodiesExact();
@@ -1026,6 +1027,81 @@ void BalcoCaixaAppTest::restoredPaymentsAreRemovedOnTheServer()
     for (const auto &r : api->requestsTo(QStringLiteral("Cupom/TempPagamentosCupom")))
         apagados << QString::fromLatin1(r.method) + QLatin1Char(' ') + QString::number(r.json()["sequencia"].get<int>());
     QCOMPARE(apagados, (QStringList{"DELETE 1", "DELETE 3"}));
+}
+
+void BalcoCaixaAppTest::loyaltyPayment()
+{
+    cupom = cupomVazio(42);
+    cupom["itensCupons"] = Json::array({itemCupom(QStringLiteral("7891000101001"), 1, 15.0, 2.0)});
+    cupom["cliente"] = Json::parse(R"({"idPessoa": 8, "tipoPessoa": "PF", "documento": "52998224725", "nome": "João"})");
+    auto app = abrirTela();
+    QVERIFY(carregada(*app));
+
+    // The dialog comes first; what it returns over the items is refused after it.
+    auto abrirParcelas = [&](const QString &passo) {
+        if (!QTest::qWaitFor([&] { return !app->pagando(); }, 5000))
+            return false;
+        app->findChild<QPushButton *>(QStringLiteral("pagamentos"))->click();
+        const QString metodo = passo.section(QLatin1Char('='), 0, 0);
+        escolher(app->findChild<QComboBox *>(QStringLiteral("formaPagamento")), indiceForma(*app, QStringLiteral("Fidelidade")));
+        if (metodo.contains(QLatin1Char('@')))
+            escolher(app->findChild<QComboBox *>(QStringLiteral("parcelas")), metodo.section(QLatin1Char('@'), 1).toInt() - 1);
+        app->valorPagamentoController()->selectAll();
+        QTest::keyClicks(app->valorPagamentoController(), passo.section(QLatin1Char('='), 1));
+        QTest::keyClick(app->valorPagamentoController(), Qt::Key_Return);
+        return aberto("adicionarParcelasFidelidadeModal");
+    };
+    QVERIFY(abrirParcelas(QStringLiteral("Fidelidade=30,01")));
+    fecharDialogo(QStringLiteral("Registrar"));
+    QCOMPARE(erroAberto(), QStringLiteral(u"O valor de pagamento n\u00e3o pode superar o valor dos itens!"));
+    fecharDialogo();
+    QVERIFY(abrirParcelas(QStringLiteral("Fidelidade=30")));
+    fecharDialogo(QStringLiteral("Cancelar"));
+    QCOMPARE(erroAberto(), QStringLiteral("O metodo de pagamento fidelidade deve conter as parcelas!"));
+    fecharDialogo();
+    QVERIFY(api->requestsTo(QStringLiteral("Cupom/TempPagamentosCupom")).isEmpty());
+
+    // Two instalments chosen on the screen are the dialog's first proposal.
+    QVERIFY(abrirParcelas(QStringLiteral("Fidelidade@2=30")));
+    QCOMPARE(openDialog()->findChild<QComboBox *>(QStringLiteral("parcelar"))->currentText(), QStringLiteral("2x"));
+    // The operator makes it three: the payment goes with three.
+    escolher(openDialog()->findChild<QComboBox *>(QStringLiteral("parcelar")), 2);
+    fecharDialogo(QStringLiteral("Registrar"));
+    QTRY_COMPARE(app->state().pagamentos.size(), qsizetype(1));
+    QTRY_VERIFY(!app->pagando());
+    const QDate hoje = QDate::currentDate();
+    QStringList datas;
+    for (int k = 1; k <= 3; ++k) {
+        const QDate d = QDate(hoje.year(), hoje.month(), 1).addMonths(k);
+        datas << QDate(d.year(), d.month(), 5).startOfDay().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    }
+    const auto post = api->requestsTo(QStringLiteral("Cupom/TempPagamentosCupom")).first().orderedJson();
+    QCOMPARE(QString::fromStdString(post.dump()),
+             QStringLiteral(R"({"idFilial":11,"idOperador":5,"numeroCaixa":101,"numeroCupom":42,"idFormaPagamento":3,)"
+                            R"("idFormaPagamentoFilial":13,"valor":30.0,"numParcelas":3,"parcelasFidelidade":[)"
+                            R"({"valor":10.0,"dataPagamento":"%1"},{"valor":10.0,"dataPagamento":"%2"},)"
+                            R"({"valor":10.0,"dataPagamento":"%3"}],"sequencia":1})")
+                 .arg(datas.at(0), datas.at(1), datas.at(2)));
+
+    // One loyalty payment per coupon.
+    QCOMPARE(pagar(*app, QStringLiteral("Fidelidade=1")), QStringLiteral("Apenas uma forma de pagamento fidelidade pode ser adicionada"));
+
+    // The finished sale sends the instalments again, with milliseconds, and their count.
+    launch(app->finalizarCompra());
+    QVERIFY(aberto("confirmModal"));
+    fecharDialogo(QStringLiteral("Confirmar"));
+    QVERIFY(aberto("confirmModal"));
+    const auto venda = api->requestsTo(QStringLiteral("Cupom/Cupom")).last().orderedJson();
+    const auto &forma = venda["formasPagamentos"].at(0);
+    QCOMPARE(forma["numParcelas"], OJson(3));
+    QCOMPARE(QString::fromStdString(forma["parcelasFidelidade"].dump()),
+             QStringLiteral(R"([{"valor":10.0,"dataPagamento":"%1.000"},{"valor":10.0,"dataPagamento":"%2.000"},)"
+                            R"({"valor":10.0,"dataPagamento":"%3.000"}])")
+                 .arg(datas.at(0), datas.at(1), datas.at(2)));
+    fecharDialogo(QStringLiteral("Não"));
+    QVERIFY(aberto("ticketNfceModal"));
+    QVERIFY(clickButton(openDialog(), QStringLiteral("Fechar")));
+    QTRY_VERIFY(!esperaAberta());
 }
 
 void BalcoCaixaAppTest::finishingInOrder_data()

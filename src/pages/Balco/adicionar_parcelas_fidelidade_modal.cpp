@@ -67,11 +67,11 @@ constexpr qint64 kJanelaDatasSegundos = 157680000;
 QString estiloCampos()
 {
     const bool escuro = ModalDialog::darkTheme();
-    return QStringLiteral("QLineEdit, QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: 6px;"
+    // The drop-down keeps the application's own look; only its height follows the fields.
+    return QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 6px;"
                           " padding: 0 10px; min-height: 38px; font-size: 14px; }"
-                          " QLineEdit:focus, QComboBox:focus { border: 2px solid %4; }"
+                          " QLineEdit:focus { border: 2px solid %4; }"
                           " QLineEdit[readOnly=\"true\"] { background: %5; }"
-                          " QComboBox::drop-down { border: none; width: 28px; }"
                           " QLabel#caption { font-size: 12px; color: %3; }"
                           " QFrame#divisor { background: %6; border: none; }"
                           " QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }")
@@ -283,6 +283,10 @@ QCoro::Task<std::optional<QList<PagamentoFidelidadeBalco>>> showAdicionarParcela
     topo->addWidget(new FormKit::LabelledField(QStringLiteral("Valor:"), campoValor, conteudo), 1);
     e->parcelar = new QComboBox(conteudo);
     e->parcelar->setObjectName(QStringLiteral("parcelar"));
+    e->parcelar->setMinimumHeight(40);
+    QFont fonteParcelar = e->parcelar->font();
+    fonteParcelar.setPixelSize(14);
+    e->parcelar->setFont(fonteParcelar);
     topo->addWidget(new FormKit::LabelledField(QStringLiteral("Parcelar:"), e->parcelar, conteudo), 1);
     coluna->addLayout(topo);
 
