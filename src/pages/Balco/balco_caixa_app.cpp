@@ -565,6 +565,15 @@ void esvaziarLista(QBoxLayout *lista)
     }
 }
 
+// A line's red delete icon, reachable by Tab like every control of the screen.
+QToolButton *botaoRemover(const QString &nome, const QString &objectName, QWidget *parent)
+{
+    auto *b = FormKit::iconButton(Icons::deletar(), nome, parent);
+    b->setObjectName(objectName);
+    b->setFocusPolicy(Qt::StrongFocus);
+    return b;
+}
+
 } // namespace
 
 void BalcoCaixaApp::redesenharItens()
@@ -587,9 +596,7 @@ void BalcoCaixaApp::redesenharItens()
         textos->addWidget(titulo);
         textos->addWidget(sub);
         h->addLayout(textos, 1);
-        auto *remover = FormKit::iconButton(Icons::deletar(), QStringLiteral("Remover item ") + QString::number(i + 1), linha);
-        remover->setObjectName(QStringLiteral("removerItem"));
-        remover->setFocusPolicy(Qt::StrongFocus);
+        auto *remover = botaoRemover(QStringLiteral("Remover item ") + QString::number(i + 1), QStringLiteral("removerItem"), linha);
         h->addWidget(remover);
         connect(remover, &QToolButton::clicked, this, [this, i] { launch(removerItem(i)); });
         _listaItens->insertWidget(i, linha);
@@ -641,9 +648,8 @@ void BalcoCaixaApp::redesenharPagamentos()
         auto *valor = new QLabel(QStringLiteral("R$ ") + duasCasas(p.valor), card);
         valor->setObjectName(QStringLiteral("valorPagamentoCupom"));
         h->addWidget(valor);
-        auto *remover = FormKit::iconButton(Icons::deletar(), QStringLiteral("Remover pagamento ") + QString::number(i + 1), card);
-        remover->setObjectName(QStringLiteral("removerPagamento"));
-        remover->setFocusPolicy(Qt::StrongFocus);
+        auto *remover =
+            botaoRemover(QStringLiteral("Remover pagamento ") + QString::number(i + 1), QStringLiteral("removerPagamento"), card);
         h->addWidget(remover);
         connect(remover, &QToolButton::clicked, this, [this, i] { launch(removerPagamento(i)); });
         _listaPagamentos->insertWidget(i, card);
