@@ -1670,6 +1670,7 @@ QCoro::Task<> BalcoCaixaApp::finalizarCompra()
     const QList<ItemCupomBalco> itens = _state.itens;
     const QList<PagamentoCupomBalco> pagamentos = _state.pagamentos;
     const QString documentoCliente = _cpf->text();
+    const int idCliente = _state.cliente ? _state.cliente->idPessoa : 0;
     const std::optional<QString> nomeOperador = balco.operador ? balco.operador->nomeOperador : std::nullopt;
     const QString razaoSocial = balco.filialSelecionada ? balco.filialSelecionada->razaoSocial.value_or(QString()) : QString();
 
@@ -1700,7 +1701,7 @@ QCoro::Task<> BalcoCaixaApp::finalizarCompra()
         corpo["idFilial"] = intOuNull(login.idFilial);
         corpo["numCaixa"] = *login.caixa;
         corpo["numCupom"] = numCupom;
-        corpo["idCliente"] = _state.cliente ? _state.cliente->idPessoa : 0;
+        corpo["idCliente"] = idCliente;
         corpo["idOperador"] = intOuNull(login.idOperador);
         corpo["totalDesconto"] = 0;
         corpo["totalCupom"] = devido.reais();
