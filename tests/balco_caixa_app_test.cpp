@@ -678,11 +678,16 @@ void BalcoCaixaAppTest::removeKeepsSequenciasAndNextIsHighestPlusOne()
     QCOMPARE(app->state().itens.at(0).sequencia, 2);
     QCOMPARE(app->state().itens.at(1).sequencia, 3);
 
+    // A line added leaves the rows on show as they are and adds its own.
+    const QPointer<QWidget> primeira = app->findChildren<QLabel *>(QStringLiteral("tituloItem")).first()->parentWidget();
     buscar(*app, QStringLiteral("7891000101001"));
     QTest::keyClick(app->precoController(), Qt::Key_Return);
     QTRY_COMPARE(app->state().itens.size(), qsizetype(3));
     const auto post = api->requestsTo(QStringLiteral("Cupom/VendaItem")).last();
     QCOMPARE(post.json()["sequencia"], Json(4));
+    QTRY_COMPARE(titulosItens(*app).size(), 3);
+    QVERIFY(primeira && primeira->isVisible());
+    QVERIFY(titulosItens(*app).last().startsWith(QStringLiteral("#3 - Café")));
 
     api->on("DELETE", QStringLiteral("Cupom/VendaItem"), FakeApi::Reply::fail(QStringLiteral("não")));
     QTest::mouseClick(app->findChildren<QToolButton *>(QStringLiteral("removerItem")).first(), Qt::LeftButton);

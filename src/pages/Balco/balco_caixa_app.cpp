@@ -550,12 +550,13 @@ void BalcoCaixaApp::redesenhar()
 
 namespace {
 
-// Takes every row out of a list but its closing stretch. The rows go at once from the layout
-// and from name look-ups; the widgets themselves are deleted later, after the events under way.
-void esvaziarLista(QBoxLayout *lista)
+// Takes the rows from `manter` on out of a list, its closing stretch left. The rows go at once
+// from the layout and from name look-ups; the widgets themselves are deleted later, after the
+// events under way.
+void esvaziarLista(QBoxLayout *lista, int manter = 0)
 {
-    while (lista->count() > 1) {
-        auto *item = lista->takeAt(0);
+    while (lista->count() > manter + 1) {
+        auto *item = lista->takeAt(manter);
         if (auto *w = item->widget()) {
             w->setObjectName(QString());
             w->hide();
@@ -578,8 +579,23 @@ QToolButton *botaoRemover(const QString &nome, const QString &objectName, QWidge
 
 void BalcoCaixaApp::redesenharItens()
 {
-    esvaziarLista(_listaItens);
+    // Only the rows that changed are made again: a coupon of hundreds of lines is redrawn on
+    // every keystroke and choice of the screen, and restored one line at a time.
+    QStringList chaves;
+    chaves.reserve(_state.itens.size());
     for (int i = 0; i < _state.itens.size(); ++i) {
+        const auto &item = _state.itens.at(i);
+        chaves << QString::number(item.sequencia) + QLatin1Char('\n') + tituloItem(i + 1, item) + QLatin1Char('\n')
+                      + subtituloItem(item);
+    }
+    qsizetype iguais = 0;
+    while (iguais < chaves.size() && iguais < _itensDesenhados.size() && chaves.at(iguais) == _itensDesenhados.at(iguais))
+        ++iguais;
+    if (iguais == chaves.size() && iguais == _itensDesenhados.size())
+        return;
+    esvaziarLista(_listaItens, int(iguais));
+    _itensDesenhados = chaves;
+    for (int i = int(iguais); i < _state.itens.size(); ++i) {
         const auto &item = _state.itens.at(i);
         auto *linha = new QWidget(_listaItens->parentWidget());
         linha->setObjectName(QStringLiteral("itemCupom"));

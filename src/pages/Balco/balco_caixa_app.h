@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -185,6 +186,8 @@ private:
     bool _cupomConfere = false;
     bool _adicionando = false;
     bool _pagando = false;
+    // What each item row on show says, in order: rows still saying it are kept.
+    QStringList _itensDesenhados;
     // Counts reloads: a load that a newer one replaced changes nothing.
     quint64 _geracao = 0;
 
