@@ -141,30 +141,6 @@ QCoro::Task<Response> exchange(QNetworkRequest request, QByteArray verb, std::op
     co_return r;
 }
 
-QString msgText(const nlohmann::json &envelope)
-{
-    const auto it = envelope.find("msg");
-    if (it == envelope.end() || it->is_null())
-        return QStringLiteral("null");
-    if (it->is_string())
-        return QString::fromStdString(it->get<std::string>());
-    return QString::fromStdString(it->dump());
-}
-
-bool codeIsZero(const nlohmann::json &envelope)
-{
-    const auto it = envelope.find("code");
-    return it != envelope.end() && it->is_number() && it->get<double>() == 0.0;
-}
-
-nlohmann::json envelopeOf(const Response &r)
-{
-    auto json = JsonRead::parse(HttpService::decodeBody(r.body, r.contentType));
-    if (!json.is_object())
-        throw AppError(QStringLiteral("Resposta da API não é um objeto JSON"));
-    return json;
-}
-
 // Keys whose values must never reach the debug console.
 constexpr const char *kSecretKeys[] = {"senha", "senhaAntiga", "novaSenha"};
 
@@ -208,13 +184,10 @@ QCoro::Task<QString> requestToken(QString host, QString clientKey)
         throw AppError(QStringLiteral("Erro ao obter token %1: %2")
                            .arg(*r.status)
                            .arg(HttpService::decodeBody(r.body, r.contentType)));
-    const auto envelope = envelopeOf(r);
-    if (!codeIsZero(envelope))
-        throw AppError(QStringLiteral("Erro ao obter token: ") + msgText(envelope));
-    const auto content = envelope.find("content");
-    if (content == envelope.end() || !content->is_string())
+    const auto content = ReplyContent::take(r.body, r.contentType, "Erro ao obter token: ");
+    if (!content.is_string())
         throw AppError(QStringLiteral("Erro ao obter token: token ausente na resposta"));
-    const QString token = QString::fromStdString(content->get<std::string>());
+    const QString token = QString::fromStdString(content.get<std::string>());
     // The token goes into a header: a line break in it would add headers of the server's choosing.
     if (!HttpService::isSafeHeaderValue(token))
         throw AppError(QStringLiteral("Erro ao obter token: token com caracteres não permitidos"));
