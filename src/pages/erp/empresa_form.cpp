@@ -8,6 +8,7 @@
 #include "pages/form_save.h"
 #include "services/api_query.h"
 #include "services/http_services.h"
+#include "widgets/combos_impostos.h"
 #include "widgets/form_kit.h"
 #include "widgets/definir_impressora_padrao.h"
 #include "widgets/icons.h"
@@ -881,21 +882,10 @@ void ConfigImpostoTab::mostrarEntradasImposto()
     for (const auto &r : _impostos.cbsClassTrib)
         e.append({r.descricaoClassificacao.value_or(semDescricao), r.codigoClassificacao.value_or(QString())});
     FormKit::fill(_cbsClassBox, e, _cbsClass, dicas);
-    // The other tables: each row carries one field as its value and shows another.
-    const auto preencher = [&dicas](QComboBox *box, const auto &linhas, auto rotulo, auto valor, const auto &atual) {
-        FormKit::fill(box, FormKit::choicesFrom(linhas, rotulo, valor), atual, dicas);
-    };
-    preencher(_cfopEstBox, _impostos.cfopSaidaEstadual, &CfopSaidaEstadual::cfop, &CfopSaidaEstadual::codigo, _cfopEst);
-    preencher(_cfopInterBox, _impostos.cfopSaidaInterestadual, &CfopSaidaInterestadual::cfop, &CfopSaidaInterestadual::codigo,
-              _cfopInter);
-    preencher(_csosnBox, _impostos.csons, &Csons::csosn, &Csons::idCsosn, _csosn);
-    preencher(_cstIcmsBox, _impostos.situacaoTributacaoIcms, &SituacaoTributacaoIcms::situacaoTributaria,
-              &SituacaoTributacaoIcms::idImpostoSituacaoTributacaoIcms, _cstIcms);
-    preencher(_origemIcmsBox, _impostos.impostosOrigemIcms, &ImpostoOrigemIcms::origem, &ImpostoOrigemIcms::idOrigemIcms,
-              _origemIcms);
-    preencher(_sitIpiBox, _impostos.ipi, &Ipi::ipi, &Ipi::idIpi, _sitIpi);
-    preencher(_sitPisBox, _impostos.pis, &Pis::pis, &Pis::idPis, _sitPis);
-    preencher(_sitCofinsBox, _impostos.cofins, &Cofins::cofins, &Cofins::idCofins, _sitCofins);
+    const CombosImpostos::Combos combos{_cfopEstBox, _cfopInterBox, _csosnBox, _cstIcmsBox,
+                                        _origemIcmsBox, _sitIpiBox, _sitPisBox, _sitCofinsBox};
+    CombosImpostos::preencher(combos, _impostos, {_cfopEst, _cfopInter, _csosn, _cstIcms, _origemIcms, _sitIpi, _sitPis, _sitCofins},
+                              dicas);
 }
 
 QCoro::Task<> ConfigImpostoTab::salvarImpostos()

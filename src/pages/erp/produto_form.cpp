@@ -8,6 +8,7 @@
 #include "core/money.h"
 #include "pages/form_save.h"
 #include "services/api_query.h"
+#include "widgets/combos_impostos.h"
 #include "widgets/form_kit.h"
 #include "widgets/icons.h"
 
@@ -77,13 +78,6 @@ QToolButton *iconButton(char kind, const QString &name, const QString &objectNam
     auto *button = FormKit::iconButton(icon(parent->palette().color(QPalette::WindowText)), name, parent);
     button->setObjectName(objectName);
     return button;
-}
-
-// A table whose rows show one field and carry another.
-template<class Rows, class R, class V>
-void fillComboFrom(QComboBox *combo, const Rows &rows, QString R::*label, V R::*value, const std::optional<V> &current)
-{
-    FormKit::fill(combo, FormKit::choicesFrom(rows, label, value), current);
 }
 
 QString orSemDescricao(const std::optional<QString> &text) { return text.value_or(QStringLiteral("Sem Descricao")); }
@@ -586,17 +580,9 @@ void ProdutoForm::redrawCombos()
             classes.append({orSemDescricao(c.descricaoClassificacao), c.codigoClassificacao.value_or(QString())});
     FormKit::fill(_cbsClassificacao, classes, cbsClassificacao);
 
-    fillComboFrom(_cfopEstadual, impostos.cfopSaidaEstadual, &CfopSaidaEstadual::cfop, &CfopSaidaEstadual::codigo, cfopEstadual);
-    fillComboFrom(_cfopInterEstadual, impostos.cfopSaidaInterestadual, &CfopSaidaInterestadual::cfop,
-                  &CfopSaidaInterestadual::codigo, cfopInterEstadual);
-    fillComboFrom(_csosn, impostos.csons, &Csons::csosn, &Csons::idCsosn, idCsosn);
-    fillComboFrom(_cstIcms, impostos.situacaoTributacaoIcms, &SituacaoTributacaoIcms::situacaoTributaria,
-                  &SituacaoTributacaoIcms::idImpostoSituacaoTributacaoIcms, idSituacaoIcms);
-    fillComboFrom(_origemIcms, impostos.impostosOrigemIcms, &ImpostoOrigemIcms::origem, &ImpostoOrigemIcms::idOrigemIcms,
-                  idOrigemIcms);
-    fillComboFrom(_ipi, impostos.ipi, &Ipi::ipi, &Ipi::idIpi, idIpi);
-    fillComboFrom(_pis, impostos.pis, &Pis::pis, &Pis::idPis, idPis);
-    fillComboFrom(_cofins, impostos.cofins, &Cofins::cofins, &Cofins::idCofins, idCofins);
+    const CombosImpostos::Combos combos{_cfopEstadual, _cfopInterEstadual, _csosn, _cstIcms, _origemIcms, _ipi, _pis, _cofins};
+    CombosImpostos::preencher(combos, impostos,
+                              {cfopEstadual, cfopInterEstadual, idCsosn, idSituacaoIcms, idOrigemIcms, idIpi, idPis, idCofins});
 }
 
 QCoro::Task<> ProdutoForm::getUndVendas()
