@@ -29,6 +29,14 @@ void prepareIconButton(QAbstractButton *button, const QIcon &icon, const QString
     button->setCursor(Qt::PointingHandCursor);
 }
 
+void matchFields(QComboBox *combo, int minimumHeight, int pixelSize)
+{
+    combo->setMinimumHeight(minimumHeight);
+    QFont font = combo->font();
+    font.setPixelSize(pixelSize);
+    combo->setFont(font);
+}
+
 void selectValue(QComboBox *combo, const QVariant &value)
 {
     int index = -1;

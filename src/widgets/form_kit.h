@@ -64,6 +64,10 @@ Button *iconButton(const QIcon &icon, const QString &name, QWidget *parent, int 
 template<class V>
 using Choices = QList<QPair<QString, V>>;
 
+// A drop-down as tall as the text fields beside it and in their font size: the drop-down
+// keeps the application's look, which a style sheet would replace.
+void matchFields(QComboBox *combo, int minimumHeight, int pixelSize);
+
 // Selects the first entry whose value equals `value` and is of its type (the number 102 is
 // not the code "102"); none is selected when `value` is invalid or no entry carries it, so
 // a stale value never selects some other entry.

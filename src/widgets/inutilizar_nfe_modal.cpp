@@ -65,14 +65,13 @@ constexpr int kInutilizado = 1;
 
 QString estiloCampos()
 {
-    const bool escuro = ModalDialog::darkTheme();
-    return QStringLiteral("QLineEdit, QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: 6px;"
+    // The drop-down keeps the application's own look.
+    const auto c = ModalDialog::coresCampos();
+    return QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 6px;"
                           " padding: 0 10px; min-height: 38px; font-size: 14px; }"
-                          " QLineEdit:focus, QComboBox:focus { border: 2px solid %4; }"
-                          " QComboBox::drop-down { border: none; width: 28px; }"
+                          " QLineEdit:focus { border: 2px solid %4; }"
                           " QLabel#caption { font-size: 12px; color: %3; }")
-        .arg(escuro ? QStringLiteral("#1D1B20") : QStringLiteral("#FFFFFF"), escuro ? QStringLiteral("#E6E0E9") : QStringLiteral("#1D1B20"),
-             escuro ? QStringLiteral("#938F99") : QStringLiteral("#79747E"), escuro ? QStringLiteral("#D0BCFF") : QStringLiteral("#6750A4"));
+        .arg(c.campo, c.texto, c.borda, c.foco);
 }
 
 struct Dialogo
@@ -162,6 +161,7 @@ QCoro::Task<> showInutilizarNfeModal(QWidget *context)
 
     d->filial = new QComboBox(dialogo->card());
     d->filial->setObjectName(QStringLiteral("filial"));
+    FormKit::matchFields(d->filial, 40, 14);
     FormKit::Choices<qint64> filiais;
     if (const auto &funcionario = AppController::instance().funcionario)
         for (const auto &f : funcionario->filiais)

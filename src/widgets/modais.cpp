@@ -40,12 +40,11 @@ QLabel *messageLabel(ModalDialog *dialog, const QString &message)
 
 QString fieldStyle()
 {
-    const bool dark = ModalDialog::darkTheme();
+    const auto c = ModalDialog::coresCampos();
     return QStringLiteral("QLineEdit, QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 6px;"
                           " padding: 8px 10px; font-size: 15px; }"
                           " QLineEdit:focus, QPlainTextEdit:focus { border: 2px solid %4; padding: 7px 9px; }")
-        .arg(dark ? QStringLiteral("#1D1B20") : QStringLiteral("#FFFFFF"), dark ? QStringLiteral("#E6E0E9") : QStringLiteral("#1D1B20"),
-             dark ? QStringLiteral("#938F99") : QStringLiteral("#79747E"), dark ? QStringLiteral("#D0BCFF") : QStringLiteral("#6750A4"));
+        .arg(c.campo, c.texto, c.borda, c.foco);
 }
 
 // The picture clipped to rounded corners, scaled down to fit the screen when it is larger.

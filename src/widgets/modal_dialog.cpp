@@ -155,6 +155,15 @@ bool ModalDialog::darkTheme()
     return QApplication::palette().color(QPalette::Window).lightness() < 128;
 }
 
+ModalDialog::CoresCampos ModalDialog::coresCampos()
+{
+    if (darkTheme())
+        return {QStringLiteral("#1D1B20"), QStringLiteral("#E6E0E9"), QStringLiteral("#938F99"),
+                QStringLiteral("#D0BCFF"), QStringLiteral("#2B2930"), QStringLiteral("#49454F")};
+    return {QStringLiteral("#FFFFFF"), QStringLiteral("#1D1B20"), QStringLiteral("#79747E"),
+            QStringLiteral("#6750A4"), QStringLiteral("#F3EDF7"), QStringLiteral("#CAC4D0")};
+}
+
 QPushButton *ModalDialog::addAction(const QString &text, std::function<void()> onClick)
 {
     auto *button = new QPushButton(text, _card);

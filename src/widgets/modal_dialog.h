@@ -53,6 +53,15 @@ public:
     // The colours of the theme in use now.
     static bool darkTheme();
 
+    // The colours of text fields on dialogs and forms, for the theme in use, as style-sheet
+    // colours: the field, its text, its border, its focused border, a read-only field and a
+    // divider.
+    struct CoresCampos
+    {
+        QString campo, texto, borda, foco, suave, divisor;
+    };
+    static CoresCampos coresCampos();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;

@@ -383,7 +383,7 @@ ModalDialog *ticketDialog(QWidget *context, std::shared_ptr<const Documento> doc
 
 QString promptStyle()
 {
-    const bool dark = ModalDialog::darkTheme();
+    const auto c = ModalDialog::coresCampos();
     return QStringLiteral("QLabel { color: %2; background: transparent; }"
                           " QLabel#emailWppIntro { font-size: 15px; }"
                           " QLabel#caption { font-size: 13px; font-weight: 600; }"
@@ -396,8 +396,7 @@ QString promptStyle()
                           " QPushButton#cancelarButton:hover, QPushButton#cancelarButton:focus { background: #B71C1C; }"
                           " QPushButton#confirmarButton { background: #388E3C; }"
                           " QPushButton#confirmarButton:hover, QPushButton#confirmarButton:focus { background: #1B5E20; }")
-        .arg(dark ? QStringLiteral("#1D1B20") : QStringLiteral("#FFFFFF"), dark ? QStringLiteral("#E6E0E9") : QStringLiteral("#1D1B20"),
-             dark ? QStringLiteral("#938F99") : QStringLiteral("#79747E"), dark ? QStringLiteral("#D0BCFF") : QStringLiteral("#6750A4"));
+        .arg(c.campo, c.texto, c.borda, c.foco);
 }
 
 // A scroll area that asks for its content's whole size (as styled now), so it scrolls

@@ -66,7 +66,7 @@ constexpr qint64 kJanelaDatasSegundos = 157680000;
 
 QString estiloCampos()
 {
-    const bool escuro = ModalDialog::darkTheme();
+    const auto c = ModalDialog::coresCampos();
     // The drop-down keeps the application's own look; only its height follows the fields.
     return QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 6px;"
                           " padding: 0 10px; min-height: 38px; font-size: 14px; }"
@@ -75,12 +75,7 @@ QString estiloCampos()
                           " QLabel#caption { font-size: 12px; color: %3; }"
                           " QFrame#divisor { background: %6; border: none; }"
                           " QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }")
-        .arg(escuro ? QStringLiteral("#1D1B20") : QStringLiteral("#FFFFFF"),
-             escuro ? QStringLiteral("#E6E0E9") : QStringLiteral("#1D1B20"),
-             escuro ? QStringLiteral("#938F99") : QStringLiteral("#79747E"),
-             escuro ? QStringLiteral("#D0BCFF") : QStringLiteral("#6750A4"),
-             escuro ? QStringLiteral("#2B2930") : QStringLiteral("#F3EDF7"),
-             escuro ? QStringLiteral("#49454F") : QStringLiteral("#CAC4D0"));
+        .arg(c.campo, c.texto, c.borda, c.foco, c.suave, c.divisor);
 }
 
 // A scroll area that asks for its content's whole size, so it scrolls only when the window
@@ -283,10 +278,7 @@ QCoro::Task<std::optional<QList<PagamentoFidelidadeBalco>>> showAdicionarParcela
     topo->addWidget(new FormKit::LabelledField(QStringLiteral("Valor:"), campoValor, conteudo), 1);
     e->parcelar = new QComboBox(conteudo);
     e->parcelar->setObjectName(QStringLiteral("parcelar"));
-    e->parcelar->setMinimumHeight(40);
-    QFont fonteParcelar = e->parcelar->font();
-    fonteParcelar.setPixelSize(14);
-    e->parcelar->setFont(fonteParcelar);
+    FormKit::matchFields(e->parcelar, 40, 14);
     topo->addWidget(new FormKit::LabelledField(QStringLiteral("Parcelar:"), e->parcelar, conteudo), 1);
     coluna->addLayout(topo);
 

@@ -43,12 +43,8 @@ namespace {
 
 QString folhaDeEstilo()
 {
-    const bool dark = ModalDialog::darkTheme();
-    const QString text = dark ? QStringLiteral("#E6E0E9") : QStringLiteral("#1D1B20");
-    const QString field = dark ? QStringLiteral("#1D1B20") : QStringLiteral("#FFFFFF");
-    const QString border = dark ? QStringLiteral("#938F99") : QStringLiteral("#79747E");
-    const QString focus = dark ? QStringLiteral("#D0BCFF") : QStringLiteral("#6750A4");
-    const QString muted = dark ? QStringLiteral("#2B2930") : QStringLiteral("#F3EDF7");
+    const auto c = ModalDialog::coresCampos();
+    const QString &text = c.texto, &field = c.campo, &border = c.borda, &focus = c.foco, &muted = c.suave;
     return QStringLiteral(
                "QLabel { color: %1; background: transparent; }"
                " QLabel#caption { font-size: 12px; color: %3; }"

@@ -34,11 +34,8 @@ const QString kMascaraCep = QStringLiteral("#####-###");
 
 QString folhaDeEstilo()
 {
-    const bool dark = ModalDialog::darkTheme();
-    const QString text = dark ? QStringLiteral("#E6E0E9") : QStringLiteral("#1D1B20");
-    const QString field = dark ? QStringLiteral("#1D1B20") : QStringLiteral("#FFFFFF");
-    const QString border = dark ? QStringLiteral("#938F99") : QStringLiteral("#79747E");
-    const QString focus = dark ? QStringLiteral("#D0BCFF") : QStringLiteral("#6750A4");
+    const auto c = ModalDialog::coresCampos();
+    const QString &text = c.texto, &field = c.campo, &border = c.borda, &focus = c.foco;
     return QStringLiteral(
                "QLabel { color: %1; background: transparent; }"
                " QLabel#caption { font-size: 12px; color: %3; }"
