@@ -93,10 +93,14 @@ private:
                                  .add("pagina", page)
                                  .add("numeroPorPagina", kPorPagina)
                                  .toString();
-        const auto reply = co_await HttpService().get(path);
-        if (reply.is_null())
-            co_return QList<Pessoas>();
-        co_return JsonRead::readList<Pessoas>(reply, "pessoas", &Pessoas::fromJson);
+        // Read into records off the interface thread when the page is large.
+        const auto ler = [](const JsonRead::Value &reply) {
+            if (reply.isNull())
+                return QList<Pessoas>();
+            return JsonRead::readList<Pessoas>(reply, "pessoas", &Pessoas::fromJson);
+        };
+        auto lidas = co_await HttpService().get(path, ler);
+        co_return lidas;
     }
 
     bool recebida(int page, const QList<Pessoas> &pessoas)

@@ -159,15 +159,21 @@ QCoro::Task<QList<Produto>> BuscarProdutoDialog::pedirPagina(int page)
                              .add("numeroPorPagina", porPagina)
                              .add("buscaEan", true)
                              .toString();
-    const auto content = co_await HttpService().get(path);
-    if (content.is_null())
+    // A page of products runs to megabytes: it is read into records off the interface thread.
+    const auto ler = [](const JsonRead::Value &content) -> std::optional<QList<Produto>> {
+        if (content.isNull())
+            return std::nullopt;
+        if (!content.isArray())
+            throw AppError(QStringLiteral("produtos/ProdutosByEan: lista esperada"));
+        QList<Produto> lidos;
+        for (const JsonRead::Value item : content)
+            lidos.append(Produto::fromJson(item));
+        return lidos;
+    };
+    auto lidos = co_await HttpService().get(path, ler);
+    if (!lidos)
         throw NadaEncontrado();
-    if (!content.is_array())
-        throw AppError(QStringLiteral("produtos/ProdutosByEan: lista esperada"));
-    QList<Produto> lidos;
-    for (const auto &item : content)
-        lidos.append(Produto::fromJson(item));
-    co_return lidos;
+    co_return std::move(*lidos);
 }
 
 QCoro::Task<> BuscarProdutoDialog::contarProdutos()
