@@ -49,7 +49,7 @@ namespace {
 using Json = nlohmann::json;
 using Body = nlohmann::ordered_json;
 
-const QColor kIcone(0x49, 0x45, 0x4f);
+const QColor kVerde(0x2e, 0x7d, 0x32);
 
 QString textoFalhaMovimento() { return QStringLiteral("Erro ao buscar abertura/fechamento"); }
 QString textoFalhaCupom() { return QStringLiteral("Erro ao buscar cupom"); }
@@ -63,6 +63,10 @@ QString textoDaFalha(const std::exception &e)
 }
 
 bool semMovimento(const std::optional<qint64> &id) { return !id || *id == 0; }
+
+// An amount in centavos, rounded as it is written with two decimals; 0 for what no amount
+// can hold.
+Centavos centavosDe(double reais) { return Centavos::fromReais(reais).value_or(Centavos()); }
 
 // An amount rounded to the centavo, as it is written with two decimals and read back.
 double arredondado(double valor)
@@ -84,6 +88,22 @@ QPushButton *botaoCor(const QString &texto, const QString &cor, QWidget *parent)
                                     "QPushButton:disabled { background: #bdbdbd; }")
                          .arg(cor));
     return b;
+}
+
+// An icon button of the screen, reachable by Tab like every other control: the cashier
+// works from the keyboard.
+QToolButton *botaoDaTela(const QIcon &icone, const QString &nome, const QString &objectName, QWidget *parent, int tamanho = 24)
+{
+    auto *b = FormKit::iconButton(icone, nome, parent, tamanho);
+    b->setObjectName(objectName);
+    b->setFocusPolicy(Qt::StrongFocus);
+    return b;
+}
+
+// A line's red delete icon.
+QToolButton *botaoRemover(const QString &nome, const QString &objectName, QWidget *parent)
+{
+    return botaoDaTela(Icons::deletar(), nome, objectName, parent);
 }
 
 QFrame *divisor(QWidget *parent)
@@ -325,9 +345,7 @@ QWidget *BalcoCaixaApp::buildVenda()
     _cpf->setInputMethodHints(Qt::ImhDigitsOnly);
     _cpf->installEventFilter(this);
     hc->addWidget(new FormKit::LabelledField(QStringLiteral("CPF"), _cpf, _linhaCpf), 1);
-    _buscarCliente = FormKit::iconButton(Icons::busca(), QStringLiteral("Buscar cliente"), _linhaCpf);
-    _buscarCliente->setObjectName(QStringLiteral("buscarCliente"));
-    _buscarCliente->setFocusPolicy(Qt::StrongFocus);
+    _buscarCliente = botaoDaTela(Icons::busca(), QStringLiteral("Buscar cliente"), QStringLiteral("buscarCliente"), _linhaCpf);
     hc->addWidget(_buscarCliente, 0, Qt::AlignBottom);
     vc->addWidget(_linhaCpf, 0, Qt::AlignLeft);
     vc->addWidget(divisor(conteudo));
@@ -403,12 +421,9 @@ QWidget *BalcoCaixaApp::buildItens()
     _codigoProduto = new QLineEdit(pane);
     _codigoProduto->setObjectName(QStringLiteral("codigoProduto"));
     linha->addWidget(new FormKit::LabelledField(QStringLiteral("Código do Produto"), _codigoProduto, pane), 1);
-    _buscarProduto = FormKit::iconButton(Icons::busca(), QStringLiteral("Buscar produto"), pane);
-    _buscarProduto->setObjectName(QStringLiteral("buscarProduto"));
-    _buscarProduto->setFocusPolicy(Qt::StrongFocus);
-    _listaProdutos = FormKit::iconButton(Icons::lista(), QStringLiteral("Escolher produto na lista"), pane);
-    _listaProdutos->setObjectName(QStringLiteral("listaProdutos"));
-    _listaProdutos->setFocusPolicy(Qt::StrongFocus);
+    _buscarProduto = botaoDaTela(Icons::busca(), QStringLiteral("Buscar produto"), QStringLiteral("buscarProduto"), pane);
+    _listaProdutos =
+        botaoDaTela(Icons::lista(), QStringLiteral("Escolher produto na lista"), QStringLiteral("listaProdutos"), pane);
     linha->addWidget(_buscarProduto, 0, Qt::AlignBottom);
     linha->addWidget(_listaProdutos, 0, Qt::AlignBottom);
     v->addLayout(linha);
@@ -434,9 +449,7 @@ QWidget *BalcoCaixaApp::buildItens()
     hq->addWidget(new FormKit::LabelledField(QStringLiteral("Qtd"), _quantidade, _selecionado), 1);
     hq->addWidget(new QLabel(QStringLiteral("X"), _selecionado), 0, Qt::AlignBottom);
     hq->addWidget(new FormKit::LabelledField(QStringLiteral("R$"), _preco, _selecionado), 1);
-    _adicionar = FormKit::iconButton(Icons::mais(QColor(0x2e, 0x7d, 0x32)), QStringLiteral("Adicionar item"), _selecionado, 32);
-    _adicionar->setObjectName(QStringLiteral("adicionarItem"));
-    _adicionar->setFocusPolicy(Qt::StrongFocus);
+    _adicionar = botaoDaTela(Icons::mais(kVerde), QStringLiteral("Adicionar item"), QStringLiteral("adicionarItem"), _selecionado, 32);
     hq->addWidget(_adicionar, 0, Qt::AlignBottom);
     vs->addLayout(hq);
     v->addWidget(_selecionado);
@@ -478,9 +491,8 @@ QWidget *BalcoCaixaApp::buildPagamentos()
     _formaPagamento = new QComboBox(pane);
     _formaPagamento->setObjectName(QStringLiteral("formaPagamento"));
     linha->addWidget(new FormKit::LabelledField(QStringLiteral("Forma de pagamento"), _formaPagamento, pane), 1);
-    _adicionarPagamento = FormKit::iconButton(Icons::mais(QColor(0x2e, 0x7d, 0x32)), QStringLiteral("Adicionar pagamento"), pane, 32);
-    _adicionarPagamento->setObjectName(QStringLiteral("adicionarPagamento"));
-    _adicionarPagamento->setFocusPolicy(Qt::StrongFocus);
+    _adicionarPagamento =
+        botaoDaTela(Icons::mais(kVerde), QStringLiteral("Adicionar pagamento"), QStringLiteral("adicionarPagamento"), pane, 32);
     linha->addWidget(_adicionarPagamento, 0, Qt::AlignBottom);
     v->addLayout(linha);
 
@@ -564,15 +576,6 @@ void esvaziarLista(QBoxLayout *lista, int manter = 0)
         }
         delete item;
     }
-}
-
-// A line's red delete icon, reachable by Tab like every control of the screen.
-QToolButton *botaoRemover(const QString &nome, const QString &objectName, QWidget *parent)
-{
-    auto *b = FormKit::iconButton(Icons::deletar(), nome, parent);
-    b->setObjectName(objectName);
-    b->setFocusPolicy(Qt::StrongFocus);
-    return b;
 }
 
 } // namespace
@@ -893,15 +896,11 @@ QCoro::Task<> BalcoCaixaApp::restaurarCupom(nlohmann::json content)
         try {
             const auto &o = JsonRead::object(elemento, "pagamentos");
             const FormasPagamentos metodo = FormasPagamentos::fromJson(JsonRead::reqObject(o, "pagamento"));
-            const bool dinheiro = ehDinheiro(metodo);
-            auto existente = std::find_if(_state.pagamentos.begin(), _state.pagamentos.end(),
-                                          [](const PagamentoCupomBalco &p) { return ehDinheiro(p.pagamento); });
-            if (dinheiro && existente != _state.pagamentos.end()) {
+            auto *existente = ehDinheiro(metodo) ? linhaDinheiro() : nullptr;
+            if (existente) {
                 const double valor = JsonRead::reqNum(o, "valor");
                 const int sequencia = JsonRead::reqInt(o, "sequencia");
-                existente->valor = (Centavos::fromReais(existente->valor).value_or(Centavos())
-                                    + Centavos::fromReais(valor).value_or(Centavos()))
-                                       .reais();
+                existente->valor = (centavosDe(existente->valor) + centavosDe(valor)).reais();
                 existente->sequenciasRegistradas.append(sequencia);
                 continue;
             }
@@ -1352,10 +1351,8 @@ namespace {
 // lines on show add up to the total on show.
 Centavos totalDaLinha(const ItemCupomBalco &item)
 {
-    return Centavos::fromReais(item.qtd * item.preco).value_or(Centavos());
+    return centavosDe(item.qtd * item.preco);
 }
-
-Centavos centavosDe(double reais) { return Centavos::fromReais(reais).value_or(Centavos()); }
 
 } // namespace
 
@@ -1369,30 +1366,38 @@ bool BalcoCaixaApp::ehDinheiro(const FormasPagamentos &forma)
     return forma.formaPagamento.value_or(QString()).toUpper() == QLatin1String("DINHEIRO");
 }
 
-double BalcoCaixaApp::total() const
+Centavos BalcoCaixaApp::centavosItens() const
 {
     Centavos soma;
     for (const auto &item : _state.itens)
         soma += totalDaLinha(item);
-    return soma.reais();
+    return soma;
 }
 
-double BalcoCaixaApp::totalPagamentos() const
+Centavos BalcoCaixaApp::centavosPagos() const
 {
     Centavos soma;
     for (const auto &p : _state.pagamentos)
-        soma += Centavos::fromReais(p.valor).value_or(Centavos());
-    return soma.reais();
+        soma += centavosDe(p.valor);
+    return soma;
 }
 
-double BalcoCaixaApp::troco() const
+Centavos BalcoCaixaApp::centavosTroco() const
 {
-    const auto pagos = Centavos::fromReais(totalPagamentos());
-    const auto devidos = Centavos::fromReais(total());
-    if (!pagos || !devidos)
-        return 0.0;
-    const Centavos diferenca = *pagos - *devidos;
-    return diferenca > Centavos() ? diferenca.reais() : 0.0;
+    const Centavos diferenca = centavosPagos() - centavosItens();
+    return diferenca > Centavos() ? diferenca : Centavos();
+}
+
+double BalcoCaixaApp::total() const { return centavosItens().reais(); }
+double BalcoCaixaApp::totalPagamentos() const { return centavosPagos().reais(); }
+double BalcoCaixaApp::troco() const { return centavosTroco().reais(); }
+
+PagamentoCupomBalco *BalcoCaixaApp::linhaDinheiro()
+{
+    for (auto &p : _state.pagamentos)
+        if (ehDinheiro(p.pagamento))
+            return &p;
+    return nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1433,7 +1438,7 @@ void BalcoCaixaApp::escolherFormaPagamento(int index)
     _state.numParcelas = 1;
     _state.formaPagamentoSelecionada = _state.formasPagamentos.at(index);
     // What is left to pay, as it is: 0,00 or less once the payments reach the items.
-    _valorPagamento->setText((centavosDe(total()) - centavosDe(totalPagamentos())).texto());
+    _valorPagamento->setText((centavosItens() - centavosPagos()).texto());
     redesenhar();
     focar(_valorPagamento);
 }
@@ -1518,9 +1523,7 @@ QCoro::Task<> BalcoCaixaApp::adicionarPagamento()
         }
         // Cash stays on the screen, one line, until the sale is finished; it may exceed the
         // items: the excess is the change.
-        auto existente = std::find_if(_state.pagamentos.begin(), _state.pagamentos.end(),
-                                      [](const PagamentoCupomBalco &p) { return ehDinheiro(p.pagamento); });
-        if (existente != _state.pagamentos.end()) {
+        if (auto *existente = linhaDinheiro()) {
             existente->valor = (centavosDe(existente->valor) + *valor).reais();
         } else {
             PagamentoCupomBalco p;
@@ -1537,7 +1540,7 @@ QCoro::Task<> BalcoCaixaApp::adicionarPagamento()
         co_return;
     }
 
-    if (*valor + centavosDe(totalPagamentos()) > centavosDe(total())) {
+    if (*valor + centavosPagos() > centavosItens()) {
         co_await showErrorModal(this, QStringLiteral(u"O valor de pagamento n\u00e3o pode superar o valor dos itens!"));
         co_return;
     }
@@ -1671,9 +1674,9 @@ QCoro::Task<> BalcoCaixaApp::finalizarCompra()
 
     // The payments must cover the items, whatever they are called; what they pay beyond
     // the items is the change.
-    const Centavos devido = centavosDe(total());
-    const Centavos troco = centavosDe(this->troco());
-    const Centavos pago = centavosDe(totalPagamentos());
+    const Centavos devido = centavosItens();
+    const Centavos troco = centavosTroco();
+    const Centavos pago = centavosPagos();
     if (devido + troco != pago) {
         co_await showErrorModal(this, QStringLiteral("Total de pagamento diferente do total da compra"));
         co_return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/centavos.h"
 #include "models/filiais.h"
 #include "models/formas_pagamentos.h"
 #include "models/pessoas.h"
@@ -179,6 +180,12 @@ private:
     QCoro::Task<> restaurarCupom(nlohmann::json content);
     void preencherFormasPagamento();
     int proximaSequenciaPagamento() const;
+    // The first cash line, into which every cash amount goes; null when there is none.
+    PagamentoCupomBalco *linhaDinheiro();
+    // The totals in centavos, as every check and body takes them.
+    Centavos centavosItens() const;
+    Centavos centavosPagos() const;
+    Centavos centavosTroco() const;
 
     struct Ocupado;
 
