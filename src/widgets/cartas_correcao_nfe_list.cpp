@@ -4,6 +4,7 @@
 #include "services/error_guard.h"
 #include "services/file_output.h"
 #include "services/http_services.h"
+#include "widgets/form_kit.h"
 #include "widgets/icons.h"
 #include "widgets/modais.h"
 #include "widgets/save_failure.h"
@@ -121,16 +122,7 @@ QWidget *CartaCorrecaoModal::criarCartao(const NFeCartaDeCorrecao &carta, QWidge
     l->setContentsMargins(16, 12, 16, 12);
     l->setSpacing(4);
     auto linha = [&](const QString &nome, const QString &texto, bool negrito) {
-        auto *label = new QLabel(texto, cartao);
-        label->setObjectName(nome);
-        label->setTextFormat(Qt::PlainText);
-        label->setWordWrap(true);
-        if (negrito) {
-            QFont f = label->font();
-            f.setBold(true);
-            label->setFont(f);
-        }
-        l->addWidget(label);
+        l->addWidget(FormKit::plainLabel(texto, cartao, {.objectName = nome, .bold = negrito, .wordWrap = true}));
     };
     linha(QStringLiteral("correcao"), carta.correcao.value_or(QString()), true);
     linha(QStringLiteral("status"), QStringLiteral("Status: ") + carta.statusFinal.value_or(QStringLiteral("-")), false);

@@ -5,6 +5,23 @@
 
 namespace FormKit {
 
+QLabel *plainLabel(const QString &text, QWidget *parent, const LabelOptions &options)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    if (!options.objectName.isEmpty())
+        label->setObjectName(options.objectName);
+    label->setWordWrap(options.wordWrap);
+    if (options.selectable)
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (options.bold) {
+        QFont font = label->font();
+        font.setBold(true);
+        label->setFont(font);
+    }
+    return label;
+}
+
 LabelledField::LabelledField(const QString &label, QWidget *input, QWidget *parent, int spacing)
     : QWidget(parent), _input(input)
 {

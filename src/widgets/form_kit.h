@@ -23,6 +23,17 @@ class QLabel;
 
 namespace FormKit {
 
+// A label of plain text: what it shows comes from the server or the user, and is never read
+// as markup. Optionally named (for style sheets and look-ups), bold, wrapping, selectable.
+struct LabelOptions
+{
+    QString objectName = QString();
+    bool bold = false;
+    bool wordWrap = false;
+    bool selectable = false;
+};
+QLabel *plainLabel(const QString &text, QWidget *parent, const LabelOptions &options = {});
+
 // An input with its visible label above it. The label becomes the input's accessible name
 // (screen readers and outside test drivers find the input by it) and the label's buddy is
 // the input. The caption's object name is "caption", for the forms' style sheets.

@@ -10,6 +10,7 @@
 #include "services/http_services.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/date_picker.h"
+#include "widgets/form_kit.h"
 #include "widgets/modais.h"
 #include "widgets/modal_ticket_nfce.h"
 
@@ -87,15 +88,7 @@ QString comoRecebido(const nlohmann::json &o, const char *key)
 
 QLabel *texto(const QString &t, QWidget *parent, bool negrito = false)
 {
-    auto *l = new QLabel(t, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    if (negrito) {
-        QFont f = l->font();
-        f.setBold(true);
-        l->setFont(f);
-    }
-    return l;
+    return FormKit::plainLabel(t, parent, {.bold = negrito, .wordWrap = true});
 }
 
 } // namespace

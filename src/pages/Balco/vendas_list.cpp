@@ -11,6 +11,7 @@
 #include "services/http_services.h"
 #include "services/ticket_venda_services.h"
 #include "widgets/filter_bar.h"
+#include "widgets/form_kit.h"
 #include "widgets/icons.h"
 #include "widgets/modais.h"
 #include "widgets/modal_ticket_nfce.h"
@@ -46,16 +47,7 @@ QToolButton *botao(Glifo tipo, const QString &nome, const QString &objectName, Q
 
 QLabel *texto(const QString &t, const QString &objectName, QWidget *parent, bool negrito = false)
 {
-    auto *l = new QLabel(t, parent);
-    l->setObjectName(objectName);
-    l->setTextFormat(Qt::PlainText);
-    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    if (negrito) {
-        QFont f = l->font();
-        f.setBold(true);
-        l->setFont(f);
-    }
-    return l;
+    return FormKit::plainLabel(t, parent, {.objectName = objectName, .bold = negrito, .selectable = true});
 }
 
 QString numeroTexto(const Cupom &cupom) { return QString::number(cupom.numeroCupom); }

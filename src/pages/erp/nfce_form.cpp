@@ -37,16 +37,7 @@ const QString kFalhaProduto = QStringLiteral("Erro ao buscar o produto");
 
 QLabel *rotulo(const QString &texto, QWidget *pai, const QString &nome = QString(), bool negrito = false)
 {
-    auto *l = new QLabel(texto, pai);
-    l->setTextFormat(Qt::PlainText);
-    if (!nome.isEmpty())
-        l->setObjectName(nome);
-    if (negrito) {
-        QFont f = l->font();
-        f.setBold(true);
-        l->setFont(f);
-    }
-    return l;
+    return FormKit::plainLabel(texto, pai, {.objectName = nome, .bold = negrito});
 }
 
 QLineEdit *campoNumerico(QWidget *pai, const QString &nome)

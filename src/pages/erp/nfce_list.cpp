@@ -174,16 +174,7 @@ QWidget *NfceList::criarCartao(const NFCe &nfce, QWidget *pai)
     l->setContentsMargins(12, 8, 8, 8);
     l->setSpacing(2);
     auto linha = [&](const QString &nome, const QString &texto, bool negrito) {
-        auto *label = new QLabel(texto, cartao);
-        label->setObjectName(nome);
-        label->setTextFormat(Qt::PlainText);
-        label->setWordWrap(true);
-        if (negrito) {
-            QFont f = label->font();
-            f.setBold(true);
-            label->setFont(f);
-        }
-        return label;
+        return FormKit::plainLabel(texto, cartao, {.objectName = nome, .bold = negrito, .wordWrap = true});
     };
 
     auto *topo = new QHBoxLayout();
