@@ -1,3 +1,4 @@
+#include "fake_public_ip.h"
 #include "fake_ws.h"
 #include "models/impressora.h"
 #include "pages/Balco/balco_caixa_app.h"
@@ -123,11 +124,8 @@ private Q_SLOTS:
         setLoggedIn();
         device = std::make_shared<FakeDevice>();
         DeviceUtils::setSourcesForTesting(std::make_shared<FakeWifi>(), device);
-        ipService = std::make_unique<FakeApi>();
-        QVERIFY(ipService->start(0, false));
-        ipService->on("GET", QString(), FakeApi::Reply::raw(200, R"({"ip":"203.0.113.7"})", "application/json"));
-        ipAntes = DeviceUtils::publicIpUrl();
-        QVERIFY(DeviceUtils::setPublicIpUrl(ipService->baseUrl()));
+        ipService = std::make_unique<FakePublicIp>();
+        QVERIFY(ipService->apontado());
 
         produtos = {{"7891000101001", produto(1001, QStringLiteral("7891000101001"), QStringLiteral("Café torrado 500 g"))},
                     {"7891000101002", produto(1002, QStringLiteral("7891000101002"), QStringLiteral("Açúcar cristal 1 kg"))},
@@ -163,7 +161,6 @@ private Q_SLOTS:
         BalcoController::instance().deslogar();
         QTRY_COMPARE(ws->openCount(), 0);
         DeviceUtils::setSourcesForTesting(nullptr, nullptr);
-        DeviceUtils::setPublicIpUrl(ipAntes);
         AppController::instance().impressoraTermicaPadrao.reset();
         ws.reset();
         api.reset();
@@ -325,8 +322,7 @@ private:
     }
 
     std::unique_ptr<FakeApi> api;
-    std::unique_ptr<FakeApi> ipService;
-    QString ipAntes;
+    std::unique_ptr<FakePublicIp> ipService;
     std::unique_ptr<FakeWs> ws;
     std::shared_ptr<FakeDevice> device;
     Json produtos;

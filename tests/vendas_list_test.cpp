@@ -1,4 +1,5 @@
 #include "core/app_error.h"
+#include "fake_public_ip.h"
 #include "fake_ws.h"
 #include "pages/Balco/vendas_list.h"
 #include "providers/balco_controller.h"
@@ -113,11 +114,8 @@ private Q_SLOTS:
         api = std::make_unique<FakeApi>();
         QVERIFY(api->start());
         ws = std::make_unique<FakeWs>(*api);
-        ipService = std::make_unique<FakeApi>();
-        QVERIFY(ipService->start(0, false));
-        ipService->on("GET", QString(), FakeApi::Reply::raw(200, R"({"ip":"203.0.113.7"})", "application/json"));
-        ipAntes = DeviceUtils::publicIpUrl();
-        QVERIFY(DeviceUtils::setPublicIpUrl(ipService->baseUrl()));
+        ipService = std::make_unique<FakePublicIp>();
+        QVERIFY(ipService->apontado());
         device = std::make_shared<FakeDevice>();
         DeviceUtils::setSourcesForTesting(std::make_shared<FakeWifi>(), device);
 
@@ -132,7 +130,6 @@ private Q_SLOTS:
             d->close();
         pagina.reset();
         DeviceUtils::setSourcesForTesting(nullptr, nullptr);
-        DeviceUtils::setPublicIpUrl(ipAntes);
         BalcoController::instance().deslogar();
         QTRY_COMPARE(ws->openCount(), 0);
         ws.reset();
@@ -218,9 +215,8 @@ private:
 
     std::unique_ptr<FakeApi> api;
     std::unique_ptr<FakeWs> ws;
-    std::unique_ptr<FakeApi> ipService;
+    std::unique_ptr<FakePublicIp> ipService;
     std::shared_ptr<FakeDevice> device;
-    QString ipAntes;
     std::unique_ptr<VendasList> pagina;
 };
 
