@@ -86,9 +86,7 @@ QString erroAberto()
 {
     if (!QTest::qWaitFor([] { return openDialog() && openDialog()->objectName() == QLatin1String("errorModal"); }, 5000))
         return QStringLiteral("<nenhum erro>");
-    QStringList textos = textoDoDialogo(openDialog()).split(QLatin1Char('\n'));
-    textos.removeAll(QStringLiteral("Erro"));
-    return textos.join(QLatin1Char('\n'));
+    return messageOf(openDialog());
 }
 
 void fecharDialogo(const QString &botao = QStringLiteral("OK"))
@@ -1162,11 +1160,11 @@ void BalcoCaixaAppTest::finishingInOrder()
         auto *d = openDialog();
         // Every dialog of the flow comes over the waiting dialog.
         QVERIFY(esperaAberta());
-        // The question and the document carry their text as the title, an error as its message.
-        const bool erro = nome == QLatin1String("errorModal");
-        auto *rotuloDialogo = d->findChild<QLabel *>(erro ? QStringLiteral("modalMessage") : QStringLiteral("modalTitle"));
-        QVERIFY(rotuloDialogo);
-        vistos << nome + QLatin1Char(':') + rotuloDialogo->text();
+        // The document is told by its title.
+        const bool documento = nome == QLatin1String("ticketNfceModal");
+        auto *titulo = d->findChild<QLabel *>(QStringLiteral("modalTitle"));
+        QVERIFY(titulo);
+        vistos << nome + QLatin1Char(':') + (documento ? titulo->text() : messageOf(d));
         if (nome == QLatin1String("confirmModal")) {
             QVERIFY(clickButton(d, nfce ? QStringLiteral("Sim") : QStringLiteral("Não")));
         } else if (nome == QLatin1String("ticketNfceModal")) {

@@ -24,15 +24,6 @@ using namespace TestSupport;
 
 namespace {
 
-QString messageOf(QDialog *dialog)
-{
-    // The confirmation asks its question as its title.
-    auto *m = dialog ? dialog->findChild<QLabel *>(QStringLiteral("modalMessage")) : nullptr;
-    if (!m && dialog && dialog->objectName() == QStringLiteral("confirmModal"))
-        m = dialog->findChild<QLabel *>(QStringLiteral("modalTitle"));
-    return m ? m->text() : QString();
-}
-
 PrinterData usb(const QString &name, const QString &vendor = QStringLiteral("EPSON TM-T20"),
                 const QString &product = QStringLiteral("usb://EPSON/TM-T20"))
 {

@@ -17,15 +17,6 @@ using json = nlohmann::json;
 
 namespace {
 
-QString messageOf(QDialog *dialog)
-{
-    // The confirmation asks its question as its title.
-    auto *m = dialog ? dialog->findChild<QLabel *>(QStringLiteral("modalMessage")) : nullptr;
-    if (!m && dialog && dialog->objectName() == QStringLiteral("confirmModal"))
-        m = dialog->findChild<QLabel *>(QStringLiteral("modalTitle"));
-    return m ? m->text() : QString();
-}
-
 json employee()
 {
     json e = loginReply();

@@ -15,12 +15,6 @@ using json = nlohmann::json;
 
 namespace {
 
-QString messageOf(QDialog *dialog)
-{
-    auto *m = dialog ? dialog->findChild<QLabel *>(QStringLiteral("modalMessage")) : nullptr;
-    return m ? m->text() : QString();
-}
-
 int openLoadingModals(QWidget *root)
 {
     int n = 0;

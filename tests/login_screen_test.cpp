@@ -15,12 +15,6 @@ using namespace TestSupport;
 
 namespace {
 
-QString messageOf(QDialog *dialog)
-{
-    auto *m = dialog ? dialog->findChild<QLabel *>(QStringLiteral("modalMessage")) : nullptr;
-    return m ? m->text() : QString();
-}
-
 QString titleOf(QDialog *dialog)
 {
     auto *t = dialog ? dialog->findChild<QLabel *>(QStringLiteral("modalTitle")) : nullptr;

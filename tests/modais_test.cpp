@@ -28,12 +28,6 @@ QString titleOf(QDialog *dialog)
     return t && !t->isHidden() ? t->text() : QString();
 }
 
-QString messageOf(QDialog *dialog)
-{
-    auto *m = dialog->findChild<QLabel *>(QStringLiteral("modalMessage"));
-    return m ? m->text() : QString();
-}
-
 // A click on the dimmed area, away from the card.
 void clickOutside(QDialog *dialog) { QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(4, 4)); }
 

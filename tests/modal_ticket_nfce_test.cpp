@@ -95,12 +95,6 @@ QDialog *topNamed(const QString &name)
     return d && d->objectName() == name ? d : nullptr;
 }
 
-QString messageOf(QDialog *dialog)
-{
-    auto *m = dialog->findChild<QLabel *>(QStringLiteral("modalMessage"));
-    return m ? m->text() : QStringLiteral("<none>");
-}
-
 bool loadingShown(QDialog *over)
 {
     for (auto *d : over->findChildren<QDialog *>(QStringLiteral("loadingModal")))

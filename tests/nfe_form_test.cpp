@@ -19,12 +19,6 @@ using Json = nlohmann::json;
 
 namespace {
 
-QString messageOf(QDialog *dialog)
-{
-    auto *m = dialog ? dialog->findChild<QLabel *>(QStringLiteral("modalMessage")) : nullptr;
-    return m ? m->text() : QString();
-}
-
 Json impostosReply()
 {
     Json j = Json::parse(R"({

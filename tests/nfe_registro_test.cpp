@@ -20,12 +20,6 @@ namespace T = NfeTextos;
 
 namespace {
 
-QString messageOf(QDialog *dialog)
-{
-    auto *m = dialog ? dialog->findChild<QLabel *>(QStringLiteral("modalMessage")) : nullptr;
-    return m ? m->text() : QString();
-}
-
 Pessoas pessoa(const char *nome, std::optional<QString> uf)
 {
     Pessoas p;

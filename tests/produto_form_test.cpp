@@ -15,12 +15,6 @@ using OJson = nlohmann::ordered_json;
 
 namespace {
 
-QString messageOf(QDialog *dialog)
-{
-    auto *m = dialog ? dialog->findChild<QLabel *>(QStringLiteral("modalMessage")) : nullptr;
-    return m ? m->text() : QString();
-}
-
 Json impostosReply()
 {
     Json j = Json::parse(R"({

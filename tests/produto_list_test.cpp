@@ -15,12 +15,6 @@ using Json = nlohmann::json;
 
 namespace {
 
-QString messageOf(QDialog *dialog)
-{
-    auto *m = dialog ? dialog->findChild<QLabel *>(QStringLiteral("modalMessage")) : nullptr;
-    return m ? m->text() : QString();
-}
-
 Json produto(int id, Json nome, Json eans = Json::array(), Json blocos = Json::array())
 {
     return Json{{"tabelasPreco", blocos}, {"eans", eans}, {"idProduto", id}, {"idOrganizacao", 3}, {"nomeProduto", nome},

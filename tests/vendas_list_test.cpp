@@ -87,12 +87,6 @@ QString tituloDe(QDialog *d)
     return t ? t->text() : QString();
 }
 
-QString mensagemDe(QDialog *d)
-{
-    auto *m = d ? d->findChild<QLabel *>(QStringLiteral("modalMessage")) : nullptr;
-    return m ? m->text() : QString();
-}
-
 QDialog *aberto(const QString &nome)
 {
     auto *d = openDialog();
@@ -372,7 +366,7 @@ void VendasListTest::nullContentEmptiesFailedSearchKeeps()
     MessageCapture console;
     buscar();
     QTRY_VERIFY(aberto(QStringLiteral("errorModal")));
-    QCOMPARE(mensagemDe(openDialog()), QStringLiteral("Erro ao buscar os cupons"));
+    QCOMPARE(messageOf(openDialog()), QStringLiteral("Erro ao buscar os cupons"));
     QCOMPARE(cartoes().size(), 3);
     QCOMPARE(pagina->cupons().first().numeroCupom, 15);
     QVERIFY(!pagina->carregando());
@@ -419,7 +413,7 @@ void VendasListTest::ticketGoesToTheDocumentDialog()
     QCOMPARE(tickets.size(), qsizetype(1));
     QCOMPARE(tickets.first().target, QByteArray("/Cupom/GerarTicketPdf?idFilial=11&numeroCaixa=101&numeroCupom=15"));
     QCOMPARE(tituloDe(dialogo), QStringLiteral(u"Cupom N\u00ba 15"));
-    QCOMPARE(mensagemDe(dialogo), QStringLiteral("Venda consultada com sucesso!"));
+    QCOMPARE(messageOf(dialogo), QStringLiteral("Venda consultada com sucesso!"));
     QVERIFY(findButton(dialogo, QStringLiteral("Imprimir Contrato Fidelidade")));
     QVERIFY(findButton(dialogo, QStringLiteral("Imprimir Crediario Fidelidade")));
     grab(dialogo, QStringLiteral("vendas_list_ticket"));
@@ -471,7 +465,7 @@ void VendasListTest::ticketFailures()
         api->on("GET", QStringLiteral("Cupom/GerarTicketPdf"), FakeApi::Reply::ok(Json{{"crediario", Json::array()}}));
     clicar(cartao, QStringLiteral("compartilharTicket"));
     QTRY_VERIFY(aberto(QStringLiteral("errorModal")));
-    QCOMPARE(mensagemDe(openDialog()), mensagem);
+    QCOMPARE(messageOf(openDialog()), mensagem);
     // The waiting dialog is gone under the error.
     QCOMPARE(pagina->window()->findChildren<QDialog *>(QStringLiteral("loadingModal")).size(), qsizetype(0));
     QVERIFY(clickButton(openDialog(), QStringLiteral("OK")));
@@ -492,7 +486,7 @@ void VendasListTest::nfceGoesToTheDocumentDialog()
     QCOMPARE(api->requestsTo(QStringLiteral("Cupom/GerarTicketPdf")).first().target,
              QByteArray("/Cupom/GerarTicketPdf?idFilial=11&numeroCaixa=101&numeroCupom=16"));
     QCOMPARE(tituloDe(dialogo), QStringLiteral(u"NFC-e N\u00ba 77 do Cupom N\u00ba 16"));
-    QCOMPARE(mensagemDe(dialogo), QStringLiteral("Venda consultada com sucesso!"));
+    QCOMPARE(messageOf(dialogo), QStringLiteral("Venda consultada com sucesso!"));
     QVERIFY(!findButton(dialogo, QStringLiteral("Imprimir Contrato Fidelidade")));
     QVERIFY(clickButton(dialogo, QStringLiteral("Compartilhar Email/Whatsapp")));
     QTRY_VERIFY(aberto(QStringLiteral("emailWppModal")));
@@ -519,7 +513,7 @@ void VendasListTest::nfceWithoutPdfOrTicket()
             FakeApi::Reply::ok(Json{{"ticket", kTicket.toStdString()}, {"contrato", nullptr}, {"crediario", Json::array()}}));
     clicar(linhas.at(1), QStringLiteral("compartilharNfce"));
     QTRY_VERIFY(aberto(QStringLiteral("errorModal")));
-    QCOMPARE(mensagemDe(openDialog()),
+    QCOMPARE(messageOf(openDialog()),
              QStringLiteral(u"O Pdf deste cupom n\u00e3o foi encontrado! Por favor, contate o suporte!"));
     QCOMPARE(api->requestsTo(QStringLiteral("Cupom/GerarTicketPdf")).size(), qsizetype(1));
     QVERIFY(clickButton(openDialog(), QStringLiteral("OK")));
@@ -529,7 +523,7 @@ void VendasListTest::nfceWithoutPdfOrTicket()
     api->on("GET", QStringLiteral("Cupom/GerarTicketPdf"), FakeApi::Reply::fail(QStringLiteral("sem ticket")));
     clicar(linhas.at(0), QStringLiteral("compartilharNfce"));
     QTRY_VERIFY(aberto(QStringLiteral("errorModal")));
-    QCOMPARE(mensagemDe(openDialog()),
+    QCOMPARE(messageOf(openDialog()),
              QStringLiteral("Ocorreu um erro ao tentar gerar o ticket da venda: Exception: Erro GET sem ticket"));
     QVERIFY(clickButton(openDialog(), QStringLiteral("OK")));
     QTRY_VERIFY(aberto(QStringLiteral("ticketNfceModal")));
@@ -591,7 +585,7 @@ void VendasListTest::cancelStopsBeforeSending()
     }
     if (!mensagem.isEmpty()) {
         QTRY_VERIFY(aberto(QStringLiteral("errorModal")));
-        QCOMPARE(mensagemDe(openDialog()), mensagem);
+        QCOMPARE(messageOf(openDialog()), mensagem);
         QVERIFY(clickButton(openDialog(), QStringLiteral("OK")));
     }
     QTRY_VERIFY(!openDialog());
@@ -620,7 +614,7 @@ void VendasListTest::cancelSendsTheSaleAndSearchesAgain()
     QVERIFY(clickButton(openDialog(), QStringLiteral("OK")));
     QTRY_VERIFY(aberto(QStringLiteral("loadingModal")));
     QTRY_VERIFY(aberto(QStringLiteral("successModal")));
-    QCOMPARE(mensagemDe(openDialog()), QStringLiteral("Cupom cancelado com sucesso!"));
+    QCOMPARE(messageOf(openDialog()), QStringLiteral("Cupom cancelado com sucesso!"));
 
     const auto deletes = api->requestsTo(QStringLiteral("Cupom/Cupom"));
     QVERIFY(!deletes.isEmpty());
@@ -670,7 +664,7 @@ void VendasListTest::cancelFailures()
     QTest::keyClicks(openDialog()->findChild<QLineEdit *>(QStringLiteral("senhaField")), QStringLiteral("4321"));
     QVERIFY(clickButton(openDialog(), QStringLiteral("OK")));
     QTRY_VERIFY(aberto(QStringLiteral("errorModal")));
-    QCOMPARE(mensagemDe(openDialog()), QStringLiteral("Ocorreu um erro ao tentar cancelar o cupom"));
+    QCOMPARE(messageOf(openDialog()), QStringLiteral("Ocorreu um erro ao tentar cancelar o cupom"));
     QCOMPARE(pagina->window()->findChildren<QDialog *>(QStringLiteral("loadingModal")).size(), qsizetype(0));
     const auto enviados = api->requestsTo(QStringLiteral("Cupom/Cupom"));
     QCOMPARE(enviados.size(), qsizetype(facts ? 0 : 1));

@@ -8,6 +8,7 @@
 #include "services/local_storage_services.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QMutex>
 #include <QStandardPaths>
 
@@ -47,6 +48,14 @@ nlohmann::json loginReply()
 void setLoggedIn() { AppController::instance().setFuncionario(Funcionario::fromJson(loginReply())); }
 
 QDialog *openDialog() { return qobject_cast<QDialog *>(QApplication::activeModalWidget()); }
+
+QString messageOf(QDialog *dialog)
+{
+    auto *m = dialog ? dialog->findChild<QLabel *>(QStringLiteral("modalMessage")) : nullptr;
+    if (!m && dialog && dialog->objectName() == QStringLiteral("confirmModal"))
+        m = dialog->findChild<QLabel *>(QStringLiteral("modalTitle"));
+    return m ? m->text() : QString();
+}
 
 QAbstractButton *findButton(QWidget *root, const QString &text)
 {

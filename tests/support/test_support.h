@@ -67,6 +67,9 @@ void setLoggedIn();
 
 // The modal dialog open now, if any.
 QDialog *openDialog();
+// What a shared dialog says: its message, or the question a confirmation asks as its
+// title; empty without a dialog or a text.
+QString messageOf(QDialog *dialog);
 // The button with this text inside a widget (buttons of dialogs included), or null.
 QAbstractButton *findButton(QWidget *root, const QString &text);
 // Clicks the button with this text; fails the test when it is missing.
