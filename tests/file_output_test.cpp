@@ -39,18 +39,6 @@ void put(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
-// The message of what a task threw, or "(no failure)".
-template<class T>
-QString failureOf(QCoro::Task<T> task)
-{
-    try {
-        TestSupport::await(std::move(task));
-    } catch (const AppError &e) {
-        return e.message();
-    }
-    return QStringLiteral("(no failure)");
-}
-
 } // namespace
 
 class FileOutputTest : public QObject

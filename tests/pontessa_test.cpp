@@ -9,18 +9,9 @@
 #include <QBluetoothLocalDevice>
 
 
-namespace {
+using TestSupport::failureOf;
 
-template<typename T>
-QString failureOf(QCoro::Task<T> task)
-{
-    try {
-        TestSupport::await(std::move(task));
-    } catch (const AppError &e) {
-        return e.message();
-    }
-    return QStringLiteral("(no failure)");
-}
+namespace {
 
 QVariantMap device(const QVariant &name, const QVariant &address)
 {

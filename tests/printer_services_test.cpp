@@ -13,6 +13,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+using TestSupport::failureOf;
+
 namespace {
 
 QString base64(const QByteArray &pdf)
@@ -20,17 +22,6 @@ QString base64(const QByteArray &pdf)
     return QString::fromLatin1(pdf.toBase64());
 }
 
-
-template<typename T>
-QString failureOf(QCoro::Task<T> task)
-{
-    try {
-        TestSupport::await(std::move(task));
-    } catch (const AppError &e) {
-        return e.message();
-    }
-    return QStringLiteral("(no failure)");
-}
 
 // A loopback port nobody listens on: a printer that is switched off.
 int portOfPrinterThatIsOff()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/app_error.h"
 #include "fake_api.h"
 
 // QCOMPARE of two JSON values weighs each of QTest's overloads, the qfloat16 one included.
@@ -49,6 +50,18 @@ T await(QCoro::Task<T> task)
         std::rethrow_exception(error);
     if constexpr (!std::is_void_v<T>)
         return std::move(*result);
+}
+
+// The message of the AppError a task threw, or "(no failure)" when it finished.
+template<class T>
+QString failureOf(QCoro::Task<T> task)
+{
+    try {
+        await(std::move(task));
+    } catch (const AppError &e) {
+        return e.message();
+    }
+    return QStringLiteral("(no failure)");
 }
 
 // Fresh application state for one test case: memory stores for settings and protected
