@@ -64,6 +64,18 @@ std::optional<nlohmann::json> emitirNfce(nlohmann::json &nfces, const nlohmann::
     return reply;
 }
 
+// Removes the first line of the coupon whose number under `chave` is `sequencia`; false when
+// there is none.
+bool apagarLinha(nlohmann::json &linhas, const char *chave, int sequencia)
+{
+    for (auto it = linhas.begin(); it != linhas.end(); ++it)
+        if (it->value(chave, 0) == sequencia) {
+            linhas.erase(it);
+            return true;
+        }
+    return false;
+}
+
 // The point of sale's register and open coupon, kept in memory for the run: the register
 // opens and closes, items and payments posted to the coupon are there when the sale screen
 // is opened again, a finished sale joins the list of sales (with its receipt, when one is
@@ -127,13 +139,8 @@ void registrarPontoDeVenda(FakeApi &api, std::shared_ptr<nlohmann::json> nfces)
         return FakeApi::Reply::ok(true);
     });
     api.on("DELETE", QStringLiteral("Cupom/TempPagamentosCupom"), [caixa](const FakeApi::Request &r) {
-        const int sequencia = r.json().value("sequencia", -1);
-        auto &pagamentos = caixa->pagamentos;
-        for (auto it = pagamentos.begin(); it != pagamentos.end(); ++it)
-            if (it->value("sequencia", 0) == sequencia) {
-                pagamentos.erase(it);
-                return FakeApi::Reply::ok(true);
-            }
+        if (apagarLinha(caixa->pagamentos, "sequencia", r.json().value("sequencia", -1)))
+            return FakeApi::Reply::ok(true);
         return FakeApi::Reply::fail(QStringLiteral("Pagamento não encontrado no cupom"));
     });
     // A finished sale: the first of the list of sales, and the next coupon opens.
@@ -199,13 +206,8 @@ void registrarPontoDeVenda(FakeApi &api, std::shared_ptr<nlohmann::json> nfces)
         return FakeApi::Reply::ok(true);
     });
     api.on("DELETE", QStringLiteral("Cupom/VendaItem"), [caixa](const FakeApi::Request &r) {
-        const int sequencia = r.json().value("sequencia", -1);
-        auto &itens = caixa->itens;
-        for (auto it = itens.begin(); it != itens.end(); ++it)
-            if (it->value("sequenciaItem", 0) == sequencia) {
-                itens.erase(it);
-                return FakeApi::Reply::ok(true);
-            }
+        if (apagarLinha(caixa->itens, "sequenciaItem", r.json().value("sequencia", -1)))
+            return FakeApi::Reply::ok(true);
         return FakeApi::Reply::fail(QStringLiteral("Item não encontrado no cupom"));
     });
     // One product by its EAN (or its SKU), from the product search fixtures.
