@@ -46,6 +46,14 @@ void prepareIconButton(QAbstractButton *button, const QIcon &icon, const QString
     button->setCursor(Qt::PointingHandCursor);
 }
 
+QToolButton *cardButton(const QIcon &icon, const QString &name, const QString &objectName, QWidget *parent)
+{
+    auto *b = iconButton(icon, name, parent, 20);
+    b->setObjectName(objectName);
+    b->setFixedSize(32, 32);
+    return b;
+}
+
 void matchFields(QComboBox *combo, int minimumHeight, int pixelSize)
 {
     combo->setMinimumHeight(minimumHeight);

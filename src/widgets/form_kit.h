@@ -75,6 +75,9 @@ Button *iconButton(const QIcon &icon, const QString &name, QWidget *parent, int 
 template<class V>
 using Choices = QList<QPair<QString, V>>;
 
+// A document card's action: a 20 px icon on a 32 px button, named for look-ups.
+QToolButton *cardButton(const QIcon &icon, const QString &name, const QString &objectName, QWidget *parent);
+
 // A drop-down as tall as the text fields beside it and in their font size: the drop-down
 // keeps the application's look, which a style sheet would replace.
 void matchFields(QComboBox *combo, int minimumHeight, int pixelSize);

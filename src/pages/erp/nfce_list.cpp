@@ -42,14 +42,6 @@ QString valorTexto(std::optional<double> valor)
     return c ? c->texto() : QString::number(*valor, 'f', 2);
 }
 
-QToolButton *botaoDoCartao(const QIcon &icone, const QString &nome, const QString &objectName, QWidget *pai)
-{
-    auto *b = FormKit::iconButton(icone, nome, pai, 20);
-    b->setObjectName(objectName);
-    b->setFixedSize(32, 32);
-    return b;
-}
-
 } // namespace
 
 void NfceList::setAbrirNfceForm(AbrirNfceForm abrir) { abrirNfceForm() = abrir ? std::move(abrir) : AbrirNfceForm(&NFCeForm::show); }
@@ -180,10 +172,10 @@ QWidget *NfceList::criarCartao(const NFCe &nfce, QWidget *pai)
     auto *topo = new QHBoxLayout();
     topo->addWidget(linha(QStringLiteral("numero"), QStringLiteral("Nº: ") + numeroDe(nfce), true), 1);
     if (nfce.statusFinal && *nfce.statusFinal == QStringLiteral("Autorizado")) {
-        auto *compartilharBotao = botaoDoCartao(Icons::compartilhar(), QStringLiteral("Compartilhar NFC-e"),
+        auto *compartilharBotao = FormKit::cardButton(Icons::compartilhar(), QStringLiteral("Compartilhar NFC-e"),
                                                 QStringLiteral("compartilhar"), cartao);
         auto *cancelarBotao =
-            botaoDoCartao(Icons::cancelar(), QStringLiteral("Cancelar NFC-e"), QStringLiteral("cancelar"), cartao);
+            FormKit::cardButton(Icons::cancelar(), QStringLiteral("Cancelar NFC-e"), QStringLiteral("cancelar"), cartao);
         topo->addWidget(compartilharBotao);
         topo->addWidget(cancelarBotao);
         connect(compartilharBotao, &QToolButton::clicked, this, [this, nfce] { launch(compartilhar(nfce)); });

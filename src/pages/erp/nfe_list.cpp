@@ -135,14 +135,6 @@ private:
     bool _qualquerPonto;
 };
 
-QToolButton *botaoDoCartao(const QIcon &icone, const QString &nome, const QString &objectName, QWidget *pai)
-{
-    auto *b = FormKit::iconButton(icone, nome, pai, 20);
-    b->setObjectName(objectName);
-    b->setFixedSize(32, 32);
-    return b;
-}
-
 } // namespace
 
 void NfeList::setAbrirNfeForm(AbrirNfeForm abrir) { abrirNfeForm() = abrir ? std::move(abrir) : AbrirNfeForm(&NfeForm::show); }
@@ -296,29 +288,29 @@ QWidget *NfeList::criarCartao(const NFe &nota, QWidget *pai)
         std::function<QCoro::Task<>()> tarefa;
         switch (acao) {
         case Acao::baixarPdf:
-            b = botaoDoCartao(Icons::baixar(), QStringLiteral("Baixar PDF"), QStringLiteral("baixarPdf"), cartao);
+            b = FormKit::cardButton(Icons::baixar(), QStringLiteral("Baixar PDF"), QStringLiteral("baixarPdf"), cartao);
             tarefa = [this, nota] { return baixarPdf(nota); };
             break;
         case Acao::baixarXml:
-            b = botaoDoCartao(Icons::codigo(), QStringLiteral("Baixar XML"), QStringLiteral("baixarXml"), cartao);
+            b = FormKit::cardButton(Icons::codigo(), QStringLiteral("Baixar XML"), QStringLiteral("baixarXml"), cartao);
             tarefa = [this, nota] { return baixarXml(nota); };
             break;
         case Acao::compartilhar:
-            b = botaoDoCartao(Icons::compartilhar(), QStringLiteral("Compartilhar por e-mail ou WhatsApp"),
+            b = FormKit::cardButton(Icons::compartilhar(), QStringLiteral("Compartilhar por e-mail ou WhatsApp"),
                               QStringLiteral("compartilhar"), cartao);
             tarefa = [this, nota] { return compartilhar(nota); };
             break;
         case Acao::cartasCorrecao:
-            b = botaoDoCartao(Icons::cartaCorrecao(), QStringLiteral("Cartas de correção"), QStringLiteral("cartasCorrecao"),
+            b = FormKit::cardButton(Icons::cartaCorrecao(), QStringLiteral("Cartas de correção"), QStringLiteral("cartasCorrecao"),
                               cartao);
             tarefa = [this, nota] { return cartasCorrecao(nota); };
             break;
         case Acao::cancelar:
-            b = botaoDoCartao(Icons::cancelar(), QStringLiteral("Cancelar NF-e"), QStringLiteral("cancelar"), cartao);
+            b = FormKit::cardButton(Icons::cancelar(), QStringLiteral("Cancelar NF-e"), QStringLiteral("cancelar"), cartao);
             tarefa = [this, nota] { return cancelar(nota); };
             break;
         case Acao::continuar:
-            b = botaoDoCartao(Icons::editar(), QStringLiteral("Continuar NF-e"), QStringLiteral("continuar"), cartao);
+            b = FormKit::cardButton(Icons::editar(), QStringLiteral("Continuar NF-e"), QStringLiteral("continuar"), cartao);
             tarefa = [this, nota] { return abrirForm(nota); };
             break;
         }
