@@ -19,10 +19,17 @@ QCoro::Task<std::optional<nlohmann::json>> save(QWidget *form, Request request, 
     try {
         const HttpService http;
         nlohmann::json reply;
-        if (request.method == Method::post)
+        switch (request.method) {
+        case Method::post:
             reply = co_await http.post(request.path, std::move(request.body));
-        else
+            break;
+        case Method::put:
             reply = co_await http.put(request.path, std::move(request.body));
+            break;
+        case Method::del:
+            reply = co_await http.delete_(request.path, std::move(request.body));
+            break;
+        }
         if (self && read)
             read(reply);
         salvo = std::move(reply);

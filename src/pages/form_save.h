@@ -1,7 +1,7 @@
 #pragma once
 
-// The save step of every form: the waiting dialog while the request runs, POST or PUT of
-// the form's body, then the success text or the action's own failure text. On a failure
+// The save step of every form: the waiting dialog while the request runs, POST, PUT or
+// DELETE of the form's body, then the success text or the action's own failure text. On a failure
 // the form stays open with everything the user typed; a form that was closed while the
 // request ran is left alone and nothing is shown.
 //
@@ -23,7 +23,7 @@ class QWidget;
 
 namespace FormSave {
 
-enum class Method { post, put };
+enum class Method { post, put, del };
 
 struct Request
 {

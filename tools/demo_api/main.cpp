@@ -7,6 +7,7 @@
 // "--fault NAME" makes the demo misbehave, to see what the client does with a bad server:
 // close-mid-body, stall, dribble or oversized on the dashboard's reply, token-crlf on the
 // token, echo on the login (a refusal that quotes the body it got).
+#include "demo_fixtures.h"
 #include "fake_api.h"
 #include "fake_ws.h"
 
@@ -21,24 +22,6 @@
 #include <cmath>
 
 namespace {
-
-QString fixturesDir;
-
-std::optional<nlohmann::json> fixture(const QString &path, const QByteArray &method)
-{
-    if (path.contains(QLatin1String("..")))
-        return std::nullopt;
-    QFile file(fixturesDir + QLatin1Char('/') + path + QLatin1Char('.') + QString::fromLatin1(method) + QStringLiteral(".json"));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    try {
-        return nlohmann::json::parse(file.readAll().toStdString());
-    } catch (const std::exception &e) {
-        qWarning("fixture %s: %s", qPrintable(file.fileName()), e.what());
-        return std::nullopt;
-    }
-}
-
 
 // Issues a receipt from the fixture's reply: numbered after the highest in the list, put
 // first in it, and answered with its number and key. None without the fixture.
@@ -246,7 +229,7 @@ int main(int argc, char **argv)
     parser.addOption(fixturesOption);
     parser.addOption(faultOption);
     parser.process(app);
-    fixturesDir = parser.value(fixturesOption);
+    setFixturesDir(parser.value(fixturesOption));
     const QString fault = parser.value(faultOption);
     const QStringList faults{QStringLiteral("close-mid-body"), QStringLiteral("stall"), QStringLiteral("dribble"),
                              QStringLiteral("oversized"), QStringLiteral("token-crlf"), QStringLiteral("echo")};
@@ -294,6 +277,8 @@ int main(int argc, char **argv)
         return FakeApi::Reply::ok(true);
     });
     registrarPontoDeVenda(api, nfces);
+    // Each module of the demo registers its own routes (demo_<module>.cpp).
+    registrarModulos(api);
 
     api.setFallback([](const FakeApi::Request &r) {
         // A request told apart by one query item: "<path>[key=value].<METHOD>.json" first.
@@ -335,6 +320,6 @@ int main(int argc, char **argv)
         qCritical("demo_api: cannot listen on 127.0.0.1:%s", qPrintable(parser.value(portOption)));
         return 1;
     }
-    QTextStream(stdout) << "demo_api on " << api.baseUrl() << " serving " << fixturesDir << Qt::endl;
+    QTextStream(stdout) << "demo_api on " << api.baseUrl() << " serving " << parser.value(fixturesOption) << Qt::endl;
     return app.exec();
 }

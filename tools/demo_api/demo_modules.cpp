@@ -1,0 +1,9 @@
+#include "demo_fixtures.h"
+#include "fake_api.h"
+
+// One line per module with routes of its own; each module keeps them in demo_<module>.cpp.
+
+void registrarModulos(FakeApi &api)
+{
+    (void)api;
+}
