@@ -87,6 +87,7 @@ public:
         _area->setWidgetResizable(true);
         _area->setFrameShape(QFrame::NoFrame);
         _area->setMinimumWidth(360);
+        _area->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
         dialogo->contentLayout()->addWidget(_area);
         dialogo->addAction(QStringLiteral("Fechar"), [dialogo] { dialogo->finish(QDialog::Rejected); });
         _confirmar = dialogo->addAction(QStringLiteral("Confirmar"), [this] { launch(confirmar()); });
