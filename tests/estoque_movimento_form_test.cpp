@@ -3,6 +3,7 @@
 #include "services/error_guard.h"
 #include "test_support.h"
 #include "widgets/buscar_produto_modal.h"
+#include "widgets/modal_dialog.h"
 #include "widgets/paged_card_list.h"
 
 #include <QComboBox>
@@ -282,6 +283,8 @@ void EstoqueMovimentoFormTest::envioCompleto()
     QVERIFY(!_form->campoQuantidade()->isVisible());
     QVERIFY(!acao("confirmar")->isVisible());
     QVERIFY(acao("cancelar")->isVisible());
+    // However short its content, the sheet rises to the window's top (but for the dimmed strip).
+    QTRY_VERIFY(qobject_cast<ModalDialog *>(sheet.data())->card()->y() <= 30);
 
     escolherFilial(0);
     QVERIFY(_form->campoProduto()->isVisible());
@@ -302,6 +305,8 @@ void EstoqueMovimentoFormTest::envioCompleto()
     QTRY_COMPARE(_form->produtos().size(), qsizetype(4));
     QTRY_COMPARE(linhas(), QStringList({QStringLiteral("Café torrado e moído 500 g - 1"), QStringLiteral("Café torrado e moído 500 g - 2"),
                                     QStringLiteral("Açúcar cristal 1 kg - 0,500"), QStringLiteral("Nome não encontrado - 12")}));
+
+    grab(openDialog(), gemeo == 0 ? QStringLiteral("estoque_entrada_form") : QStringLiteral("estoque_baixa_form"));
 
     // Another branch afterwards: every row goes with it.
     escolherFilial(1);

@@ -101,12 +101,20 @@ void BottomSheet::fitContent()
     int wanted = _body->sizeHint().height();
     if (_body->hasHeightForWidth())
         wanted = qMax(wanted, _body->heightForWidth(width));
+    if (_fillsHeight)
+        wanted = qMax(wanted, room);
     _scroll->setFixedHeight(qMin(wanted, room));
     if (withActions && wanted > room) {
         // The buttons line up with the fields, which give way to the scroll bar.
         _footer->layout()->setContentsMargins(m.left(), 0, m.right() + _scroll->verticalScrollBar()->sizeHint().width(),
                                               _footerBottom);
     }
+}
+
+void BottomSheet::setFillsHeight(bool fills)
+{
+    _fillsHeight = fills;
+    fitContent();
 }
 
 void BottomSheet::resizeEvent(QResizeEvent *event)

@@ -24,6 +24,8 @@ public:
     QWidget *actions() const { return _actions; }
     // Fits the sheet's height to its content again after the content changed.
     void fitContent();
+    // The sheet takes the window's whole height, however short its content (off by default).
+    void setFillsHeight(bool fills);
 
     static constexpr int maxWidth = 960;
 
@@ -39,4 +41,5 @@ private:
     QWidget *_footer = nullptr;
     QWidget *_actions = nullptr;
     int _footerBottom = 0;
+    bool _fillsHeight = false;
 };

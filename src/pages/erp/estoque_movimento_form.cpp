@@ -9,6 +9,7 @@
 #include "widgets/icons.h"
 #include "widgets/modais.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -110,6 +111,7 @@ QCoro::Task<> _EstoqueMovimentoFormState::show(QWidget *context, _EstoqueMovimen
     sheet->setAccessibleName(form->movimento().nome);
     sheet->setBody(form);
     sheet->setActions(form->acoes());
+    sheet->setFillsHeight(true);
     QObject::connect(form, &_EstoqueMovimentoFormState::fecharSolicitado, sheet, [sheet] { sheet->finish(QDialog::Accepted); });
     co_await ModalDialog::openAndWait(sheet);
 }
@@ -124,22 +126,19 @@ _EstoqueMovimentoFormState::_EstoqueMovimentoFormState(MovimentoEstoqueForm movi
     redesenhar();
 }
 
-QSize _EstoqueMovimentoFormState::sizeHint() const { return QSize(QWidget::sizeHint().width(), QWIDGETSIZE_MAX); }
-
 void _EstoqueMovimentoFormState::montar()
 {
     const auto cores = ModalDialog::coresCampos();
-    setStyleSheet(QStringLiteral("QLineEdit, QComboBox { border: 1px solid %1; border-radius: 6px; padding: 0 10px;"
-                                 " min-height: 38px; font-size: 14px; }"
-                                 " QLineEdit:focus { border-color: %2; }"
-                                 " QLineEdit[readOnly=\"true\"] { background: %3; }"
-                                 " QFrame#linhaEstoque { border: 1px solid %4; border-radius: 10px; }"
+    setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 6px;"
+                                 " padding: 0 10px; min-height: 38px; font-size: 14px; }"
+                                 " QLineEdit:focus { border-color: %4; }"
+                                 " QFrame#linhaEstoque { border: 1px solid %5; border-radius: 10px; }"
                                  " QLabel#descricaoLinha { font-size: 14px; }"
                                  " QPushButton#confirmar { background: #388E3C; color: white; border: none; border-radius: 8px;"
                                  " font-weight: bold; }"
                                  " QPushButton#cancelar { background: #D32F2F; color: white; border: none; border-radius: 8px;"
                                  " font-weight: bold; }")
-                      .arg(cores.borda, cores.foco, cores.suave, cores.divisor));
+                      .arg(cores.campo, cores.texto, cores.borda, cores.foco, cores.divisor));
     auto *raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(16, 16, 16, 12);
     raiz->setSpacing(12);
@@ -158,6 +157,10 @@ void _EstoqueMovimentoFormState::montar()
     _campoProduto->setObjectName(QStringLiteral("produto"));
     _campoProduto->setReadOnly(true);
     FormKit::onTap(_campoProduto, [this] { launch(escolherProduto()); });
+    // The magnifier says that the field opens a search, and opens it too.
+    auto *lupa = _campoProduto->addAction(Icons::busca(), QLineEdit::TrailingPosition);
+    lupa->setText(QStringLiteral("Buscar produto"));
+    connect(lupa, &QAction::triggered, this, [this] { launch(escolherProduto()); });
     _linhaProduto = new FormKit::LabelledField(QStringLiteral("Produto"), _campoProduto, this);
     raiz->addWidget(_linhaProduto);
 

@@ -94,9 +94,6 @@ public:
     // "Confirmar" and "Cancelar", which the sheet keeps in view under the content.
     QWidget *acoes() const { return _acoes; }
 
-    // The sheet takes the window's whole height.
-    QSize sizeHint() const override;
-
 Q_SIGNALS:
     void fecharSolicitado();
 
