@@ -9,6 +9,8 @@
 
 #include <QAbstractButton>
 #include <QDateEdit>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -100,6 +102,7 @@ private Q_SLOTS:
     void exclusaoComFalha();
     void formBuscaAoFechar_data() { gemeosData(); }
     void formBuscaAoFechar();
+    void fixturesDaDemoLidas();
 
 private:
     Pagina abrir(int gemeo, json resposta = json::array())
@@ -432,6 +435,26 @@ void EstoqueMovimentoListTest::formBuscaAoFechar()
     QTRY_VERIFY(!openDialog());
     QTRY_COMPARE(pedidos("GET").size(), 2);
     QVERIFY(pedidos("POST").isEmpty());
+}
+
+void EstoqueMovimentoListTest::fixturesDaDemoLidas()
+{
+    // What the demo API serves must read, or `./dev run` lists nothing.
+    const QString dir = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../tools/demo_api/fixtures/Estoque/");
+    if (!QFileInfo::exists(dir))
+        QSKIP("source tree not found from this build (relative __FILE__)");
+    auto ler = [&](const char *nome) {
+        QFile f(dir + QString::fromLatin1(nome));
+        return f.open(QIODevice::ReadOnly) ? json::parse(f.readAll().toStdString()) : json();
+    };
+    const json entradas = ler("InsereEstoque.GET.json");
+    const json baixas = ler("BaixaEstoque.GET.json");
+    QVERIFY(entradas.size() >= 2);
+    QVERIFY(baixas.size() >= 1);
+    for (const auto &e : entradas)
+        QVERIFY(EstoqueEntrada::fromJson(e).qtd);
+    for (const auto &b : baixas)
+        QVERIFY(EstoqueBaixa::fromJson(b).qtd);
 }
 
 TARVICO_TEST_MAIN(EstoqueMovimentoListTest)
