@@ -306,6 +306,10 @@ void EstoqueMovimentoFormTest::envioCompleto()
     QTRY_COMPARE(linhas(), QStringList({QStringLiteral("Café torrado e moído 500 g - 1"), QStringLiteral("Café torrado e moído 500 g - 2"),
                                     QStringLiteral("Açúcar cristal 1 kg - 0,500"), QStringLiteral("Nome não encontrado - 12")}));
 
+    // With "Confirmar" among its buttons the sheet still fits the window.
+    QTest::qWait(50);
+    QCOMPARE(sheet->height(), _host->height());
+    QVERIFY(acao("cancelar")->mapTo(sheet, QPoint(0, acao("cancelar")->height())).y() <= sheet->height());
     grab(openDialog(), gemeo == 0 ? QStringLiteral("estoque_entrada_form") : QStringLiteral("estoque_baixa_form"));
 
     // Another branch afterwards: every row goes with it.

@@ -93,7 +93,10 @@ void BottomSheet::fitContent()
     const QMargins m = _body->layout() ? _body->layout()->contentsMargins() : QMargins();
     if (withActions)
         _footer->layout()->setContentsMargins(m.left(), 0, m.right(), _footerBottom);
-    int room = qMax(0, height() - kTopGap - _radius / 2);
+    // The window it covers gives the height: the sheet itself may have grown past it (below).
+    auto *covered = parentWidget();
+    const int available = covered && isVisible() ? covered->height() : height();
+    int room = qMax(0, available - kTopGap - _radius / 2);
     if (withActions) {
         // The buttons come first: the content scrolls in what is left above them.
         room = qMax(0, room - _footer->sizeHint().height() - contentLayout()->spacing());
@@ -109,6 +112,11 @@ void BottomSheet::fitContent()
         _footer->layout()->setContentsMargins(m.left(), 0, m.right() + _scroll->verticalScrollBar()->sizeHint().width(),
                                               _footerBottom);
     }
+    // A button that appears in the actions row lays the window out at once, before the sheet
+    // could make room for it, and the sheet grows past the window it covers: it takes that
+    // window's size again (and fits itself once more, in the resize).
+    if (covered && isVisible() && size() != covered->size())
+        setGeometry(covered->geometry());
 }
 
 void BottomSheet::setFillsHeight(bool fills)
