@@ -11,7 +11,9 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QFileInfo>
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -259,7 +261,25 @@ void EstoqueMovimentoListTest::filtros()
     QTRY_VERIFY(!p.lista->carregando());
     // Branches and days chosen change nothing until the search button; a lower bound after
     // the upper one goes as it is.
-    p.filtros->setFiliaisSelecionadas({11, 12});
+    // The branches are chosen in the multi-select dialog, as a user does: no search box there.
+    auto *botao = p.filtros->findChild<QPushButton *>(QStringLiteral("filtroFiliais"));
+    QCOMPARE(botao->text(), QStringLiteral("Filiais"));
+    QTest::mouseClick(botao, Qt::LeftButton);
+    QTRY_VERIFY(QApplication::activeModalWidget());
+    auto *dialogo = QApplication::activeModalWidget();
+    QVERIFY(!dialogo->findChild<QLineEdit *>(QStringLiteral("busca")));
+    const auto chips = dialogo->findChildren<QPushButton *>(QStringLiteral("chip"));
+    QCOMPARE(chips.size(), 2);
+    for (const QString &rotulo : {QStringLiteral("Loja Centro"), QStringLiteral("Loja Norte")})
+        for (auto *chip : chips)
+            if (chip->accessibleName() == rotulo) {
+                QVERIFY(!chip->isChecked()); // nothing chosen at the start
+                QTest::mouseClick(chip, Qt::LeftButton);
+                QVERIFY(chip->isChecked());
+            }
+    QVERIFY(clickButton(dialogo, QStringLiteral("CONFIRMAR")));
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QTRY_COMPARE(p.filtros->filiaisSelecionadas(), QList<int>({11, 12}));
     p.filtros->setPeriodo(QDate(2024, 3, 10), QDate(2024, 3, 1));
     QTest::qWait(50);
     QCOMPARE(pedidos("GET").size(), 1);
