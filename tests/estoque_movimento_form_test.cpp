@@ -406,6 +406,11 @@ void EstoqueMovimentoFormTest::removerLinha()
     QTRY_VERIFY(_form->produtos().isEmpty());
     QVERIFY(!acao("confirmar")->isVisible());
     QVERIFY(posts(g.caminho).isEmpty());
+    // Without "Confirmar" the sheet still rises to the window's top.
+    auto *sheet = qobject_cast<ModalDialog *>(openDialog());
+    QTest::qWait(50);
+    QVERIFY2(sheet->card()->y() <= 30, qPrintable(QString::number(sheet->card()->y())));
+    QCOMPARE(sheet->height(), _host->height());
 }
 
 void EstoqueMovimentoFormTest::quantidadeInvalida_data()

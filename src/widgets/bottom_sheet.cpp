@@ -147,8 +147,14 @@ void BottomSheet::fitContent()
         return;
     const bool withActions = _actions && !_footer->isHidden();
     const QMargins m = _body->layout() ? _body->layout()->contentsMargins() : QMargins();
-    if (withActions)
+    if (withActions) {
         _footer->layout()->setContentsMargins(m.left(), 0, m.right(), _footerBottom);
+        // Measured as they are now: a button just shown or hidden is not yet in the layouts'
+        // remembered sizes.
+        if (_actions->layout())
+            _actions->layout()->invalidate();
+        _actions->updateGeometry();
+    }
     // The window it covers gives the height: the sheet itself may have grown past it (below).
     auto *covered = parentWidget();
     const int available = covered && isVisible() ? covered->height() : height();
@@ -183,8 +189,15 @@ void BottomSheet::fitContent()
     // A button that appears in the actions row lays the window out at once, before the sheet
     // could make room for it, and the sheet grows past the window it covers: it takes that
     // window's size again (and fits itself once more, in the resize).
-    if (covered && isVisible() && size() != covered->size())
+    if (covered && isVisible() && size() != covered->size()) {
+        // The smaller content lowers the window's minimum first (the card's layout, then the
+        // window's, which would otherwise wait for their queued layout requests).
+        card()->layout()->activate();
+        card()->updateGeometry();
+        if (layout())
+            layout()->activate();
         setGeometry(covered->geometry());
+    }
 }
 
 void BottomSheet::setFillsHeight(bool fills)
