@@ -4,11 +4,13 @@
 // One line per module with routes of its own; each module keeps them in demo_<module>.cpp.
 
 void registrarContas(FakeApi &api);
+void registrarEstoque(FakeApi &api);
 void registrarOs(FakeApi &api);
 
 void registrarModulos(FakeApi &api)
 {
     (void)api;
     registrarContas(api);
+    registrarEstoque(api);
     registrarOs(api);
 }
