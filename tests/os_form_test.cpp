@@ -4,6 +4,7 @@
 #include "models/veiculo_os.h"
 #include "providers/app_controller.h"
 #include "services/error_guard.h"
+#include "widgets/register_dialog.h"
 #include "fake_image_picker.h"
 #include "test_support.h"
 
@@ -159,6 +160,14 @@ private:
     void choose(QComboBox *combo, int index);
     QString expectDialog(const char *objectName, const QString &button);
     QString expectError() { return expectDialog("errorModal", QStringLiteral("OK")); }
+    // The vehicle or equipment dialog on show, if any.
+    QDialog *veiculos() const
+    {
+        for (auto *d : _host.findChildren<RegisterDialog *>())
+            if (d->isVisible())
+                return d;
+        return nullptr;
+    }
     void type(QLineEdit *field, const QString &text, bool enter = false);
     void fillForSave();
     QString writeImage(const QString &name, const QSize &size, const char *format, int quality = -1);
@@ -190,6 +199,13 @@ void OsFormTest::init()
     _api.on("GET", QStringLiteral("OS/Servicos"), FakeApi::Reply::ok(Json::parse(servicosJson)));
     _api.on("GET", QStringLiteral("pessoas/Pessoas"),
             FakeApi::Reply::ok(Json::parse(R"([{"idPessoa": 115, "nome": "Jo\u00e3o", "documento": "12345678909"}])")));
+    _api.on("GET", QStringLiteral("OS/Modelos"), FakeApi::Reply::ok(Json::array()));
+    _api.on("GET", QStringLiteral("OS/Fabricante"), FakeApi::Reply::ok(Json::array()));
+    _api.on("GET", QStringLiteral("OS/OSVeiculos"),
+            FakeApi::Reply::ok(Json::parse(R"([{"idVeiculo": 1, "placa": "abc1d23", "dataCadastro": null},
+                                              {"idVeiculo": 2, "placa": "XYZ9A88", "dataCadastro": null}])")));
+    _api.on("GET", QStringLiteral("OS/OSEquipamentos"),
+            FakeApi::Reply::ok(Json::parse(R"([{"idEquipamento": 5, "serie": "SN-1", "dataCadastro": null}])")));
     _picker = std::make_shared<FakeImagePicker>();
     ImagePicker::setForTesting(_picker);
     _sheetDone = false;
@@ -683,15 +699,18 @@ void OsFormTest::failedLoadsShowTheirTexts()
 void OsFormTest::customerLockedByPlate()
 {
     openSheet();
-    chooseBranch(0);
+    chooseBranch(1); // "Loja Norte": no profile, vehicles and equipment
     _form->definirCliente(pessoa(101, "Maria"));
     QCOMPARE(_form->clienteField->text(), QStringLiteral("Maria"));
     goTo(QStringLiteral("Carro"));
     QVERIFY(_form->placaField->isVisible());
-    VeiculoOs veiculo;
-    veiculo.placa = QStringLiteral("ABC1D23");
-    _form->definirVeiculo(veiculo);
-    QCOMPARE(_form->placaField->text(), QStringLiteral("ABC1D23"));
+    // The plate comes from the customer's vehicles: the record picked, as received.
+    QTest::mouseClick(_form->placaField, Qt::LeftButton);
+    QTRY_VERIFY(veiculos() && veiculos()->findChildren<QToolButton *>(QStringLiteral("escolher")).size() == 2);
+    QCOMPARE(_api.requestsTo(QStringLiteral("OS/OSVeiculos")).value(0).query, QByteArray("idCliente=101&placa="));
+    veiculos()->findChildren<QToolButton *>(QStringLiteral("escolher")).value(0)->click();
+    QTRY_COMPARE(_form->placaField->text(), QStringLiteral("abc1d23"));
+    QTRY_VERIFY(!veiculos());
     auto *limpar = page()->findChild<QToolButton *>(QStringLiteral("limpar"));
     QVERIFY(limpar->isVisible());
 
@@ -701,6 +720,15 @@ void OsFormTest::customerLockedByPlate()
     QTest::qWait(50);
     QVERIFY(!openDialog()->findChild<QWidget *>(QStringLiteral("pessoasForm")));
 
+    // The equipment dialog closed without a pick leaves the serial empty.
+    goTo(QStringLiteral("Equipamento"));
+    QTest::mouseClick(_form->serieField, Qt::LeftButton);
+    QTRY_COMPARE(_api.requestsTo(QStringLiteral("OS/OSEquipamentos")).size(), 1);
+    QCOMPARE(_api.requestsTo(QStringLiteral("OS/OSEquipamentos")).value(0).query, QByteArray("idCliente=101&serie="));
+    QTRY_VERIFY(veiculos());
+    clickButton(veiculos(), QStringLiteral("Fechar"));
+    QTRY_VERIFY(!veiculos());
+    QCOMPARE(_form->serieField->text(), QString());
     goTo(QStringLiteral("Carro"));
     QTest::mouseClick(limpar, Qt::LeftButton);
     QCOMPARE(_form->placaField->text(), QString());

@@ -9,6 +9,8 @@
 #include "services/api_query.h"
 #include "services/error_guard.h"
 #include "services/http_services.h"
+#include "widgets/adcionar_equipamento_modal.h"
+#include "widgets/adicionar_veiculo_modal.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/date_picker.h"
 #include "widgets/icons.h"
@@ -561,12 +563,21 @@ QCoro::Task<> OsForm::escolherVeiculo()
 {
     if (!_estado.cliente)
         co_return;
-    co_return;
+    QPointer<OsForm> self(this);
+    const auto veiculo = co_await showCadastrarVeiculoDialog(this, _estado.cliente->idPessoa);
+    // Closed without a pick: the plate stays as it was.
+    if (!self || !veiculo)
+        co_return;
+    definirVeiculo(*veiculo);
 }
 
 QCoro::Task<> OsForm::escolherEquipamento()
 {
     if (!_estado.cliente)
         co_return;
-    co_return;
+    QPointer<OsForm> self(this);
+    const auto equipamento = co_await showCadastrarEquipamentoDialog(this, _estado.cliente->idPessoa);
+    if (!self || !equipamento)
+        co_return;
+    definirEquipamento(*equipamento);
 }
