@@ -5,10 +5,12 @@
 
 void registrarOs(FakeApi &api);
 void registrarOsForm(FakeApi &api);
+void registrarContas(FakeApi &api);
 
 void registrarModulos(FakeApi &api)
 {
     (void)api;
     registrarOs(api);
     registrarOsForm(api);
+    registrarContas(api);
 }
