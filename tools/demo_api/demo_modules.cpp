@@ -6,11 +6,12 @@
 void registrarContas(FakeApi &api);
 void registrarEstoque(FakeApi &api);
 void registrarOs(FakeApi &api);
+void registrarOsForm(FakeApi &api);
 
 void registrarModulos(FakeApi &api)
 {
-    (void)api;
     registrarContas(api);
     registrarEstoque(api);
     registrarOs(api);
+    registrarOsForm(api);
 }

@@ -1,5 +1,6 @@
 #include "pages/erp/os_list.h"
 
+#include "pages/erp/os_form.h"
 #include "services/error_guard.h"
 #include "widgets/adcionar_equipamento_modal.h"
 #include "widgets/adicionar_veiculo_modal.h"
@@ -64,9 +65,17 @@ OsList::OsList(QWidget *parent) : ModulePage(QStringLiteral("Ordem de Serviço")
     botao->setMenu(_menu);
     botao->setPopupMode(QToolButton::InstantPopup);
     botao->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    // A new order, until the order list opens the form from its own "+".
+    auto *nova = FormKit::iconButton(Icons::mais(), QStringLiteral("Nova OS"), this);
+    nova->setObjectName(QStringLiteral("novaOs"));
+    connect(nova, &QToolButton::clicked, this, [this] {
+        auto abrir = [](QWidget *pagina) -> QCoro::Task<> { co_await OsForm::show(pagina, std::nullopt); };
+        launch(abrir(this));
+    });
     auto *barra = new QHBoxLayout();
     barra->setContentsMargins(0, 0, 0, 0);
     barra->addStretch(1);
+    barra->addWidget(nova);
     barra->addWidget(botao);
     static_cast<QVBoxLayout *>(layout())->insertLayout(0, barra);
 }
