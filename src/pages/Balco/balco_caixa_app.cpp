@@ -4,7 +4,7 @@
 #include "pages/Balco/fim_da_venda.h"
 #include "pages/Balco/itens_cupom_pane.h"
 #include "pages/Balco/pagamentos_cupom_pane.h"
-#include "pages/erp/pessoas_form.h"
+#include "pages/escolher_pessoa.h"
 #include "providers/app_controller.h"
 #include "providers/balco_controller.h"
 #include "services/error_guard.h"
@@ -473,8 +473,7 @@ QCoro::Task<> BalcoCaixaApp::buscarCliente()
 {
     QPointer<BalcoCaixaApp> self(this);
     try {
-        const std::function<void()> aoFechar = [] {};
-        const auto pessoa = co_await PessoasForm::show(this, _state.cliente, aoFechar, true);
+        const auto pessoa = co_await escolherPessoa(this, _state.cliente);
         if (!self)
             co_return;
         if (pessoa && pessoa->tipoPessoa.value_or(QString()) != QLatin1String("PF")) {
