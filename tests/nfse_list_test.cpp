@@ -2,6 +2,7 @@
 #include "pages/erp/nfse_list.h"
 #include "test_support.h"
 #include "widgets/filter_bar.h"
+#include "widgets/message_bar.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -62,6 +63,7 @@ private Q_SLOTS:
     void verMensagem();
     void xml();
     void xmlAusente();
+    void xmlNaoGravadoAvisado();
     void compartilhar();
     void compartilharRecusado_data();
     void compartilharRecusado();
@@ -264,6 +266,16 @@ void NfseListTest::xmlAusente()
     acao(0, "baixarXml")->click();
     QTRY_COMPARE(messageOf(openDialog()), QStringLiteral("XML da NFS-e não encontrado!"));
     QVERIFY(_save->proposed.isEmpty());
+}
+
+void NfseListTest::xmlNaoGravadoAvisado()
+{
+    abrir();
+    _save->answer = _dir.filePath(QStringLiteral("pasta/que/nao/existe/nota.xml"));
+    MessageCapture console;
+    acao(0, "baixarXml")->click();
+    QTRY_VERIFY(messageBarText(_list).startsWith(QStringLiteral("Não foi possível salvar o arquivo: ")));
+    QVERIFY(console.contains(QStringLiteral("Erro ao baixar a NFS-e: ")));
 }
 
 void NfseListTest::compartilhar()

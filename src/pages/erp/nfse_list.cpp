@@ -16,6 +16,7 @@
 #include "widgets/icons.h"
 #include "widgets/modais.h"
 #include "widgets/modal_ticket_nfce.h"
+#include "widgets/save_failure.h"
 
 #include <QDebug>
 #include <QFrame>
@@ -231,12 +232,13 @@ QCoro::Task<> NfseList::baixarXml(NFSe nota)
         co_await showErrorModal(this, QStringLiteral("XML da NFS-e não encontrado!"), std::move(nada));
         co_return;
     }
+    QPointer<NfseList> self(this);
     try {
         co_await FileOutput::saveAs(this, QStringLiteral("NFSe_xml_") + numeroTexto(nota.numNota, QString()), QStringLiteral(".xml"),
                                     nota.xmlProc->toUtf8());
     } catch (const std::exception &e) {
-        // A failed save is only written to the debug console.
-        qDebug().noquote() << QStringLiteral("Erro ao baixar a NFS-e: ") + errorText(e);
+        // Written to the debug console, and told: a file the user asked for is not lost in silence.
+        showSaveFailure(self, QStringLiteral("Erro ao baixar a NFS-e: "), e);
     }
 }
 
