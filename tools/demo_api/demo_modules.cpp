@@ -3,10 +3,14 @@
 
 // One line per module with routes of its own; each module keeps them in demo_<module>.cpp.
 
+void registrarContas(FakeApi &api);
+void registrarEstoque(FakeApi &api);
 void registrarNfse(FakeApi &api);
 
 void registrarModulos(FakeApi &api)
 {
     (void)api;
+    registrarContas(api);
+    registrarEstoque(api);
     registrarNfse(api);
 }
