@@ -429,6 +429,7 @@ void NfseListTest::novaNotaEEdicaoBuscamDeNovo()
     abrir();
     _list->findChild<QToolButton *>(QStringLiteral("novaNfse"))->click();
     QTRY_COMPARE(buscas(), 2);
+    QTRY_VERIFY(!_list->lista()->carregando() && _list->lista()->cartoes().size() == 2);
     acao(1, "editar")->click();
     QTRY_COMPARE(buscas(), 3);
     QCOMPARE(formAberto, (QList<std::optional<qint64>>{std::nullopt, 502}));
