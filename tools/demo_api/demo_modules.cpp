@@ -6,11 +6,14 @@
 void registrarContas(FakeApi &api);
 void registrarEstoque(FakeApi &api);
 void registrarNfse(FakeApi &api);
+void registrarOs(FakeApi &api);
+void registrarOsForm(FakeApi &api);
 
 void registrarModulos(FakeApi &api)
 {
-    (void)api;
     registrarContas(api);
     registrarEstoque(api);
     registrarNfse(api);
+    registrarOs(api);
+    registrarOsForm(api);
 }
