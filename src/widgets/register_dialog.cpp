@@ -166,6 +166,9 @@ RegisterDialog::RegisterDialog(QWidget *context, Register::Kind kind)
     connect(fechar, &QPushButton::clicked, this, [this] { finish(QDialog::Accepted); });
 
     if (_kind.abas.size() == 2) {
+        // Inside a tab the inputs and rows keep clear of its frame.
+        entradasLayout->setContentsMargins(6, 8, 6, 6);
+        _linhas->setContentsMargins(4, 8, 4, 0);
         auto *abas = new QTabWidget(card());
         abas->setObjectName(QStringLiteral("abas"));
         abas->addTab(rolagem, _kind.abas[0]);

@@ -5,6 +5,7 @@
 
 void registrarContas(FakeApi &api);
 void registrarEstoque(FakeApi &api);
+void registrarNfse(FakeApi &api);
 void registrarOs(FakeApi &api);
 void registrarOsForm(FakeApi &api);
 
@@ -12,6 +13,7 @@ void registrarModulos(FakeApi &api)
 {
     registrarContas(api);
     registrarEstoque(api);
+    registrarNfse(api);
     registrarOs(api);
     registrarOsForm(api);
 }

@@ -8,6 +8,38 @@
 #include <QPointer>
 #include <QWidget>
 
+namespace {
+
+// The DELETE under the waiting dialog, then the success or the failure text.
+template<class Motivo>
+QCoro::Task<bool> enviarCancelamento(QWidget *pagina, const CancelamentoFiscal &passos,
+                                     std::function<QString(const Motivo &)> caminho, Motivo motivo)
+{
+    QPointer<QWidget> self(pagina);
+    auto espera = showLoadingModal(pagina);
+    bool cancelada = false;
+    try {
+        const QString path = caminho(motivo);
+        const auto corpo = nlohmann::ordered_json::object();
+        co_await HttpService().delete_(path, corpo);
+        cancelada = true;
+    } catch (const std::exception &e) {
+        qDebug().noquote() << passos.prefixoConsole + errorText(e);
+    }
+    espera.close();
+    if (!self)
+        co_return false;
+    if (!cancelada) {
+        Callback nada = [] {};
+        co_await showErrorModal(pagina, passos.textoFalha, std::move(nada));
+        co_return false;
+    }
+    showSuccessModal(pagina, passos.textoSucesso);
+    co_return true;
+}
+
+} // namespace
+
 QCoro::Task<bool> cancelarDocumentoFiscal(QWidget *pagina, CancelamentoFiscal passos)
 {
     QPointer<QWidget> self(pagina);
@@ -39,24 +71,27 @@ QCoro::Task<bool> cancelarDocumentoFiscal(QWidget *pagina, CancelamentoFiscal pa
         co_return false;
     }
 
-    auto espera = showLoadingModal(pagina);
-    bool cancelada = false;
+    co_return co_await enviarCancelamento(pagina, passos, passos.caminho, *motivo);
+}
+
+QCoro::Task<bool> cancelarDocumentoFiscal(QWidget *pagina, CancelamentoFiscal passos, MotivoCodificado codificado)
+{
+    QPointer<QWidget> self(pagina);
+    const bool confirmado = co_await askConfirm(pagina, passos.pergunta);
+    if (!self || !confirmado)
+        co_return false;
+    std::optional<MotivoCancelamento> motivo;
     try {
-        const QString path = passos.caminho(*motivo);
-        const auto corpo = nlohmann::ordered_json::object();
-        co_await HttpService().delete_(path, corpo);
-        cancelada = true;
+        motivo = co_await codificado.perguntar(pagina);
     } catch (const std::exception &e) {
         qDebug().noquote() << passos.prefixoConsole + errorText(e);
     }
-    espera.close();
     if (!self)
         co_return false;
-    if (!cancelada) {
+    if (!motivo) {
         Callback nada = [] {};
-        co_await showErrorModal(pagina, passos.textoFalha, std::move(nada));
+        co_await showErrorModal(pagina, codificado.textoSemMotivo, std::move(nada));
         co_return false;
     }
-    showSuccessModal(pagina, passos.textoSucesso);
-    co_return true;
+    co_return co_await enviarCancelamento(pagina, passos, codificado.caminho, *motivo);
 }

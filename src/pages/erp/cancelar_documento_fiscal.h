@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -23,3 +24,27 @@ struct CancelamentoFiscal
 // True once the document was cancelled (the success dialog is up); false when the user gave up,
 // a step failed (its text was shown) or the page was closed meanwhile.
 QCoro::Task<bool> cancelarDocumentoFiscal(QWidget *pagina, CancelamentoFiscal passos);
+
+// A reason chosen from the authority's coded list (an NFS-e's cancellation), with an
+// optional text of the user's.
+struct MotivoCancelamento
+{
+    QString codigo;
+    QString descricao;
+};
+
+// The coded reason step that replaces the free-text prompt: the dialog that gives the code
+// and text (none when the user gave none), the text shown then, and the DELETE path for the
+// pair (may throw like CancelamentoFiscal::caminho). The text of the prompt and its length
+// check do not apply.
+struct MotivoCodificado
+{
+    std::function<QCoro::Task<std::optional<MotivoCancelamento>>(QWidget *pagina)> perguntar;
+    QString textoSemMotivo;
+    std::function<QString(const MotivoCancelamento &motivo)> caminho;
+};
+
+// The same steps with a coded reason: confirm, the reason dialog (none shows
+// textoSemMotivo), DELETE under the waiting dialog, then the success or the failure text.
+// passos.rotuloMotivo and passos.caminho are not used.
+QCoro::Task<bool> cancelarDocumentoFiscal(QWidget *pagina, CancelamentoFiscal passos, MotivoCodificado motivo);
