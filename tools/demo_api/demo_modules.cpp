@@ -3,7 +3,10 @@
 
 // One line per module with routes of its own; each module keeps them in demo_<module>.cpp.
 
+void registrarMdfe(FakeApi &api);
+
 void registrarModulos(FakeApi &api)
 {
     (void)api;
+    registrarMdfe(api);
 }
