@@ -474,7 +474,8 @@ void MdfeFormTest::condutores()
     QTest::keyClicks(in<QLineEdit>("cpfCondutor"), QStringLiteral("123"));
     QTest::mouseClick(mais, Qt::LeftButton);
     QVERIFY(_form->estado().condutores.isEmpty());
-    QVERIFY(!openDialog()->findChild<QDialog *>()); // nothing is said
+    QCoreApplication::processEvents();
+    QCOMPARE(openDialog()->objectName(), QStringLiteral("mdfeSheet")); // nothing is said
     QTest::keyClicks(in<QLineEdit>("nomeCondutor"), QStringLiteral("Ana Lima "));
     QTest::keyClicks(in<QLineEdit>("cpfCondutor"), QStringLiteral("45 "));
     QTest::mouseClick(mais, Qt::LeftButton);
