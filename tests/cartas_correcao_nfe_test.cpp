@@ -304,6 +304,27 @@ void CartasCorrecaoNfeTest::cliqueForaFecha()
     abrir({});
     QTest::keyClick(folha(), Qt::Key_Escape);
     QTRY_VERIFY(_fechou);
+
+    // A drag of the top edge down: a short one gives the sheet its height back, a long one
+    // closes it.
+    abrir({});
+    auto *alca = folha()->findChild<QWidget *>(QStringLiteral("bottomSheetHandle"));
+    QVERIFY(alca);
+    auto *cartao = static_cast<ModalDialog *>(folha())->card();
+    QTRY_VERIFY(cartao->height() > 300);
+    const int altura = cartao->height();
+    auto arrastar = [&](int dy) {
+        const QPoint inicio = alca->mapTo(folha(), alca->rect().center());
+        const auto naAlca = [&](int y) { return alca->mapFrom(folha(), inicio + QPoint(0, y)); };
+        QTest::mousePress(alca, Qt::LeftButton, {}, naAlca(0));
+        QTest::mouseMove(alca, naAlca(dy));
+        QTest::mouseRelease(alca, Qt::LeftButton, {}, naAlca(dy));
+    };
+    arrastar(altura / 5);
+    QVERIFY(folha());
+    QTRY_COMPARE(cartao->height(), altura);
+    arrastar(altura / 2);
+    QTRY_VERIFY(_fechou);
 }
 
 void CartasCorrecaoNfeTest::olharFolha()

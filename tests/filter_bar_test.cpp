@@ -3,8 +3,9 @@
 #include "test_support.h"
 #include "widgets/filter_bar.h"
 #include "widgets/icons.h"
+#include "widgets/multi_select_field.h"
 
-#include <QCheckBox>
+#include <QLabel>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -21,6 +22,15 @@ QString consulta(const FilterBar &barra)
     ApiQuery q(QStringLiteral("p"));
     barra.preencher(q);
     return q.toString();
+}
+
+// The chips under the branch field: what the user sees chosen.
+QStringList escolhidos(const QWidget *barra)
+{
+    QStringList textos;
+    for (const auto *chip : barra->findChildren<QLabel *>(QStringLiteral("chipEscolhido")))
+        textos << chip->text();
+    return textos;
 }
 
 } // namespace
@@ -107,36 +117,39 @@ void FilterBarTest::variasFiliais()
     barra->resize(800, barra->sizeHint().height());
     janela.show();
     grab(barra, QStringLiteral("filter_bar"));
-    // The employee's default branch starts chosen, shown by its trade name.
+    // The employee's default branch starts chosen, shown by its trade name under the button.
     QCOMPARE(barra->filiaisSelecionadas(), QList<int>({11}));
     auto *campo = barra->findChild<QPushButton *>(QStringLiteral("filtroFiliais"));
-    QCOMPARE(campo->text(), QStringLiteral("Loja Centro"));
+    QCOMPARE(campo->text(), QStringLiteral("Filiais"));
     QCOMPARE(campo->accessibleName(), QStringLiteral("Filiais"));
+    QCOMPARE(escolhidos(barra), QStringList({QStringLiteral("Loja Centro")}));
     QCOMPARE(consulta(*barra), QStringLiteral("p?idFiliaisIN=11&de=2024-01-02&ate=2024-01-03"));
 
     auto marcar = [&](const QString &nome, bool marcado, const QString &botao) {
         QTest::mouseClick(campo, Qt::LeftButton);
         QTRY_VERIFY(openDialog() && openDialog()->objectName() == QStringLiteral("filiaisDialog"));
-        for (auto *caixa : openDialog()->findChildren<QCheckBox *>())
-            if (caixa->text() == nome)
-                caixa->setChecked(marcado);
+        QCOMPARE(openDialog()->findChild<QLabel *>(QStringLiteral("modalTitle"))->text(), QStringLiteral("Filiais"));
+        for (auto *chip : openDialog()->findChildren<QPushButton *>(QStringLiteral("chip")))
+            if (chip->text() == nome && chip->isChecked() != marcado)
+                QTest::mouseClick(chip, Qt::LeftButton);
         QVERIFY(clickButton(openDialog(), botao));
-        QTRY_VERIFY(!openDialog());
+        QTRY_VERIFY(!openDialog() && !barra->findChild<MultiSelectField *>()->escolhendo());
     };
-    marcar(QStringLiteral("Loja Norte"), true, QStringLiteral("Confirmar"));
+    marcar(QStringLiteral("Loja Norte"), true, QStringLiteral("CONFIRMAR"));
     QCOMPARE(barra->filiaisSelecionadas(), QList<int>({11, 12}));
-    QCOMPARE(campo->text(), QStringLiteral("Loja Centro, Loja Norte"));
+    QCOMPARE(escolhidos(barra), QStringList({QStringLiteral("Loja Centro"), QStringLiteral("Loja Norte")}));
     QCOMPARE(consulta(*barra), QStringLiteral("p?idFiliaisIN=11,12&de=2024-01-02&ate=2024-01-03"));
 
     // Cancelling keeps the choice.
-    marcar(QStringLiteral("Loja Centro"), false, QStringLiteral("Cancelar"));
+    marcar(QStringLiteral("Loja Centro"), false, QStringLiteral("CANCELAR"));
     QCOMPARE(barra->filiaisSelecionadas(), QList<int>({11, 12}));
+    QCOMPARE(consulta(*barra), QStringLiteral("p?idFiliaisIN=11,12&de=2024-01-02&ate=2024-01-03"));
 
     // None chosen: the key is left out.
-    marcar(QStringLiteral("Loja Centro"), false, QStringLiteral("Confirmar"));
-    marcar(QStringLiteral("Loja Norte"), false, QStringLiteral("Confirmar"));
+    marcar(QStringLiteral("Loja Centro"), false, QStringLiteral("CONFIRMAR"));
+    marcar(QStringLiteral("Loja Norte"), false, QStringLiteral("CONFIRMAR"));
     QVERIFY(barra->filiaisSelecionadas().isEmpty());
-    QCOMPARE(campo->text(), QStringLiteral("Filiais"));
+    QVERIFY(escolhidos(barra).isEmpty());
     QCOMPARE(consulta(*barra), QStringLiteral("p?de=2024-01-02&ate=2024-01-03"));
 }
 

@@ -220,21 +220,21 @@ void FormKitTest::askConfirmAnswers()
 
 void FormKitTest::saveSendsAndSucceeds_data()
 {
-    QTest::addColumn<bool>("put");
+    QTest::addColumn<QByteArray>("method");
     QTest::addColumn<QString>("successText");
-    QTest::newRow("POST, no success text") << false << QString();
-    QTest::newRow("PUT with a success text") << true << QStringLiteral("Funcionario atualizado com sucesso!");
+    QTest::newRow("POST, no success text") << QByteArray("POST") << QString();
+    QTest::newRow("PUT with a success text") << QByteArray("PUT") << QStringLiteral("Funcionario atualizado com sucesso!");
+    QTest::newRow("DELETE with a success text") << QByteArray("DELETE") << QStringLiteral("Excluído com sucesso!");
 }
 
 void FormKitTest::saveSendsAndSucceeds()
 {
-    QFETCH(bool, put);
+    QFETCH(QByteArray, method);
     QFETCH(QString, successText);
-    const QByteArray method = put ? "PUT" : "POST";
     _api.on(method, QStringLiteral("pessoas/Pessoas"), FakeApi::Reply::ok(json{{"idPessoa", 7}}));
 
     FormSave::Request pedido;
-    pedido.method = put ? FormSave::Method::put : FormSave::Method::post;
+    pedido.method = method == "PUT" ? FormSave::Method::put : method == "DELETE" ? FormSave::Method::del : FormSave::Method::post;
     pedido.path = QStringLiteral("pessoas/Pessoas?idPessoa=7");
     pedido.body["nomeCliente"] = "Zoë";
     pedido.body["idUf"] = nullptr;

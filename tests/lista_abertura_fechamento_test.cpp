@@ -4,6 +4,7 @@
 #include "platform/save_file_dialog.h"
 #include "providers/balco_controller.h"
 #include "test_support.h"
+#include "widgets/bottom_sheet.h"
 #include "widgets/lista_abertura_fechamento.h"
 
 #include <QCalendarWidget>
@@ -310,6 +311,24 @@ void ListaAberturaFechamentoTest::sheetPicksADayAndStartsEmptyEachTime()
         QVERIFY(!corpo->diaEscolhido());
         QCOMPARE(corpo->linhas().size(), qsizetype(0));
         QTRY_VERIFY(corpo->height() >= int(sheet->height() * 0.6));
+        // The top edge drags the sheet between 40 % and 95 % of the window, from 70 %;
+        // however far it goes down, the sheet stays open.
+        auto *folha = qobject_cast<BottomSheet *>(sheet);
+        QCOMPARE(folha->heightFraction(), std::optional<double>(0.70));
+        auto *alca = folha->dragHandle();
+        QVERIFY(alca);
+        const auto arrastar = [&](int dy) {
+            const QPoint inicio = alca->mapTo(folha, alca->rect().center());
+            const auto naAlca = [&](int y) { return alca->mapFrom(folha, inicio + QPoint(0, y)); };
+            QTest::mousePress(alca, Qt::LeftButton, {}, naAlca(0));
+            QTest::mouseMove(alca, naAlca(dy));
+            QTest::mouseRelease(alca, Qt::LeftButton, {}, naAlca(dy));
+        };
+        arrastar(-folha->height());
+        QCOMPARE(folha->heightFraction(), std::optional<double>(0.95));
+        arrastar(folha->height());
+        QCOMPARE(folha->heightFraction(), std::optional<double>(0.40));
+        QCOMPARE(openDialog(), sheet);
 
         auto *data = corpo->findChild<QLineEdit *>(QStringLiteral("data"));
         QVERIFY(data->isReadOnly());

@@ -9,7 +9,6 @@
 #include "widgets/filter_bar.h"
 #include "widgets/message_bar.h"
 
-#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -282,9 +281,11 @@ void NfeListTest::filtrosNaBusca()
     QTRY_COMPARE(_list->pagina(), 1);
     QTest::mouseClick(_list->findChild<QPushButton *>(QStringLiteral("filtroFiliais")), Qt::LeftButton);
     QTRY_VERIFY(openDialog());
-    for (auto *caixa : openDialog()->findChildren<QCheckBox *>())
-        caixa->setChecked(false);
-    QVERIFY(clickButton(openDialog(), QStringLiteral("Confirmar")));
+    for (auto *chip : openDialog()->findChildren<QPushButton *>(QStringLiteral("chip")))
+        if (chip->isChecked())
+            QTest::mouseClick(chip, Qt::LeftButton);
+    QVERIFY(clickButton(openDialog(), QStringLiteral("CONFIRMAR")));
+    QTRY_VERIFY(_list->filtros()->filiaisSelecionadas().isEmpty());
     numero->clear();
     chave->clear();
     QTest::keyClick(numero, Qt::Key_Return);

@@ -267,7 +267,10 @@ void PessoasFormTest::bodyPessoaFisica()
     auto *chips = openDialog();
     QVERIFY(clickButton(chips, QStringLiteral("Fornecedor")));
     QVERIFY(clickButton(chips, QStringLiteral("CONFIRMAR")));
-    QTRY_COMPARE(campo<QPushButton>("campoMultiplo")->text(), QStringLiteral("Fornecedor"));
+    // The field keeps reading its name; the chosen classification stands under it.
+    QTRY_VERIFY(form()->findChild<QLabel *>(QStringLiteral("chipEscolhido")));
+    QCOMPARE(form()->findChild<QLabel *>(QStringLiteral("chipEscolhido"))->text(), QStringLiteral("Fornecedor"));
+    QCOMPARE(campo<QPushButton>("campoMultiplo")->text(), QStringLiteral("Tipo Clasificação"));
 
     confirmar();
     QTRY_VERIFY(_estado->terminou);

@@ -1,14 +1,70 @@
 #include "widgets/bottom_sheet.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace {
 constexpr int kTopGap = 24; // the dimmed strip that stays visible above a full sheet
-}
+
+// The grip on a sheet's top edge: a short bar that the mouse drags up and down. It reports
+// how far the pointer went from where the drag began, in screen pixels, so the sheet can
+// grow or shrink under it while it moves.
+class DragHandle : public QWidget
+{
+public:
+    DragHandle(QWidget *parent, std::function<void()> started, std::function<void(int)> moved, std::function<void(int)> ended)
+        : QWidget(parent), _started(std::move(started)), _moved(std::move(moved)), _ended(std::move(ended))
+    {
+        setObjectName(QStringLiteral("bottomSheetHandle"));
+        setAccessibleName(QStringLiteral("Arrastar"));
+        setFixedHeight(20);
+        setCursor(Qt::SizeVerCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(ModalDialog::darkTheme() ? QColor(0x93, 0x8f, 0x99) : QColor(0x79, 0x74, 0x7e, 0x99));
+        const QRectF bar(width() / 2.0 - 16, height() / 2.0 - 2, 32, 4);
+        p.drawRoundedRect(bar, 2, 2);
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (event->button() != Qt::LeftButton)
+            return;
+        _from = event->globalPosition().toPoint().y();
+        _dragging = true;
+        _started();
+    }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        if (_dragging)
+            _moved(event->globalPosition().toPoint().y() - _from);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (!_dragging || event->button() != Qt::LeftButton)
+            return;
+        _dragging = false;
+        _ended(event->globalPosition().toPoint().y() - _from);
+    }
+
+private:
+    std::function<void()> _started;
+    std::function<void(int)> _moved, _ended;
+    int _from = 0;
+    bool _dragging = false;
+};
+
+} // namespace
 
 BottomSheet::BottomSheet(QWidget *context, int cornerRadius)
     : ModalDialog(context, false, QString(), Look::transparent), _radius(cornerRadius)
@@ -101,12 +157,86 @@ void BottomSheet::fitContent()
     int wanted = _body->sizeHint().height();
     if (_body->hasHeightForWidth())
         wanted = qMax(wanted, _body->heightForWidth(width));
+    // A sheet of a set height (or one being dragged) gives its content what is left of it.
+    std::optional<int> cardHeight = _dragHeight;
+    if (!cardHeight && _fraction)
+        cardHeight = int(height() * *_fraction);
+    if (cardHeight) {
+        int chrome = _radius / 2 + (_handle ? _handle->height() + contentLayout()->spacing() : 0);
+        if (withActions)
+            chrome += _footer->sizeHint().height() + contentLayout()->spacing();
+        wanted = qMax(0, *cardHeight - chrome);
+    }
+    if (_handle)
+        room = qMax(0, room - _handle->height() - contentLayout()->spacing());
     _scroll->setFixedHeight(qMin(wanted, room));
     if (withActions && wanted > room) {
         // The buttons line up with the fields, which give way to the scroll bar.
         _footer->layout()->setContentsMargins(m.left(), 0, m.right() + _scroll->verticalScrollBar()->sizeHint().width(),
                                               _footerBottom);
     }
+}
+
+void BottomSheet::ensureHandle()
+{
+    if (_handle)
+        return;
+    _handle = new DragHandle(
+        card(), [this] { dragStarted(); }, [this](int dy) { dragMoved(dy); }, [this](int dy) { dragEnded(dy); });
+    contentLayout()->insertWidget(0, _handle);
+    fitContent();
+}
+
+void BottomSheet::setResizable(double minimum, double maximum, double initial)
+{
+    _minFraction = minimum;
+    _maxFraction = maximum;
+    _fraction = qBound(minimum, initial, maximum);
+    ensureHandle();
+    fitContent();
+}
+
+void BottomSheet::setCloseOnDragDown(bool close)
+{
+    _closeOnDragDown = close;
+    if (close)
+        ensureHandle();
+}
+
+void BottomSheet::dragStarted()
+{
+    _dragStartHeight = card()->height();
+    _dragStartFraction = _fraction;
+}
+
+void BottomSheet::dragMoved(int dy)
+{
+    if (height() <= 0)
+        return;
+    if (_dragStartFraction) {
+        // Up grows the sheet, down shrinks it, within its bounds; below the lower bound a
+        // sheet that closes on a drag follows the pointer down.
+        const double wanted = *_dragStartFraction - double(dy) / height();
+        _fraction = qBound(_minFraction, wanted, _maxFraction);
+        _dragHeight.reset();
+        if (_closeOnDragDown && wanted < _minFraction)
+            _dragHeight = qMax(0, _dragStartHeight - dy);
+    } else if (_closeOnDragDown) {
+        _dragHeight = qBound(0, _dragStartHeight - dy, _dragStartHeight);
+    }
+    fitContent();
+}
+
+void BottomSheet::dragEnded(int dy)
+{
+    const int base = _dragStartFraction ? int(height() * _minFraction) : _dragStartHeight;
+    const int past = _dragStartFraction ? _dragStartHeight - dy - base : -dy;
+    _dragHeight.reset();
+    if (_closeOnDragDown && -past > base * closeDragFraction) {
+        finish(ModalDialog::Dismissed);
+        return;
+    }
+    fitContent();
 }
 
 void BottomSheet::resizeEvent(QResizeEvent *event)

@@ -59,6 +59,8 @@ CartaCorrecaoModal::CartaCorrecaoModal(QWidget *context, QList<NFeCartaDeCorreca
 {
     setObjectName(QStringLiteral("cartasCorrecaoSheet"));
     setAccessibleName(QStringLiteral("Cartas de Correção"));
+    // Like a tap outside, a drag down closes the letters.
+    setCloseOnDragDown(true);
 
     auto *corpo = new CorpoDaFolha();
     corpo->setObjectName(QStringLiteral("cartasCorrecao"));

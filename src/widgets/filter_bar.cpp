@@ -3,9 +3,8 @@
 #include "providers/app_controller.h"
 #include "services/api_query.h"
 #include "services/error_guard.h"
-#include "widgets/modal_dialog.h"
+#include "widgets/multi_select_field.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -120,28 +119,20 @@ void FilterBar::addFiliais(Filiais modo, const char *chave, const QString &rotul
         addCampo(rotulo, _filialUnica);
         return;
     }
-    _filiaisVarias = new QPushButton();
-    _filiaisVarias->setObjectName(QStringLiteral("filtroFiliais"));
-    _filiaisVarias->setAutoDefault(false);
-    _filiaisVarias->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    _filiaisVarias->setMinimumHeight(38);
-    _filiaisVarias->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #79747E; border-radius: 6px; padding: 0 10px;"
-                                                 " text-align: left; font-size: 14px; background: palette(base); }"));
-    _filiaisVarias->setCursor(Qt::PointingHandCursor);
-    connect(_filiaisVarias, &QPushButton::clicked, this, [this] { launch(escolherFiliais()); });
-    addCampo(rotulo, _filiaisVarias);
-    mostrarFiliais();
-}
-
-void FilterBar::mostrarFiliais()
-{
-    if (!_filiaisVarias)
-        return;
-    QStringList nomes;
-    for (const auto &f : filiaisDoFuncionario())
-        if (_selecionadas.contains(f.idFilial))
-            nomes << nomeDaFilial(f);
-    _filiaisVarias->setText(nomes.isEmpty() ? QStringLiteral("Filiais") : nomes.join(QStringLiteral(", ")));
+    // The platform's "choose several" field: its button and its dialog both read the label.
+    MultiSelectConfig config;
+    config.titulo = rotulo;
+    config.textoBotao = rotulo;
+    config.objectName = QStringLiteral("filiaisDialog");
+    _filiaisVarias = new MultiSelectField(config);
+    _filiaisVarias->botao()->setObjectName(QStringLiteral("filtroFiliais"));
+    QList<OpcaoMulti> opcoes;
+    for (const auto &f : filiais)
+        opcoes.append({f.idFilial, nomeDaFilial(f)});
+    _filiaisVarias->setOpcoes(opcoes);
+    _filiaisVarias->setSelecionados(_selecionadas);
+    connect(_filiaisVarias, &MultiSelectField::confirmado, this, [this](const QList<int> &ids) { _selecionadas = ids; });
+    addCampo(QString(), _filiaisVarias);
 }
 
 void FilterBar::setFiliaisSelecionadas(const QList<int> &ids)
@@ -149,35 +140,14 @@ void FilterBar::setFiliaisSelecionadas(const QList<int> &ids)
     _selecionadas = ids;
     if (_filialUnica)
         _filialUnica->setCurrentIndex(ids.isEmpty() ? -1 : _filialUnica->findData(ids.first()));
-    mostrarFiliais();
+    if (_filiaisVarias)
+        _filiaisVarias->setSelecionados(ids);
 }
 
 QCoro::Task<> FilterBar::escolherFiliais()
 {
-    QPointer<FilterBar> self(this);
-    auto *dialogo = new ModalDialog(this, true, QStringLiteral("Filiais"));
-    dialogo->setObjectName(QStringLiteral("filiaisDialog"));
-    QList<std::pair<int, QCheckBox *>> caixas;
-    for (const auto &f : filiaisDoFuncionario()) {
-        auto *caixa = new QCheckBox(nomeDaFilial(f), dialogo->card());
-        caixa->setChecked(_selecionadas.contains(f.idFilial));
-        dialogo->contentLayout()->addWidget(caixa);
-        caixas.append({f.idFilial, caixa});
-    }
-    dialogo->addAction(QStringLiteral("Cancelar"), [dialogo] { dialogo->finish(QDialog::Rejected); });
-    // The boxes are read on "Confirmar", while the dialog still holds them.
-    dialogo->addAction(QStringLiteral("Confirmar"), [self, dialogo, caixas] {
-        if (self) {
-            QList<int> ids;
-            for (const auto &[id, caixa] : caixas)
-                if (caixa->isChecked())
-                    ids << id;
-            self->_selecionadas = ids;
-            self->mostrarFiliais();
-        }
-        dialogo->finish(QDialog::Accepted);
-    });
-    co_await ModalDialog::openAndWait(dialogo);
+    if (_filiaisVarias)
+        co_await _filiaisVarias->escolher();
 }
 
 void FilterBar::addPeriodo(const QString &rotuloDe, const QString &rotuloAte, const char *chaveDe, const char *chaveAte,

@@ -12,6 +12,7 @@ class QAbstractButton;
 class QComboBox;
 class QDateEdit;
 class QHBoxLayout;
+class MultiSelectField;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -33,7 +34,8 @@ class FilterBar : public QWidget
 {
     Q_OBJECT
 public:
-    // One branch (a drop-down) or several (a field that opens a dialog of check boxes).
+    // One branch (a drop-down) or several (the multi-select field: its button and dialog read
+    // the label, and the chosen branches stand as chips under it).
     enum class Filiais { Uma, Varias };
     // Whether an empty text still goes into the query (as an empty value).
     enum class Envio { SePreenchido, Sempre };
@@ -98,7 +100,6 @@ private:
     enum class Parte { Filiais, Periodo, Texto };
 
     QHBoxLayout *linha();
-    void mostrarFiliais();
 
     QVBoxLayout *_linhas = nullptr;
     QHBoxLayout *_linha = nullptr;
@@ -107,7 +108,7 @@ private:
     QByteArray _chaveFiliais;
     QList<int> _selecionadas;
     QComboBox *_filialUnica = nullptr;
-    QPushButton *_filiaisVarias = nullptr;
+    MultiSelectField *_filiaisVarias = nullptr;
 
     QByteArray _chaveDe, _chaveAte;
     QString _formatoData;

@@ -329,5 +329,7 @@ QCoro::Task<> showModalListaAberturaFechamento(QWidget *context)
     auto *sheet = new BottomSheet(context);
     sheet->setAccessibleName(QStringLiteral("Lista de Aberturas e Fechamentos"));
     sheet->setBody(new ListaAberturaFechamento());
+    // Dragged by its top edge between 40 % and 95 % of the window; it opens at 70 %.
+    sheet->setResizable(0.40, 0.95, 0.70);
     co_await ModalDialog::openAndWait(sheet);
 }

@@ -67,11 +67,14 @@ public:
 
     // Opens the dialog (what a press on the button does); true when the user confirmed.
     QCoro::Task<bool> escolher();
+    // Whether its dialog is open (a press meanwhile opens no second one).
+    bool escolhendo() const { return _aberto; }
 
 Q_SIGNALS:
     void confirmado(const QList<int> &valores);
 
 private:
+    QCoro::Task<> abrir();
     void mostrarEscolhidos();
 
     MultiSelectConfig _config;

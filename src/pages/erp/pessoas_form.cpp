@@ -12,11 +12,11 @@
 #include "widgets/icons.h"
 #include "widgets/masked_input.h"
 #include "widgets/modais.h"
+#include "widgets/multi_select_field.h"
 
 #include <QComboBox>
 #include <QDebug>
 #include <QEvent>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -268,12 +268,20 @@ void PessoasForm::montar()
     });
     root->addWidget(campo(this, QStringLiteral("Paises"), _paisCombo));
 
-    _classificacaoField = new QPushButton();
-    _classificacaoField->setObjectName(QStringLiteral("campoMultiplo"));
-    _classificacaoField->setCursor(Qt::PointingHandCursor);
-    _classificacaoField->setAutoDefault(false);
-    connect(_classificacaoField, &QPushButton::clicked, this, [this] { launch(escolherClassificacoes()); });
-    root->addWidget(campo(this, QStringLiteral("Tipo Clasificação"), _classificacaoField));
+    // The field reads its name; the chosen classifications stand as chips under it.
+    MultiSelectConfig classificacao;
+    classificacao.titulo = QStringLiteral("Selecione ");
+    classificacao.textoBotao = QStringLiteral("Tipo Clasificação");
+    classificacao.pesquisavel = true;
+    classificacao.objectName = QStringLiteral("classificacaoPicker");
+    _classificacaoField = new MultiSelectField(classificacao, this);
+    _classificacaoField->botao()->setObjectName(QStringLiteral("campoMultiplo"));
+    _classificacaoField->botao()->setFixedHeight(40);
+    connect(_classificacaoField, &MultiSelectField::confirmado, this, [this](const QList<int> &ids) {
+        _classificacoes = ids;
+        redesenhar();
+    });
+    root->addWidget(_classificacaoField);
 
     auto *botoes = linha();
     botoes->addStretch(1);
@@ -318,10 +326,11 @@ void PessoasForm::redesenhar()
     for (const auto &p : _paises)
         paises.append({p.pais.value_or(QString()), p.codigoIbge.value_or(QString())});
     FormKit::fill(_paisCombo, paises, _pais);
-    QStringList escolhidas;
-    for (int id : _classificacoes)
-        escolhidas << EnderecoServices::textoDe(_tiposClassificacao, id).value_or(QString::number(id));
-    _classificacaoField->setText(escolhidas.isEmpty() ? QStringLiteral("Tipo Clasificação") : escolhidas.join(QStringLiteral(", ")));
+    QList<OpcaoMulti> tipos;
+    for (const auto &[id, descricao] : _tiposClassificacao)
+        tipos.append({id, descricao});
+    _classificacaoField->setOpcoes(tipos);
+    _classificacaoField->setSelecionados(_classificacoes);
     if (auto *sheet = qobject_cast<BottomSheet *>(window()))
         sheet->fitContent();
 }
@@ -685,53 +694,4 @@ QCoro::Task<> PessoasForm::escolherData()
         co_return;
     _dataNascimento = *escolhida;
     _dataField->setText(_dataNascimento->toString(QStringLiteral("dd/MM/yyyy")));
-}
-
-QCoro::Task<> PessoasForm::escolherClassificacoes()
-{
-    QPointer<PessoasForm> self(this);
-    auto *dialog = new ModalDialog(this, true, QStringLiteral("Selecione "));
-    dialog->setObjectName(QStringLiteral("classificacaoPicker"));
-    auto *busca = new QLineEdit(dialog->card());
-    busca->setObjectName(QStringLiteral("buscaClassificacao"));
-    busca->setPlaceholderText(QStringLiteral("Pesquisar"));
-    busca->setAccessibleName(QStringLiteral("Pesquisar"));
-    dialog->contentLayout()->addWidget(busca);
-    auto *chips = new QWidget(dialog->card());
-    auto *grade = new QGridLayout(chips);
-    grade->setContentsMargins(0, 0, 0, 0);
-    QList<QPushButton *> botoes;
-    int i = 0;
-    for (const auto &[id, descricao] : _tiposClassificacao) {
-        auto *chip = new QPushButton(descricao, chips);
-        chip->setObjectName(QStringLiteral("chip"));
-        chip->setCheckable(true);
-        chip->setChecked(_classificacoes.contains(id));
-        chip->setProperty("idClassificacao", id);
-        chip->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #79747E; border-radius: 8px; padding: 6px 12px; }"
-                                           " QPushButton:checked { background: #E8DEF8; border-color: #6750A4; }"));
-        grade->addWidget(chip, i / 3, i % 3);
-        botoes << chip;
-        ++i;
-    }
-    dialog->contentLayout()->addWidget(chips);
-    connect(busca, &QLineEdit::textChanged, chips, [botoes](const QString &filtro) {
-        for (auto *b : botoes)
-            b->setVisible(b->text().contains(filtro, Qt::CaseInsensitive));
-    });
-    auto escolhidas = std::make_shared<std::optional<QList<int>>>();
-    dialog->addAction(QStringLiteral("CANCELAR"), [dialog] { dialog->finish(ModalDialog::Dismissed); });
-    dialog->addAction(QStringLiteral("CONFIRMAR"), [dialog, botoes, escolhidas] {
-        QList<int> ids;
-        for (auto *b : botoes)
-            if (b->isChecked())
-                ids << b->property("idClassificacao").toInt();
-        *escolhidas = ids;
-        dialog->finish(QDialog::Accepted);
-    });
-    co_await ModalDialog::openAndWait(dialog);
-    if (!self || !*escolhidas)
-        co_return;
-    _classificacoes = **escolhidas;
-    redesenhar();
 }

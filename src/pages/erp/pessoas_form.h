@@ -12,6 +12,7 @@
 #include <optional>
 
 class MaskedInput;
+class MultiSelectField;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -64,7 +65,6 @@ private:
     // request superseded this one). Throws on failure.
     QCoro::Task<bool> carregarCidades();
     QCoro::Task<> escolherData();
-    QCoro::Task<> escolherClassificacoes();
     QCoro::Task<> abrirBuscaPessoa();
     void fechar(std::optional<Pessoas> resultado);
 
@@ -100,7 +100,7 @@ private:
     QComboBox *_ufCombo = nullptr;
     QComboBox *_cidadeCombo = nullptr;
     QComboBox *_paisCombo = nullptr;
-    QPushButton *_classificacaoField = nullptr;
+    MultiSelectField *_classificacaoField = nullptr;
     QPushButton *_buscarClienteButton = nullptr;
     QPushButton *_listaButton = nullptr;
     QWidget *_linhaPj = nullptr;
