@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QToolButton>
 #include <QUrlQuery>
 
@@ -194,8 +195,9 @@ void MdfeFormTest::marcarCidades(MultiSelectField *campo, const QStringList &rot
         QVERIFY2(chip, qPrintable(rotulo));
         QTest::mouseClick(chip, Qt::LeftButton);
     }
+    QSignalSpy confirmado(campo, &MultiSelectField::confirmado);
     QVERIFY(clickButton(d, QStringLiteral("CONFIRMAR")));
-    QTRY_VERIFY(openDialog() != d);
+    QTRY_COMPARE(confirmado.size(), 1);
 }
 
 // --- Rules -------------------------------------------------------------------------------
@@ -407,6 +409,7 @@ void MdfeFormTest::falhaMantemForm()
     QVERIFY(_form && !_sheetDone);
     QCOMPARE(in<QLineEdit>("placa")->text(), QStringLiteral("ABC1D23"));
     _api.on("POST", QStringLiteral("Fiscal/MDFe"), FakeApi::Reply::ok(true));
+    QTRY_VERIFY(findButton(openDialog(), QStringLiteral("Salvar e Continuar Depois"))->isEnabled());
     QVERIFY(clickButton(openDialog(), QStringLiteral("Salvar e Continuar Depois")));
     QTRY_VERIFY(openDialog() && openDialog()->objectName() == QStringLiteral("successModal"));
 }
@@ -516,7 +519,7 @@ void MdfeFormTest::cidadesEChavesNaTela()
     QCOMPARE(chave->placeholderText(), QStringLiteral("Chaves CTes #1"));
     QTest::keyClicks(chave, QStringLiteral("4324 1"));
     QCOMPARE(_form->estado().municipiosDescarrega.at(1).chCtes, QList<QString>{QStringLiteral("4324 1")});
-    grab(openDialog(), QStringLiteral("mdfe_form_chaves"));
+    grab(_form, QStringLiteral("mdfe_form_chaves"));
     // Confirmed again without São Paulo: Campinas keeps what was typed for it.
     marcarCidades(descarrega, {QStringLiteral("São Paulo")});
     QCOMPARE(_form->estado().municipiosDescarrega.size(), 1);

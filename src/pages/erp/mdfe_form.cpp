@@ -627,7 +627,10 @@ QCoro::Task<> MdfeForm::registrarNFe(bool emite)
         co_await showErrorModal(this, mensagem);
         co_return;
     }
+    // The two save buttons wait while the request runs: the manifest is posted once.
     _registrando = true;
+    _transmitir->setEnabled(false);
+    _continuar->setEnabled(false);
     FormSave::Request pedido(FormSave::Method::post, R::caminhoRegistro(_estado, emite), R::corpo(_estado),
                              QStringLiteral("Ocorreu um erro ao registrar o MDFe"));
     // A reply without content registered nothing: it is told like any other failure.
@@ -639,11 +642,12 @@ QCoro::Task<> MdfeForm::registrarNFe(bool emite)
     if (!self)
         co_return;
     _registrando = false;
-    if (!salvo)
+    if (!salvo) {
+        _transmitir->setEnabled(true);
+        _continuar->setEnabled(true);
         co_return; // the failure was shown; everything typed stays for another try
+    }
     _registrado = true;
-    _transmitir->setEnabled(false);
-    _continuar->setEnabled(false);
     Callback fechar = [self] {
         if (self)
             Q_EMIT self->fecharSolicitado();
