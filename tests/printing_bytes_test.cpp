@@ -135,6 +135,7 @@ class PrintingBytesTest : public QObject
 private Q_SLOTS:
     void escPosImage_data();
     void escPosImage();
+    void escPosSpeckledAgainstTheRule();
     void cutAlone();
     void pdfWithoutPageGivesOnlyTheCut();
     void blankTransparentPagePrintsNoDots();
@@ -178,6 +179,12 @@ void PrintingBytesTest::escPosImage_data()
     QTest::newRow("transparency on white")
         << alpha << bytes({0x1B, 0x2A, 0x21, 0x03, 0x00, 0x00, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0A});
 
+    // An opaque image whose unused byte holds zero is still opaque: black prints.
+    QImage rgb32(1, 1, QImage::Format_RGB32);
+    reinterpret_cast<QRgb *>(rgb32.scanLine(0))[0] = 0x00000000u;
+    QTest::newRow("RGB32 with a zero unused byte")
+        << rgb32 << bytes({0x1B, 0x2A, 0x21, 0x01, 0x00, 0x80, 0x00, 0x00, 0x0A});
+
     // Width as two bytes, low first: 300 = 0x012C.
     QTest::newRow("width 300") << greys({QList<int>(300, 255)})
                                << bytes({0x1B, 0x2A, 0x21, 0x2C, 0x01}) + QByteArray(900, '\0') + bytes({0x0A});
@@ -188,6 +195,50 @@ void PrintingBytesTest::escPosImage()
     QFETCH(QImage, image);
     QFETCH(QByteArray, expected);
     QCOMPARE(EscPos::image(image).toHex(' '), (imageStart + expected + imageEnd).toHex(' '));
+}
+
+// Every pixel of a speckled image with transparency, against the dot rule written out
+// pixel by pixel: grey 0.299 R + 0.587 G + 0.114 B on white below 128.
+void PrintingBytesTest::escPosSpeckledAgainstTheRule()
+{
+    const int width = 37, height = 53; // neither a multiple of 8 nor of 24
+    QImage image(width, height, QImage::Format_ARGB32);
+    quint32 seed = 12345;
+    auto next = [&seed] { seed = seed * 1103515245u + 12345u; return (seed >> 16) & 0xFF; };
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgba(int(next()), int(next()), int(next()), int(next())));
+    const auto prints = [&](int x, int y) {
+        const QRgb p = image.convertToFormat(QImage::Format_ARGB32_Premultiplied).pixel(x, y);
+        const int paper = 255 - qAlpha(p);
+        return 299 * (qRed(p) + paper) + 587 * (qGreen(p) + paper) + 114 * (qBlue(p) + paper) < 128000;
+    };
+    QByteArray expected;
+    for (int band = 0; band * 24 < height; ++band) {
+        expected += bytes({0x1B, 0x2A, 0x21, width, 0x00});
+        for (int x = 0; x < width; ++x)
+            for (int b = 0; b < 3; ++b) {
+                int byte = 0;
+                for (int bit = 0; bit < 8; ++bit) {
+                    const int y = band * 24 + b * 8 + bit;
+                    if (y < height && prints(x, y))
+                        byte |= 0x80 >> bit;
+                }
+                expected += char(byte);
+            }
+        expected += char(0x0A);
+    }
+    QCOMPARE(EscPos::image(image).toHex(' '), (imageStart + expected + imageEnd).toHex(' '));
+    QString hex;
+    for (int y = 0; y < height; ++y)
+        for (int group = 0; group * 8 < width; ++group) {
+            int byte = 0;
+            for (int bit = 0; bit < 8; ++bit)
+                if (group * 8 + bit < width && prints(group * 8 + bit, y))
+                    byte |= 0x80 >> bit;
+            hex += QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0'));
+        }
+    QCOMPARE(PrinterService::convertImageToHex(image), hex);
 }
 
 void PrintingBytesTest::cutAlone()

@@ -3,6 +3,10 @@
 #include "platform/mono.h"
 #include "core/app_error.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 namespace EscPos {
 
 namespace {
@@ -11,6 +15,17 @@ constexpr char ESC = 0x1B;
 constexpr char GS = 0x1D;
 constexpr char LF = 0x0A;
 constexpr int bandHeight = 24;
+
+// Eight rows of dots (each `width` bytes of 0 or 1, one after the other) into one byte per
+// column, the first row in the high bit.
+void packBits(const std::uint8_t *dots, int width, std::uint8_t *packed)
+{
+    const std::uint8_t *r0 = dots, *r1 = r0 + width, *r2 = r1 + width, *r3 = r2 + width;
+    const std::uint8_t *r4 = r3 + width, *r5 = r4 + width, *r6 = r5 + width, *r7 = r6 + width;
+    for (int x = 0; x < width; ++x)
+        packed[x] = std::uint8_t((r0[x] << 7) | (r1[x] << 6) | (r2[x] << 5) | (r3[x] << 4) | (r4[x] << 3) | (r5[x] << 2)
+                                 | (r6[x] << 1) | r7[x]);
+}
 } // namespace
 
 QByteArray image(const QImage &source)
@@ -31,25 +46,34 @@ QByteArray image(const QImage &source)
     out.append(FS).append('.');
     out.append(ESC).append('3').append(char(0));
 
-    QByteArray columns(3 * width, '\0');
+    // Each band is three bytes per column, each byte eight dot rows, the top row in its high
+    // bit. The dots of eight rows are read first, one row at a time, then packed column by
+    // column: both passes are straight loops over the width.
+    std::vector<std::uint8_t> dots(std::size_t(8) * width);
+    std::vector<std::uint8_t> packed(static_cast<std::size_t>(width));
     for (int band = 0; band < bands; ++band) {
-        columns.fill('\0');
-        char *column = columns.data();
-        const int top = band * bandHeight;
-        const int rows = qMin(bandHeight, height - top);
-        for (int dy = 0; dy < rows; ++dy) {
-            const auto *line = reinterpret_cast<const QRgb *>(pixels.constScanLine(top + dy));
-            const int byteInColumn = dy / 8;
-            const char bit = char(0x80 >> (dy % 8));
-            for (int x = 0; x < width; ++x) {
-                if (Mono::isBlack(line[x]))
-                    column[3 * x + byteInColumn] |= bit;
-            }
-        }
         out.append(ESC).append('*').append(char(33));
         out.append(char(width & 0xFF)).append(char((width >> 8) & 0xFF));
-        out.append(columns);
+        const qsizetype start = out.size();
+        out.append(qsizetype(3) * width, '\0');
         out.append(LF);
+        auto *column = reinterpret_cast<std::uint8_t *>(out.data() + start);
+        for (int group = 0; group < 3; ++group) {
+            const int top = band * bandHeight + group * 8;
+            const int rows = qBound(0, height - top, 8);
+            if (rows == 0)
+                break; // the rest of the band is white: its bytes are already zero
+            for (int dy = 0; dy < 8; ++dy) {
+                std::uint8_t *row = dots.data() + std::size_t(dy) * width;
+                if (dy < rows)
+                    Mono::rowDots(pixels, top + dy, row);
+                else
+                    std::fill(row, row + width, std::uint8_t(0));
+            }
+            packBits(dots.data(), width, packed.data());
+            for (int x = 0; x < width; ++x)
+                column[3 * x + group] = packed[std::size_t(x)];
+        }
     }
     out.append(ESC).append('2');
     return out;

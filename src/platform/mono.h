@@ -2,15 +2,17 @@
 
 #include <QImage>
 #include <QRgb>
+#include <cstdint>
 
 // One-bit decisions for thermal printers. Pixels are read premultiplied and laid on white
 // paper first, so a transparent pixel is white and a half-transparent black is a grey.
 namespace Mono {
 
-// The image in the one format the pixel loops read.
+// The image in a format the pixel loops read: opaque RGB32 and premultiplied ARGB32 as they
+// are, anything else converted to premultiplied ARGB32.
 inline QImage premultiplied(const QImage &image)
 {
-    return image.format() == QImage::Format_ARGB32_Premultiplied
+    return image.format() == QImage::Format_ARGB32_Premultiplied || image.format() == QImage::Format_RGB32
         ? image : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
@@ -25,21 +27,13 @@ inline bool isBlack(QRgb premultipliedPixel)
     return 299 * r + 587 * g + 114 * b < 128 * 1000;
 }
 
+// The dots of row `y` of an image from premultiplied(): dots[x] is 1 where pixel x prints
+// (as isBlack decides; an RGB32 pixel is opaque whatever its unused byte holds), else 0.
+// One pass over the row without branches, which the compiler turns into vector code.
+void rowDots(const QImage &image, int y, std::uint8_t *dots);
+
 // The image laid on white paper, opaque: each channel c of a premultiplied pixel with
 // alpha a becomes c + 255 - a, exactly what isBlack() reads.
-inline QImage onWhite(const QImage &image)
-{
-    const QImage source = premultiplied(image);
-    QImage out(source.size(), QImage::Format_RGB32);
-    for (int y = 0; y < source.height(); ++y) {
-        const auto *in = reinterpret_cast<const QRgb *>(source.constScanLine(y));
-        auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
-        for (int x = 0; x < source.width(); ++x) {
-            const int paper = 255 - qAlpha(in[x]);
-            line[x] = qRgb(qRed(in[x]) + paper, qGreen(in[x]) + paper, qBlue(in[x]) + paper);
-        }
-    }
-    return out;
-}
+QImage onWhite(const QImage &image);
 
 } // namespace Mono

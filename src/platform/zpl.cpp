@@ -2,6 +2,9 @@
 
 #include "platform/mono.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace Zpl {
 
 int labelWidthDots(int paperCode, int dpi)
@@ -23,16 +26,14 @@ QString imageToHex(const QImage &source)
 
     QByteArray hex(qsizetype(2) * bytesPerRow * height, '0');
     char *out = hex.data();
+    // A row's dots, padded with white up to a whole byte.
+    std::vector<std::uint8_t> dots(std::size_t(bytesPerRow) * 8, 0);
     for (int y = 0; y < height; ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(pixels.constScanLine(y));
+        Mono::rowDots(pixels, y, dots.data());
         for (int group = 0; group < bytesPerRow; ++group) {
-            unsigned byte = 0;
-            const int first = group * 8;
-            const int last = qMin(first + 8, width);
-            for (int x = first; x < last; ++x) {
-                if (Mono::isBlack(line[x]))
-                    byte |= 0x80u >> (x - first);
-            }
+            const std::uint8_t *d = dots.data() + std::size_t(group) * 8;
+            const unsigned byte = (d[0] << 7) | (d[1] << 6) | (d[2] << 5) | (d[3] << 4) | (d[4] << 3) | (d[5] << 2)
+                | (d[6] << 1) | d[7];
             *out++ = digits[byte >> 4];
             *out++ = digits[byte & 0x0F];
         }

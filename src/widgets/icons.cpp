@@ -310,4 +310,25 @@ QIcon pdf(QColor color)
     });
 }
 
+// The accounts' actions.
+
+QIcon atualizar(QColor color)
+{
+    return draw(color, [](QPainter &p) {
+        p.drawArc(QRectF(10, 10, 28, 28), 60 * 16, 300 * 16);
+        p.drawLine(QPointF(31, 6), QPointF(31.2, 13.4));
+        p.drawLine(QPointF(31.2, 13.4), QPointF(24, 14));
+    });
+}
+
+QIcon pagamentos(QColor color)
+{
+    return draw(color, [](QPainter &p) {
+        p.drawRoundedRect(QRectF(5, 13, 38, 22), 3, 3);
+        p.drawEllipse(QRectF(18, 18, 12, 12));
+        p.drawLine(QPointF(10, 24), QPointF(12, 24));
+        p.drawLine(QPointF(36, 24), QPointF(38, 24));
+    });
+}
+
 } // namespace Icons

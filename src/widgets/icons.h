@@ -32,4 +32,8 @@ QIcon compartilhar(QColor color = QColor(0x49, 0x45, 0x4f));   // three joined d
 QIcon cartaCorrecao(QColor color = QColor(0x49, 0x45, 0x4f));  // a page with a pencil
 QIcon cancelar(QColor color = QColor(0xb3, 0x26, 0x1e));       // a cross in a circle
 QIcon pdf(QColor color = QColor(0x49, 0x45, 0x4f));            // a page with a folded corner
+
+// The accounts' actions.
+QIcon atualizar(QColor color = QColor(0x49, 0x45, 0x4f));      // a circling arrow
+QIcon pagamentos(QColor color = QColor(0x49, 0x45, 0x4f));     // a banknote
 } // namespace Icons

@@ -1,5 +1,6 @@
 // Receipt printing speed: an 80 mm receipt's PDF page to printer bytes, as the interface
 // thread does it when the user prints. Run with `./dev bench`.
+#include "platform/escpos.h"
 #include "platform/pdf_raster.h"
 #include "receipt_pdf.h"
 #include "services/file_output.h"
@@ -35,6 +36,21 @@ void zpl(benchmark::State &state)
     state.counters["bytes"] = double(size);
 }
 
+// The image step alone: the rasterised page (about 632 x 1608 at 200 dpi) to ESC/POS bytes,
+// with the time per pixel.
+void escPosImage(benchmark::State &state)
+{
+    const auto page = PdfRaster::firstPage(FileOutput::decodeBase64(receipt), 200);
+    const QImage image = page.value_or(QImage());
+    for (auto _ : state) {
+        const QByteArray bytes = EscPos::image(image);
+        benchmark::DoNotOptimize(bytes.constData());
+    }
+    state.counters["pixels"] = double(image.width()) * image.height();
+    state.counters["s/pixel"] = benchmark::Counter(double(image.width()) * image.height(),
+                                                   benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 // The share of the page's rasterising in both.
 void rasterOnly(benchmark::State &state)
 {
@@ -49,6 +65,7 @@ void rasterOnly(benchmark::State &state)
 
 BENCHMARK(escPos)->Unit(benchmark::kMillisecond);
 BENCHMARK(zpl)->Unit(benchmark::kMillisecond);
+BENCHMARK(escPosImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(rasterOnly)->Arg(200)->Arg(203)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

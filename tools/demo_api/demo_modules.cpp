@@ -4,9 +4,11 @@
 // One line per module with routes of its own; each module keeps them in demo_<module>.cpp.
 
 void registrarMdfe(FakeApi &api);
+void registrarContas(FakeApi &api);
 
 void registrarModulos(FakeApi &api)
 {
     (void)api;
     registrarMdfe(api);
+    registrarContas(api);
 }

@@ -1,6 +1,10 @@
 #include "pages/erp/contasPagar_list.h"
 
-ContasPagarList::ContasPagarList(QWidget *parent) : ModulePage(QStringLiteral("Contas a Pagar"), Icons::money, parent)
+#include "pages/erp/contasPagar_form.h"
+
+ContasPagarList::ContasPagarList(QWidget *parent) : ContaListPage(tipoContasPagar(), parent) {}
+
+QCoro::Task<> abrirModalDataPagamento(QWidget *context, ContasPagar conta)
 {
-    setObjectName(QStringLiteral("ContasPagarList"));
+    co_await abrirModalDataPagamento(context, tipoContasPagar(), ContasPagarForm::dados(conta));
 }

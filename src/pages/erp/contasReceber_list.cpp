@@ -1,6 +1,10 @@
 #include "pages/erp/contasReceber_list.h"
 
-ContaReceberList::ContaReceberList(QWidget *parent) : ModulePage(QStringLiteral("Contas a Receber"), Icons::money, parent)
+#include "pages/erp/contasReceber_form.h"
+
+ContaReceberList::ContaReceberList(QWidget *parent) : ContaListPage(tipoContaReceber(), parent) {}
+
+QCoro::Task<> abrirModalDataPagamento(QWidget *context, ContaReceber conta)
 {
-    setObjectName(QStringLiteral("ContaReceberList"));
+    co_await abrirModalDataPagamento(context, tipoContaReceber(), ContaReceberForm::dados(conta));
 }

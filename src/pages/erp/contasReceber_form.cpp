@@ -1,0 +1,25 @@
+#include "pages/erp/contasReceber_form.h"
+
+_ContaReceberFormState::_ContaReceberFormState(QWidget *parent) : ContaFormState(tipoContaReceber(), parent) {}
+
+ContaDados ContaReceberForm::dados(const ContaReceber &c)
+{
+    return {c.idContaReceber, c.idFilial,       c.cliente,         c.valorTotal, c.descricao,
+            c.dataVencimento, c.dataLancamento, c.qtdParcelamento, c.parcelas, c.contaPaga};
+}
+
+QCoro::Task<> ContaReceberForm::show(QWidget *context, std::optional<ContaReceber> conta)
+{
+    std::optional<ContaDados> d;
+    if (conta)
+        d = dados(*conta);
+    co_await abrir(context, std::move(d));
+}
+
+QCoro::Task<> ContaReceberForm::abrir(QWidget *context, std::optional<ContaDados> conta)
+{
+    auto *form = new _ContaReceberFormState();
+    if (conta)
+        form->setContaPagar(*conta);
+    co_await ContaFormState::abrir(context, form);
+}

@@ -1,0 +1,57 @@
+#include "platform/mono.h"
+
+// The loops below run once per pixel of every receipt printed: this file is compiled with
+// the optimiser's vectoriser (see CMakeLists.txt), and the loops are written without
+// branches or calls so that it can use it.
+
+namespace Mono {
+
+namespace {
+
+// 299 R + 587 G + 114 B < 128000, per pixel, with the paper already added.
+inline std::uint8_t dot(std::uint32_t r, std::uint32_t g, std::uint32_t b)
+{
+    return std::uint8_t(299 * r + 587 * g + 114 * b < 128 * 1000);
+}
+
+} // namespace
+
+void rowDots(const QImage &image, int y, std::uint8_t *dots)
+{
+    const auto *line = reinterpret_cast<const std::uint32_t *>(image.constScanLine(y));
+    const int width = image.width();
+    if (image.format() == QImage::Format_RGB32) {
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t p = line[x];
+            dots[x] = dot((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+        }
+        return;
+    }
+    for (int x = 0; x < width; ++x) {
+        const std::uint32_t p = line[x];
+        const std::uint32_t paper = 255 - (p >> 24);
+        dots[x] = dot(((p >> 16) & 0xFF) + paper, ((p >> 8) & 0xFF) + paper, (p & 0xFF) + paper);
+    }
+}
+
+QImage onWhite(const QImage &image)
+{
+    const QImage source = premultiplied(image);
+    if (source.format() == QImage::Format_RGB32)
+        return source;
+    QImage out(source.size(), QImage::Format_RGB32);
+    const int width = source.width();
+    for (int y = 0; y < source.height(); ++y) {
+        const auto *in = reinterpret_cast<const std::uint32_t *>(source.constScanLine(y));
+        auto *line = reinterpret_cast<std::uint32_t *>(out.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t p = in[x];
+            const std::uint32_t paper = 255 - (p >> 24);
+            line[x] = 0xFF000000u | (((((p >> 16) & 0xFF) + paper) & 0xFF) << 16)
+                | (((((p >> 8) & 0xFF) + paper) & 0xFF) << 8) | (((p & 0xFF) + paper) & 0xFF);
+        }
+    }
+    return out;
+}
+
+} // namespace Mono
