@@ -517,6 +517,7 @@ void MdfeFormTest::cidadesEChavesNaTela()
     QLineEdit *chave = nullptr;
     QTRY_VERIFY((chave = cards().at(1)->findChild<QLineEdit *>(QStringLiteral("chave"))) && chave->isVisible());
     QCOMPARE(chave->placeholderText(), QStringLiteral("Chaves CTes #1"));
+    QTRY_COMPARE(chave->window()->focusWidget(), chave); // the new key is typed at once
     QTest::keyClicks(chave, QStringLiteral("4324 1"));
     QCOMPARE(_form->estado().municipiosDescarrega.at(1).chCtes, QList<QString>{QStringLiteral("4324 1")});
     grab(_form, QStringLiteral("mdfe_form_chaves"));

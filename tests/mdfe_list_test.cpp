@@ -233,14 +233,19 @@ void MdfeListTest::falhaMostrada()
 
 void MdfeListTest::cartoes()
 {
-    abrir(json::array({mdfe(1, "Autorizado"),
+    const std::string chave44 = "41261211222333000181580010000000411000000410";
+    abrir(json::array({mdfe(1, "Autorizado", {{"chave", chave44}}),
                        mdfe(2, nullptr, {{"idMdfeNuvemFiscal", nullptr}, {"numeroMdFe", nullptr}, {"chave", nullptr},
                                          {"dataEmissao", nullptr}, {"totVCarga", nullptr}})}));
     QCOMPARE(_list->lista()->cartoes().size(), 2);
     QCOMPARE(texto(cartao(0), "numero"), QStringLiteral("Nº: 41"));
     QCOMPARE(texto(cartao(0), "numeroLocal"), QStringLiteral("Nº Local: 1"));
     QCOMPARE(texto(cartao(0), "status"), QStringLiteral("Status: Autorizado"));
-    QCOMPARE(texto(cartao(0), "chave"), QStringLiteral("Chave: 41261"));
+    QCOMPARE(texto(cartao(0), "chave"), QStringLiteral("Chave: 41261211222333000181580010000000411000000410"));
+    // The 44 digits break inside rather than run past the card's edge.
+    auto *linhaChave = cartao(0)->findChild<QLabel *>(QStringLiteral("chave"));
+    QTRY_VERIFY(linhaChave->height() >= 2 * linhaChave->fontMetrics().height());
+    QVERIFY(linhaChave->geometry().right() <= cartao(0)->contentsRect().right());
     QCOMPARE(texto(cartao(0), "dataEmissao"), QStringLiteral("Data Emissão: 16/12/2026"));
     QCOMPARE(texto(cartao(0), "total"), QStringLiteral("Total: R$ 1234,50"));
     QCOMPARE(texto(cartao(1), "numero"), QStringLiteral("Nº: Não encontrado"));

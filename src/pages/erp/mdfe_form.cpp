@@ -227,6 +227,8 @@ private:
             h->addWidget(field, 1);
             h->addWidget(excluir);
             _linhas->addWidget(row);
+            if (isVisible())
+                row->show(); // at once, so that a new key's field can take the focus
             _campos.append(field);
         }
         if (auto *sheet = qobject_cast<BottomSheet *>(window()))

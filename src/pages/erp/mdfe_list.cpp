@@ -154,7 +154,8 @@ QWidget *MdfeList::criarCartao(const Mdfe &m, QWidget *pai)
     l->setContentsMargins(12, 8, 8, 4);
     l->setSpacing(2);
     auto linha = [&](const QString &nome, const QString &texto, bool negrito) {
-        l->addWidget(FormKit::plainLabel(texto, cartao, {.objectName = nome, .bold = negrito, .wordWrap = true}));
+        l->addWidget(FormKit::plainLabel(texto, cartao,
+                                         {.objectName = nome, .bold = negrito, .wordWrap = true, .wrapAnywhere = true}));
     };
     const QString naoEncontrado = QStringLiteral("Não encontrado");
     linha(QStringLiteral("numero"), QStringLiteral("Nº: ") + (m.numeroMdFe ? numeroDe(m) : naoEncontrado), true);
