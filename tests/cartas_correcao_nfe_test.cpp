@@ -1,3 +1,4 @@
+#include "fake_save_file.h"
 #include "platform/save_file_dialog.h"
 #include "test_support.h"
 #include "widgets/cartas_correcao_nfe_list.h"
@@ -13,18 +14,6 @@ using namespace TestSupport;
 using json = nlohmann::json;
 
 namespace {
-
-class FakeSaveFile : public SaveFileDialog
-{
-public:
-    QCoro::Task<std::optional<QString>> getSaveFileName(QWidget *, QString proposedName) override
-    {
-        proposed.append(proposedName);
-        co_return answer;
-    }
-    std::optional<QString> answer;
-    QStringList proposed;
-};
 
 NFeCartaDeCorrecao carta(std::optional<QString> id, std::optional<QString> correcao, std::optional<QString> status,
                          std::optional<QString> pdf, std::optional<QString> xml)

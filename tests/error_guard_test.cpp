@@ -22,6 +22,7 @@ private Q_SLOTS:
     void unwritableDirectory();
     void secretsLeaveNoTrace_data();
     void secretsLeaveNoTrace();
+    void longLinesAreCapped();
 
 private:
     static QString readLog()
@@ -134,6 +135,26 @@ void ErrorGuardTest::secretsLeaveNoTrace()
     QCOMPARE(console.lines().value(1), expected);
     QVERIFY2(readLog().contains("] Qt Error: " + expected + "\nnull\n\n"), qPrintable(readLog()));
     QVERIFY2(readLog().contains("] Uncaught Error: " + expected + "\nnull\n\n"), qPrintable(readLog()));
+    Secrets::clearForTesting();
+}
+
+// A megabyte line reaches the console and the log as 400 characters and "…"; a secret that
+// the cut would halve is removed whole first.
+void ErrorGuardTest::longLinesAreCapped()
+{
+    Secrets::clearForTesting();
+    const QString secret = QStringLiteral("segredo-de-20-letras");
+    Secrets::add(secret);
+    const QString line = QString(390, QLatin1Char('a')) + secret + QString(1024 * 1024, QLatin1Char('b'));
+    TestSupport::MessageCapture console;
+    qDebug().noquote() << line;
+    ErrorGuard::reportUncaught(line);
+    QCOMPARE(console.lines().value(0), QString(390, QLatin1Char('a')) + QStringLiteral("***bbbbbbb\u2026"));
+    const QString log = readLog();
+    QVERIFY2(log.contains(QStringLiteral("] Uncaught Error: ") + QString(384, QLatin1Char('a')) + QStringLiteral("\u2026\n\n")),
+             qPrintable(log.left(600)));
+    QVERIFY(!log.contains(QStringLiteral("segr")));
+    QVERIFY2(log.size() < 500, qPrintable(QString::number(log.size())));
     Secrets::clearForTesting();
 }
 

@@ -1,3 +1,4 @@
+#include "fake_save_file.h"
 #include "core/app_error.h"
 #include "platform/save_file_dialog.h"
 #include "services/file_output.h"
@@ -11,20 +12,6 @@
 using namespace TestSupport;
 
 namespace {
-
-class FakeSaveFile : public SaveFileDialog
-{
-public:
-    QCoro::Task<std::optional<QString>> getSaveFileName(QWidget *, QString proposedName) override
-    {
-        proposed.append(proposedName);
-        // A copy: QCoro moves from what co_return names.
-        const std::optional<QString> chosen = answer;
-        co_return chosen;
-    }
-    std::optional<QString> answer;
-    QStringList proposed;
-};
 
 QByteArray contents(const QString &path)
 {

@@ -287,6 +287,10 @@ void HttpServicesTest::faults_data()
     QTest::newRow("stalled after the headers") << false << Reply::stallAfterHeaders() << parada;
     QTest::newRow("stalled after a 500") << false << Reply::stallAfterHeaders(500) << parada;
     QTest::newRow("one byte at a time") << false << Reply::dribble(20) << lenta;
+    // Bytes keep coming, the status line too: the deadline ends it, not the inactivity.
+    QTest::newRow("the whole response one byte at a time") << false << Reply::dribbleWhole(100) << lenta;
+    QTest::newRow("the token one byte at a time") << true << Reply::dribbleWhole(100) << lenta;
+    QTest::newRow("compression bomb") << false << Reply::gzipBomb(8 * 1024 * 1024) << grande;
     QTest::newRow("oversized, length declared") << false << Reply::oversized(4097, true) << grande;
     QTest::newRow("oversized, length not declared") << false << Reply::oversized(9000, false) << grande;
     QTest::newRow("at the size limit") << false << Reply::oversized(4096, true) << QString();
@@ -336,6 +340,8 @@ void HttpServicesTest::headerValuesArePrintableAscii_data()
     QTest::newRow("NUL") << QString(QChar(0)) << false;
     QTest::newRow("DEL") << QString(QChar(0x7f)) << false;
     QTest::newRow("Latin-1") << QStringLiteral("\u00e9") << false;
+    QTest::newRow("16 KB") << QString(16 * 1024, QLatin1Char('a')) << true;
+    QTest::newRow("16 KB and a byte") << QString(16 * 1024 + 1, QLatin1Char('a')) << false;
 }
 
 void HttpServicesTest::headerValuesArePrintableAscii()

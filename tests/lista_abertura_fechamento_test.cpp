@@ -1,3 +1,4 @@
+#include "fake_save_file.h"
 #include "core/app_error.h"
 #include "fake_ws.h"
 #include "services/error_guard.h"
@@ -15,17 +16,6 @@
 using namespace TestSupport;
 
 namespace {
-
-class FakeSaveFile : public SaveFileDialog
-{
-public:
-    QCoro::Task<std::optional<QString>> getSaveFileName(QWidget *, QString proposedName) override
-    {
-        proposed.append(proposedName);
-        co_return std::nullopt;
-    }
-    QStringList proposed;
-};
 
 nlohmann::json linhas()
 {

@@ -46,6 +46,7 @@ private Q_SLOTS:
     void emptyFieldsRefused_data();
     void emptyFieldsRefused();
     void refusedLogin();
+    void typedPasswordEchoedStaysOffTheConsole();
     void goodLogin_data();
     void goodLogin();
     void themeToggle();
@@ -162,6 +163,23 @@ void LoginScreenTest::emptyFieldsRefused()
     QCOMPARE(field(screen(), "emailField")->text(), email);
     QCOMPARE(field(screen(), "senhaField")->text(), senha);
     QVERIFY(_api.apiRequests().isEmpty());
+}
+
+// A server that refuses the login quoting the body it got: the password typed (not a saved
+// one) never reaches the console, however the server's text carries it.
+void LoginScreenTest::typedPasswordEchoedStaysOffTheConsole()
+{
+    start();
+    _api.on("POST", QStringLiteral("AuthApi/LoginFuncionario"), FakeApi::Reply::echo(400));
+    MessageCapture console;
+    const QString senha = QStringLiteral("digit@da\"#\\42");
+    typeLogin(QStringLiteral("ana@demo.com.br"), senha);
+    QVERIFY(clickButton(screen(), QStringLiteral("Entrar")));
+    QTRY_COMPARE(messageOf(openDialog()), QStringLiteral("Erro ao efetuar login"));
+    QCOMPARE(_api.apiRequests().value(0).json().value("senha", std::string()), senha.toStdString());
+    QVERIFY2(console.contains(QStringLiteral("\"senha\":\"***\"")), qPrintable(console.lines().join('\n')));
+    for (const auto &line : console.lines())
+        QVERIFY2(!line.contains(QStringLiteral("digit@da")), qPrintable(line));
 }
 
 void LoginScreenTest::refusedLogin()

@@ -1,3 +1,4 @@
+#include "fake_save_file.h"
 #include "platform/save_file_dialog.h"
 #include "providers/app_controller.h"
 #include "core/app_error.h"
@@ -59,20 +60,6 @@ public:
 
 private:
     std::shared_ptr<PrintScript> _script;
-};
-
-class FakeSaveFile : public SaveFileDialog
-{
-public:
-    QCoro::Task<std::optional<QString>> getSaveFileName(QWidget *parent, QString proposedName) override
-    {
-        parents.append(parent);
-        proposed.append(proposedName);
-        co_return answer;
-    }
-    std::optional<QString> answer;
-    QStringList proposed;
-    QList<QPointer<QWidget>> parents;
 };
 
 const QString pdf = QStringLiteral("JVBERi0xLjQK");       // "%PDF-1.4\n"

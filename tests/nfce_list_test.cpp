@@ -63,6 +63,7 @@ private Q_SLOTS:
     void totalGeral();
     void cartoes();
     void buscaComFalhaSemMensagem();
+    void buscaComFalhaMostraErroETentarNovamente();
     void compartilharSemPdf();
     void compartilharTextos_data();
     void compartilharTextos();
@@ -229,6 +230,22 @@ void NfceListTest::buscaComFalhaSemMensagem()
     QVERIFY(!openDialog());
     QVERIFY(_list->nfces().isEmpty());
     QVERIFY(!_list->rotuloTotal()->isVisible());
+}
+
+// A failed search is not "no receipts": its error shows in the list with a retry.
+void NfceListTest::buscaComFalhaMostraErroETentarNovamente()
+{
+    abrir(json::array({nfce(1, 501, "Autorizado", 18.5)}));
+    _api->on("GET", QStringLiteral("Fiscal/NFCe"), FakeApi::Reply::fail(QStringLiteral("fora do ar")));
+    _list->_refreshSearch();
+    QTRY_VERIFY(_list->findChild<QWidget *>(QStringLiteral("erroPagina"))
+                && _list->findChild<QWidget *>(QStringLiteral("erroPagina"))->isVisible());
+    QVERIFY(_list->findChild<QLabel *>(QStringLiteral("mensagemErro"))->text().contains(QStringLiteral("fora do ar")));
+    QVERIFY(!openDialog());
+    _api->on("GET", QStringLiteral("Fiscal/NFCe"), FakeApi::Reply::ok(json::array({nfce(2, 502, "Autorizado", 9.0)})));
+    QTest::mouseClick(_list->findChild<QPushButton *>(QStringLiteral("tentarNovamente")), Qt::LeftButton);
+    QTRY_COMPARE(_list->nfces().size(), qsizetype(1));
+    QVERIFY(!_list->findChild<QWidget *>(QStringLiteral("erroPagina"))->isVisible());
 }
 
 void NfceListTest::compartilharSemPdf()

@@ -1,3 +1,4 @@
+#include "fake_save_file.h"
 #include "core/app_error.h"
 #include "models/json_read.h"
 #include "services/file_output.h"
@@ -63,18 +64,6 @@ QString titulo(QDialog *d)
     auto *t = d ? d->findChild<QLabel *>(QStringLiteral("modalTitle")) : nullptr;
     return t ? t->text() : QString();
 }
-
-class FakeSaveFile : public SaveFileDialog
-{
-public:
-    QCoro::Task<std::optional<QString>> getSaveFileName(QWidget *, QString proposedName) override
-    {
-        proposed.append(proposedName);
-        co_return answer;
-    }
-    std::optional<QString> answer;
-    QStringList proposed;
-};
 
 QByteArray lerArquivo(const QString &path)
 {

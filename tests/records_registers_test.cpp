@@ -424,6 +424,10 @@ void RecordsRegistersTest::os_data()
     QTest::newRow("receivable as text fails") << R"({"/idcontareceberos": "12"})" << "idcontareceberos" << "FAIL";
     QTest::newRow("service line without additional description fails")
         << R"({"/servicos/0/descricaoServicoAdicional": null})" << "idOs" << "FAIL";
+    QTest::newRow("service line with a null main description") << R"({"/servicos/0/descricaoServicoPrincipal": null})"
+        << "linhas" << "S501 50 troca de tela|P601 250 A1|M foto1 image/png";
+    QTest::newRow("service line without a main description")
+        << R"({"/servicos/0/descricaoServicoPrincipal": "$absent"})" << "linhas" << "S501 50 troca de tela|P601 250 A1|M foto1 image/png";
     QTest::newRow("service price real") << R"({"/servicos/0/preco": 50.5})" << "linhas" << "S501 50.5 troca de tela|P601 250 A1|M foto1 image/png";
     QTest::newRow("service price as text fails") << R"({"/servicos/0/preco": "50"})" << "idOs" << "FAIL";
     QTest::newRow("product line with only its id")

@@ -20,6 +20,10 @@ public:
     // The real amount rounded to the centavo, halves away from zero as the decimal the user
     // sees (2.675 -> 268, -1.005 -> -101); none when it is not finite or beyond the range.
     static std::optional<Centavos> fromReais(double reais);
+    // The same, with `otherwise` (zero unless given) for what no amount can hold: for amounts
+    // read from records, where such a value counts for nothing.
+    static Centavos fromReaisOr(double reais);
+    static Centavos fromReaisOr(double reais, Centavos otherwise);
 
     constexpr qint64 valor() const { return _valor; }
     double reais() const { return double(_valor) / 100.0; }
@@ -49,6 +53,9 @@ public:
 private:
     qint64 _valor = 0;
 };
+
+inline Centavos Centavos::fromReaisOr(double reais, Centavos otherwise) { return fromReais(reais).value_or(otherwise); }
+inline Centavos Centavos::fromReaisOr(double reais) { return fromReaisOr(reais, Centavos()); }
 
 // Sum of a list of amounts.
 Centavos soma(const QList<Centavos> &valores);

@@ -1,5 +1,7 @@
 #include "models/json_read.h"
 
+#include "core/text_cap.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -7,6 +9,7 @@
 #include <QTimeZone>
 #include <limits>
 #include <atomic>
+#include <string_view>
 #include <simdjson.h>
 
 namespace JsonRead {
@@ -944,7 +947,10 @@ Json parse(const QByteArray &utf8)
     try {
         return Json::parse(utf8.constBegin(), utf8.constEnd());
     } catch (const nlohmann::json::exception &e) {
-        throw AppError(QStringLiteral("JSON inválido: ") + QString::fromUtf8(e.what()));
+        // The parser's text quotes the input it stopped at, which may be megabytes of it.
+        const std::string_view what(e.what());
+        const auto quoted = qsizetype(std::min<std::size_t>(what.size(), TextCap::maxChars * 4 + 4));
+        throw AppError(QStringLiteral("JSON inválido: ") + TextCap::capped(QString::fromUtf8(what.data(), quoted)));
     }
 }
 

@@ -9,7 +9,7 @@ ServicoOS ServicoOS::fromJson(const JsonRead::Value &json)
     const auto &o = object(json, "servicos");
     ServicoOS s;
     s.descricaoServicoAdicional = reqText(o, "descricaoServicoAdicional");
-    s.descricaoServicoPrincipal = reqText(o, "descricaoServicoPrincipal");
+    s.descricaoServicoPrincipal = optText(o, "descricaoServicoPrincipal");
     s.idFilial = reqInt(o, "idFilial");
     s.idOrganizacao = reqInt(o, "idOrganizacao");
     s.idOs = reqInt(o, "idOs");

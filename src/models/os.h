@@ -8,11 +8,12 @@
 #include "models/json_read.h"
 #include <optional>
 
-// A service line of an order; every field is always present.
+// A service line of an order; every field but the main description is always present.
 struct ServicoOS
 {
     QString descricaoServicoAdicional;
-    QString descricaoServicoPrincipal;
+    // Orders are saved with it as text or null.
+    std::optional<QString> descricaoServicoPrincipal;
     int idFilial = 0;
     int idOrganizacao = 0;
     int idOs = 0;

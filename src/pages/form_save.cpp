@@ -1,6 +1,7 @@
 #include "pages/form_save.h"
 
 #include "core/app_error.h"
+#include "services/error_guard.h"
 #include "services/http_services.h"
 
 #include <QDebug>
@@ -9,14 +10,12 @@
 
 namespace FormSave {
 
-QCoro::Task<std::optional<nlohmann::json>> save(QWidget *form, Request request, Reader read, LoadingModal espera)
+QCoro::Task<Outcome> send(Request request, Reader read)
 {
-    QPointer<QWidget> self(form);
-    if (!espera.isOpen())
-        espera = showLoadingModal(form);
-    std::optional<nlohmann::json> salvo;
-    QString falha;
+    Outcome resultado;
     try {
+        if (request.makeBody)
+            request.body = request.makeBody();
         const HttpService http;
         nlohmann::json reply;
         switch (request.method) {
@@ -29,25 +28,52 @@ QCoro::Task<std::optional<nlohmann::json>> save(QWidget *form, Request request, 
         case Method::del:
             reply = co_await http.delete_(request.path, std::move(request.body));
             break;
+        case Method::get:
+            reply = co_await http.get(request.path);
+            break;
         }
-        if (self && read)
+        if (read)
             read(reply);
-        salvo = std::move(reply);
+        resultado.reply = std::move(reply);
     } catch (const std::exception &e) {
         qDebug().noquote() << request.path << errorText(e);
-        falha = dynamic_cast<const AppError *>(&e) ? errorText(e) : QStringLiteral("Exception: ") + errorText(e);
+        const QString falha = dynamic_cast<const AppError *>(&e) ? errorText(e) : QStringLiteral("Exception: ") + errorText(e);
+        resultado.failure = request.appendFailure ? request.failureText + falha : request.failureText;
     }
+    co_return resultado;
+}
+
+QCoro::Task<std::optional<nlohmann::json>> save(QWidget *form, Request request, Reader read, LoadingModal espera)
+{
+    QPointer<QWidget> self(form);
+    if (!espera.isOpen() && request.waiting)
+        espera = showLoadingModal(form);
+    // What the reply is read into belongs to the form: a form gone meanwhile reads nothing.
+    Reader lerSeAberto;
+    if (read)
+        lerSeAberto = [self, read](const nlohmann::json &reply) {
+            if (self)
+                read(reply);
+        };
+    const bool aguardarFalha = request.awaitFailure;
+    const QString successText = request.successText;
+    Callback depois = [] {};
+    if (request.afterFailure)
+        depois = request.afterFailure;
+    Outcome resultado = co_await send(std::move(request), std::move(lerSeAberto));
     espera.close();
     if (!self)
         co_return std::nullopt;
-    if (!salvo) {
-        const QString mensagem = request.appendFailure ? request.failureText + falha : request.failureText;
-        co_await showErrorModal(form, mensagem);
+    if (!resultado) {
+        if (aguardarFalha)
+            co_await showErrorModal(form, resultado.failure, std::move(depois));
+        else
+            launch(showErrorModal(form, resultado.failure, std::move(depois)));
         co_return std::nullopt;
     }
-    if (!request.successText.isEmpty())
-        showSuccessModal(form, request.successText);
-    co_return salvo;
+    if (!successText.isEmpty())
+        showSuccessModal(form, successText);
+    co_return std::move(resultado.reply);
 }
 
 } // namespace FormSave

@@ -23,7 +23,7 @@ class QWidget;
 
 namespace FormSave {
 
-enum class Method { post, put, del };
+enum class Method { post, put, del, get };
 
 struct Request
 {
@@ -43,6 +43,26 @@ struct Request
     QString successText;
     // The failure's own text ("Exception: " and its message) follows failureText.
     bool appendFailure = false;
+    // Builds the body as the step starts, in place of `body`; whatever it throws counts as a
+    // failed request (a screen left without its login sends nothing).
+    std::function<nlohmann::ordered_json()> makeBody;
+    // Whether the step shows a waiting dialog of its own while the request runs (one handed
+    // over is always kept up until the step ends).
+    bool waiting = true;
+    // Whether the step waits for the failure's dialog to be closed before it ends (a form's
+    // save), or leaves it open and ends at once (a screen's loads and quick steps).
+    bool awaitFailure = true;
+    // Runs when the failure's dialog is closed (e.g. leaving the screen).
+    Callback afterFailure;
+};
+
+// What a request step came to: the reply's content, or the text its failure is shown with
+// (failureText, followed by the failure's own text when appendFailure).
+struct Outcome
+{
+    std::optional<nlohmann::json> reply;
+    QString failure;
+    explicit operator bool() const { return reply.has_value(); }
 };
 
 // Reads what the web API saved, while the waiting dialog is still up; whatever it throws
@@ -55,5 +75,9 @@ using Reader = std::function<void(const nlohmann::json &reply)>;
 // kept up instead of a second one); without it the step opens its own.
 QCoro::Task<std::optional<nlohmann::json>> save(QWidget *form, Request request, Reader read = {},
                                                 LoadingModal espera = LoadingModal());
+
+// The request alone, with no dialog of its own: for a flow that keeps its waiting dialog up
+// past the request, or tells the failure in its own way. The failure is logged with its path.
+QCoro::Task<Outcome> send(Request request, Reader read = {});
 
 } // namespace FormSave

@@ -14,46 +14,6 @@
 #include <QWebSocket>
 #include <chrono>
 
-Operador Operador::fromJson(const nlohmann::json &row)
-{
-    const auto &o = JsonRead::object(row, "operador");
-    Operador op;
-    op.nomeOperador = JsonRead::optText(o, "nome");
-    op.permiteExclusaoCupomBalco = JsonRead::optInt(o, "permiteExclusaoCupomBalco");
-    op.senhaExclusaoVenda = JsonRead::optText(o, "senhaExclusaoVenda");
-    op.idOrganizacao = JsonRead::optInt(o, "idOrganizacao");
-    op.idOperador = JsonRead::optInt(o, "idOperador");
-    return op;
-}
-
-nlohmann::ordered_json Operador::toJson() const
-{
-    nlohmann::ordered_json json;
-    json["nomeOperador"] = nomeOperador ? nlohmann::ordered_json(nomeOperador->toStdString()) : nlohmann::ordered_json();
-    json["permiteExclusaoCupomBalco"] =
-        permiteExclusaoCupomBalco ? nlohmann::ordered_json(*permiteExclusaoCupomBalco) : nlohmann::ordered_json();
-    json["idOrganizacao"] = idOrganizacao ? nlohmann::ordered_json(*idOrganizacao) : nlohmann::ordered_json();
-    json["idOperador"] = idOperador ? nlohmann::ordered_json(*idOperador) : nlohmann::ordered_json();
-    return json;
-}
-
-bool Operador::confereSenhaExclusaoVenda(const QString &digitada) const
-{
-    if (!senhaExclusaoVenda || senhaExclusaoVenda->isEmpty())
-        return false;
-    const QByteArray esperada = senhaExclusaoVenda->toUtf8();
-    const QByteArray dada = digitada.toUtf8();
-    // Every byte of the longer text is looked at, whatever matched before.
-    const qsizetype n = std::max(esperada.size(), dada.size());
-    unsigned diferenca = unsigned(esperada.size() ^ dada.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        const auto a = i < esperada.size() ? static_cast<unsigned char>(esperada[i]) : 0u;
-        const auto b = i < dada.size() ? static_cast<unsigned char>(dada[i]) : 0u;
-        diferenca |= a ^ b;
-    }
-    return diferenca == 0;
-}
-
 BalcoController &BalcoController::instance()
 {
     static BalcoController *controller = new BalcoController();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/filiais.h"
+#include "models/operador.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -12,26 +13,6 @@
 #include <QWebSocket>
 
 // A point-of-sale operator as the web API lists it.
-struct Operador
-{
-    std::optional<QString> nomeOperador;
-    std::optional<int> permiteExclusaoCupomBalco;
-    std::optional<QString> senhaExclusaoVenda; // in memory only: never shown, logged or stored
-    std::optional<int> idOrganizacao;
-    std::optional<int> idOperador;
-
-    // A row of the web API's operator list ("nome", "permiteExclusaoCupomBalco",
-    // "senhaExclusaoVenda", "idOrganizacao", "idOperador"); a value of another type fails.
-    static Operador fromJson(const nlohmann::json &row);
-
-    // The operator's public fields. The sale-cancelling password is left out: it never
-    // leaves this process's memory.
-    nlohmann::ordered_json toJson() const;
-
-    // Whether the typed text is the sale-cancelling password, compared in constant time.
-    // An operator without a password (none or empty) never confirms a cancellation.
-    bool confereSenhaExclusaoVenda(const QString &digitada) const;
-};
 
 // The point-of-sale state, from the operator login until the operator leaves. Observers
 // are notified after every change of the branch, the operator or the cash register.

@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 #include "core/secrets.h"
+#include "core/text_cap.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -12,6 +13,19 @@
 #include <utility>
 
 namespace ErrorGuard {
+
+namespace {
+
+// What a line or a log entry may show: the secrets in play removed, and no more than the one
+// cap of text allows. The secrets go first, from a window long enough to hold whole any secret
+// that starts before the cut, so that no part of one is left at the end.
+QString shownText(const QString &text)
+{
+    constexpr qsizetype window = TextCap::maxChars + 64 * 1024;
+    return TextCap::capped(Secrets::redact(text.size() > window ? text.left(window) : text));
+}
+
+} // namespace
 
 QString logFilePath()
 {
@@ -41,7 +55,7 @@ void _logToFile(const QString &text)
         const auto micros = duration_cast<microseconds>(now.time_since_epoch()).count();
         const QDateTime local = QDateTime::fromMSecsSinceEpoch(micros / 1000);
         // No secret in play reaches the file, whatever error text carries it.
-        const QString entry = formatEntry(local, int(micros % 1000), Secrets::redact(text));
+        const QString entry = formatEntry(local, int(micros % 1000), shownText(text));
 
         const QString path = logFilePath();
         QDir().mkpath(QFileInfo(path).absolutePath());
@@ -76,11 +90,11 @@ void reportUncaught(std::exception_ptr error)
 namespace {
 QtMessageHandler console = nullptr;
 
-// The one sink of every console line: the secrets in play are removed before the line goes
-// to the console, and the toolkit's errors go on to the log file.
+// The one sink of every console line: the secrets in play are removed and the line capped
+// before it goes to the console, and the toolkit's errors go on to the log file.
 void sink(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    const QString clean = Secrets::redact(message);
+    const QString clean = shownText(message);
     if (console)
         console(type, context, clean);
     if (type == QtCriticalMsg || type == QtFatalMsg)

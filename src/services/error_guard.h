@@ -8,7 +8,8 @@
 // The application-wide error guard and the log file "app_log.txt".
 namespace ErrorGuard {
 
-// Appends one entry: "[" + time stamp + "] " + text + "\n\n". Never throws; a failure
+// Appends one entry: "[" + time stamp + "] " + text + "\n\n", the text without the secrets
+// in play and capped (core/text_cap.h). Never throws; a failure
 // is written to the debug console as "Erro ao salvar log: " and the entry is lost.
 void _logToFile(const QString &text);
 
@@ -24,7 +25,7 @@ void reportUncaught(const QString &error, const QString &stackTrace = QStringLit
 void reportUncaught(std::exception_ptr error);
 
 // Replaces Qt's message handler with the one sink of console lines: every line has the
-// secrets in play removed; critical and fatal messages are shown on the console as before
+// secrets in play removed and is capped; critical and fatal messages are shown on the console as before
 // and logged with the toolkit prefix "Qt Error: ". Installing it again keeps one sink, over
 // whatever handler was installed in between.
 void installToolkitHook();

@@ -62,14 +62,14 @@ public:
     static Limits limits();
     static void setLimits(Limits limits);
 
-    // Printable ASCII only: no line break can add a header.
+    // A header value made of server data: printable ASCII only (no line break can add a
+    // header) and of a size that servers take (they refuse header fields past 8 to 16 KB).
+    static constexpr qsizetype maxHeaderValueBytes = 16 * 1024;
     static bool isSafeHeaderValue(const QString &value);
+    // The token goes out in every request's "Authorization" header.
+    static constexpr qsizetype maxTokenBytes = 8 * 1024;
 
     static QNetworkAccessManager &network();
-
-    // Decodes a response body by the charset of its Content-Type (UTF-8 for JSON without
-    // one, ISO-8859-1 otherwise and for unknown charsets); throws on invalid bytes.
-    static QString decodeBody(const QByteArray &body, const QByteArray &contentType);
 
 private:
     enum class Method { Get, Post, Put, Delete };

@@ -1,8 +1,9 @@
 #include "services/reply_content.h"
 
 #include "core/app_error.h"
-#include "services/http_services.h"
+#include "core/text_cap.h"
 
+#include <QByteArrayView>
 #include <QCoro/QCoroFuture>
 #include <QStringConverter>
 #include <QtConcurrent/QtConcurrentRun>
@@ -19,8 +20,8 @@ QString msgText(const nlohmann::json &envelope)
     if (it == envelope.end() || it->is_null())
         return QStringLiteral("null");
     if (it->is_string())
-        return QString::fromStdString(it->get<std::string>());
-    return QString::fromStdString(it->dump());
+        return TextCap::capped(QString::fromStdString(it->get<std::string>()));
+    return TextCap::capped(QString::fromStdString(it->dump()));
 }
 
 bool codeIsZero(const nlohmann::json &envelope)
@@ -31,24 +32,63 @@ bool codeIsZero(const nlohmann::json &envelope)
 
 [[noreturn]] void notAnObject() { throw AppError(QStringLiteral("Resposta da API não é um objeto JSON")); }
 
-// Whether HttpService::decodeBody reads these bytes as UTF-8: then simdjson, which checks
-// UTF-8 itself, takes the bytes as they came.
-bool decodedAsUtf8(const QByteArray &contentType)
+[[noreturn]] void invalidBytes(const Charset &charset)
 {
-    const auto parts = contentType.split(';');
-    const QByteArray mime = parts.isEmpty() ? QByteArray() : parts.first().trimmed().toLower();
-    QByteArray charset;
-    for (qsizetype i = 1; i < parts.size(); ++i) {
-        const QByteArray param = parts.at(i).trimmed();
-        if (param.toLower().startsWith("charset=")) {
-            charset = param.mid(8).trimmed();
-            if (charset.size() >= 2 && charset.startsWith('"') && charset.endsWith('"'))
-                charset = charset.mid(1, charset.size() - 2);
-        }
+    throw AppError(QStringLiteral("Resposta com bytes inválidos para %1").arg(QString::fromLatin1(charset.name)));
+}
+
+QStringDecoder decoderFor(const Charset &charset)
+{
+    QStringDecoder decoder(charset.name.constData(), QStringDecoder::Flag::Stateless);
+    if (!decoder.isValid())
+        decoder = QStringDecoder(QStringDecoder::Latin1);
+    return decoder;
+}
+
+// Latin-1 is the usual charset besides UTF-8, and one byte is one character in it.
+bool isLatin1(const Charset &charset)
+{
+    const auto encoding = QStringConverter::encodingForName(charset.name.constData());
+    return !charset.utf8 && (!encoding || *encoding == QStringConverter::Latin1);
+}
+
+QString decodeWith(const QByteArray &body, const Charset &charset)
+{
+    QStringDecoder decoder = decoderFor(charset);
+    QString text = decoder(body);
+    if (decoder.hasError())
+        invalidBytes(charset);
+    return text;
+}
+
+// The body as UTF-8 bytes for the JSON parsers: the body itself when it is UTF-8 already.
+QByteArray utf8Of(const QByteArray &body, const Charset &charset)
+{
+    if (charset.utf8) {
+        if (!QByteArrayView(body).isValidUtf8())
+            invalidBytes(charset);
+        return body;
     }
-    if (charset.isEmpty())
-        return mime == "application/json";
-    return QStringConverter::encodingForName(charset.constData()) == QStringConverter::Utf8;
+    if (!isLatin1(charset))
+        return decodeWith(body, charset).toUtf8();
+    // A slice at a time, so that no UTF-16 copy of the whole reply is ever made.
+    constexpr qsizetype slice = 64 * 1024;
+    QByteArray out;
+    out.reserve(body.size());
+    for (qsizetype at = 0; at < body.size(); at += slice)
+        out += QString::fromLatin1(QByteArrayView(body).sliced(at, qMin(slice, body.size() - at))).toUtf8();
+    return out;
+}
+
+nlohmann::json takeWith(const QByteArray &body, const Charset &charset, const char *prefix)
+{
+    auto envelope = JsonRead::parse(utf8Of(body, charset));
+    if (!envelope.is_object())
+        notAnObject();
+    if (!codeIsZero(envelope))
+        throw AppError(QString::fromLatin1(prefix) + msgText(envelope));
+    const auto content = envelope.find("content");
+    return content == envelope.end() ? nlohmann::json() : std::move(*content);
 }
 
 template<class T>
@@ -60,24 +100,56 @@ struct Outcome
 
 } // namespace
 
+Charset Charset::of(const QByteArray &contentType)
+{
+    const auto parts = contentType.split(';');
+    const QByteArray mime = parts.isEmpty() ? QByteArray() : parts.first().trimmed().toLower();
+    Charset charset;
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QByteArray param = parts.at(i).trimmed();
+        if (param.toLower().startsWith("charset=")) {
+            charset.name = param.mid(8).trimmed();
+            if (charset.name.size() >= 2 && charset.name.startsWith('"') && charset.name.endsWith('"'))
+                charset.name = charset.name.mid(1, charset.name.size() - 2);
+        }
+    }
+    if (charset.name.isEmpty()) {
+        charset.utf8 = mime == "application/json";
+        charset.name = charset.utf8 ? QByteArray("UTF-8") : QByteArray("ISO-8859-1");
+    } else {
+        charset.utf8 = QStringConverter::encodingForName(charset.name.constData()) == QStringConverter::Utf8;
+    }
+    return charset;
+}
+
+QString decodeBody(const QByteArray &body, const QByteArray &contentType)
+{
+    return decodeWith(body, Charset::of(contentType));
+}
+
+QString serverText(const QByteArray &body, const QByteArray &contentType)
+{
+    const Charset charset = Charset::of(contentType);
+    // Enough bytes for the characters shown, whatever their width in the charset.
+    const qsizetype shown = TextCap::maxChars * 4 + 4;
+    if (body.size() <= shown || !(charset.utf8 || isLatin1(charset)))
+        return TextCap::capped(decodeWith(body, charset));
+    if (charset.utf8 && !QByteArrayView(body).isValidUtf8())
+        invalidBytes(charset);
+    QStringDecoder decoder = decoderFor(charset);
+    return TextCap::capped(decoder(QByteArrayView(body).first(shown)));
+}
+
 nlohmann::json take(const QByteArray &body, const QByteArray &contentType, const char *prefix)
 {
-    auto envelope = JsonRead::parse(HttpService::decodeBody(body, contentType));
-    if (!envelope.is_object())
-        notAnObject();
-    if (!codeIsZero(envelope))
-        throw AppError(QString::fromLatin1(prefix) + msgText(envelope));
-    const auto content = envelope.find("content");
-    return content == envelope.end() ? nlohmann::json() : std::move(*content);
+    return takeWith(body, Charset::of(contentType), prefix);
 }
 
 void read(const QByteArray &body, const QByteArray &contentType, const char *prefix, const Reader &reader)
 {
-    std::optional<JsonRead::Document> document;
-    if (decodedAsUtf8(contentType))
-        document = JsonRead::Document::tryParse(body);
-    else
-        document = JsonRead::Document::tryParse(HttpService::decodeBody(body, contentType).toUtf8());
+    const Charset charset = Charset::of(contentType);
+    // simdjson checks UTF-8 itself: a UTF-8 body goes to it as it came.
+    const auto document = JsonRead::Document::tryParse(charset.utf8 ? body : utf8Of(body, charset));
     if (document) {
         const JsonRead::Value envelope = document->root();
         if (!envelope.isObject())
@@ -92,7 +164,7 @@ void read(const QByteArray &body, const QByteArray &contentType, const char *pre
     }
     // What simdjson refuses, and a failure reported by the server, is worded as the nlohmann
     // reading words it.
-    const nlohmann::json content = take(body, contentType, prefix);
+    const nlohmann::json content = takeWith(body, charset, prefix);
     reader(content);
 }
 

@@ -1,7 +1,6 @@
 #include "services/ticket_venda_services.h"
 
 #include "core/app_error.h"
-#include "providers/balco_controller.h"
 #include "services/api_query.h"
 #include "services/error_guard.h"
 #include "services/http_services.h"
@@ -14,22 +13,21 @@ QString textoFalhaTicket() { return QStringLiteral("Ocorreu um erro ao tentar ge
 
 } // namespace
 
-QString caminhoTicketVenda(qint64 numeroCupom)
+QString caminhoTicketVenda(const CaixaDaVenda &caixa, qint64 numeroCupom)
 {
-    const auto &balco = BalcoController::instance();
-    if (!balco.filialSelecionada)
+    if (!caixa.idFilial)
         throw AppError(QStringLiteral("nenhuma filial no caixa"));
     return ApiQuery(QStringLiteral("Cupom/GerarTicketPdf"))
-        .add("idFilial", balco.filialSelecionada->idFilial)
-        .add("numeroCaixa", balco.caixa)
+        .add("idFilial", *caixa.idFilial)
+        .add("numeroCaixa", caixa.numeroCaixa)
         .add("numeroCupom", numeroCupom);
 }
 
-QCoro::Task<PedidoTicketVenda> pedirTicketVenda(qint64 numeroCupom)
+QCoro::Task<PedidoTicketVenda> pedirTicketVenda(CaixaDaVenda caixa, qint64 numeroCupom)
 {
     PedidoTicketVenda pedido;
     try {
-        const QString caminho = caminhoTicketVenda(numeroCupom);
+        const QString caminho = caminhoTicketVenda(caixa, numeroCupom);
         const auto content = co_await HttpService().get(caminho);
         if (content.is_null())
             pedido.falha = textoFalhaTicket() + QLatin1Char('!');

@@ -15,10 +15,17 @@ struct PedidoTicketVenda
     std::optional<QString> falha;
 };
 
+// The register a sale was made on: its branch (none when no branch is logged in) and number.
+struct CaixaDaVenda
+{
+    std::optional<int> idFilial;
+    std::optional<int> numeroCaixa;
+};
+
 // "Cupom/GerarTicketPdf?idFilial=..&numeroCaixa=..&numeroCupom=.." for the register's branch
-// and number; AppError when no branch is logged in.
-QString caminhoTicketVenda(qint64 numeroCupom);
+// and number; AppError when there is no branch.
+QString caminhoTicketVenda(const CaixaDaVenda &caixa, qint64 numeroCupom);
 
 // Never throws: a null content gives "Ocorreu um erro ao tentar gerar o ticket da venda!",
 // a failure the same text followed by ": Exception: " and its message.
-QCoro::Task<PedidoTicketVenda> pedirTicketVenda(qint64 numeroCupom);
+QCoro::Task<PedidoTicketVenda> pedirTicketVenda(CaixaDaVenda caixa, qint64 numeroCupom);

@@ -147,9 +147,18 @@ void BottomSheet::fitContent()
         return;
     const bool withActions = _actions && !_footer->isHidden();
     const QMargins m = _body->layout() ? _body->layout()->contentsMargins() : QMargins();
-    if (withActions)
+    if (withActions) {
         _footer->layout()->setContentsMargins(m.left(), 0, m.right(), _footerBottom);
-    int room = qMax(0, height() - kTopGap - _radius / 2);
+        // Measured as they are now: a button just shown or hidden is not yet in the layouts'
+        // remembered sizes.
+        if (_actions->layout())
+            _actions->layout()->invalidate();
+        _actions->updateGeometry();
+    }
+    // The window it covers gives the height: the sheet itself may have grown past it (below).
+    auto *covered = parentWidget();
+    const int available = covered && isVisible() ? covered->height() : height();
+    int room = qMax(0, available - kTopGap - _radius / 2);
     if (withActions) {
         // The buttons come first: the content scrolls in what is left above them.
         room = qMax(0, room - _footer->sizeHint().height() - contentLayout()->spacing());
@@ -160,7 +169,7 @@ void BottomSheet::fitContent()
     // A sheet of a set height (or one being dragged) gives its content what is left of it.
     std::optional<int> cardHeight = _dragHeight;
     if (!cardHeight && _fraction)
-        cardHeight = int(height() * *_fraction);
+        cardHeight = int(available * *_fraction);
     if (cardHeight) {
         int chrome = _radius / 2 + (_handle ? _handle->height() + contentLayout()->spacing() : 0);
         if (withActions)
@@ -169,12 +178,32 @@ void BottomSheet::fitContent()
     }
     if (_handle)
         room = qMax(0, room - _handle->height() - contentLayout()->spacing());
+    if (_fillsHeight)
+        wanted = qMax(wanted, room);
     _scroll->setFixedHeight(qMin(wanted, room));
     if (withActions && wanted > room) {
         // The buttons line up with the fields, which give way to the scroll bar.
         _footer->layout()->setContentsMargins(m.left(), 0, m.right() + _scroll->verticalScrollBar()->sizeHint().width(),
                                               _footerBottom);
     }
+    // A button that appears in the actions row lays the window out at once, before the sheet
+    // could make room for it, and the sheet grows past the window it covers: it takes that
+    // window's size again (and fits itself once more, in the resize).
+    if (covered && isVisible() && size() != covered->size()) {
+        // The smaller content lowers the window's minimum first (the card's layout, then the
+        // window's, which would otherwise wait for their queued layout requests).
+        card()->layout()->activate();
+        card()->updateGeometry();
+        if (layout())
+            layout()->activate();
+        setGeometry(covered->geometry());
+    }
+}
+
+void BottomSheet::setFillsHeight(bool fills)
+{
+    _fillsHeight = fills;
+    fitContent();
 }
 
 void BottomSheet::ensureHandle()

@@ -33,6 +33,8 @@ public:
     QWidget *actions() const { return _actions; }
     // Fits the sheet's height to its content again after the content changed.
     void fitContent();
+    // The sheet takes the window's whole height, however short its content (off by default).
+    void setFillsHeight(bool fills);
 
     // The sheet opens at `initial` of the window's height and its handle resizes it between
     // `minimum` and `maximum`; its content scrolls in whatever height it has.
@@ -69,4 +71,5 @@ private:
     QWidget *_footer = nullptr;
     QWidget *_actions = nullptr;
     int _footerBottom = 0;
+    bool _fillsHeight = false;
 };

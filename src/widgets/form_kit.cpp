@@ -1,5 +1,8 @@
 #include "widgets/form_kit.h"
 
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QTextLayout>
@@ -147,5 +150,39 @@ std::optional<QString> Checks::firstFailure() const
             return failure;
     return std::nullopt;
 }
+
+namespace {
+
+class AoTocar : public QObject
+{
+public:
+    AoTocar(QWidget *field, std::function<void()> tapped) : QObject(field), _tapped(std::move(tapped))
+    {
+        field->installEventFilter(this);
+        field->setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+            _tapped();
+        } else if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+                _tapped();
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> _tapped;
+};
+
+} // namespace
+
+void onTap(QWidget *field, std::function<void()> tapped) { new AoTocar(field, std::move(tapped)); }
 
 } // namespace FormKit

@@ -174,4 +174,8 @@ private:
     QList<Check> _checks;
 };
 
+// A read-only field that opens a picker: `tapped` runs on a click in it, and on Enter or Space
+// while it has the focus; the field shows the hand cursor.
+void onTap(QWidget *field, std::function<void()> tapped);
+
 } // namespace FormKit

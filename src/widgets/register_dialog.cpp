@@ -59,9 +59,9 @@ QString estilo()
                           " padding: 0 10px; min-height: 38px; font-size: 14px; }"
                           " QLineEdit:focus { border: 2px solid %4; }"
                           " QLabel#caption { font-size: 12px; color: %3; }"
-                          " QFrame#registro { border: 1px solid %6; border-radius: 8px; }"
+                          " QFrame#registro { border: 1px solid %5; border-radius: 8px; }"
                           " QLabel#linha { font-size: 14px; } QLabel#detalhe { font-size: 12px; color: %3; }")
-        .arg(c.campo, c.texto, c.borda, c.foco, c.suave, c.divisor);
+        .arg(c.campo, c.texto, c.borda, c.foco, c.divisor);
 }
 
 } // namespace
@@ -103,7 +103,8 @@ RegisterDialog::RegisterDialog(QWidget *context, Register::Kind kind)
             _textos.append(nullptr);
             _escolhas.append(combo);
             _opcoes[i] = campo.opcoes;
-            widget = combo;
+            widget = campo.rotuloAcima ? static_cast<QWidget *>(new FormKit::LabelledField(campo.rotulo, combo, entradas))
+                                       : combo;
         }
         widget->setSizePolicy(QSizePolicy::Expanding, widget->sizePolicy().verticalPolicy());
         if (i + 1 < n) {
@@ -123,6 +124,18 @@ RegisterDialog::RegisterDialog(QWidget *context, Register::Kind kind)
         _adicionar->setMinimumHeight(40);
         _adicionar->setMinimumWidth(40);
         linha->addWidget(_adicionar, 0, Qt::AlignBottom);
+        if (_kind.listaPor) {
+            auto *buscar = FormKit::iconButton<QPushButton>(Icons::busca(), QStringLiteral("Buscar"), entradas);
+            buscar->setObjectName(QStringLiteral("buscar"));
+            buscar->setMinimumHeight(40);
+            buscar->setMinimumWidth(40);
+            linha->addWidget(buscar, 0, Qt::AlignBottom);
+            QLineEdit *texto = _textos[i];
+            connect(buscar, &QPushButton::clicked, this, [this, texto] {
+                if (texto && !texto->text().isEmpty())
+                    launch(carregarLista(texto->text()));
+            });
+        }
         entradasLayout->addLayout(linha);
     }
     entradasLayout->addStretch(1);
@@ -144,6 +157,14 @@ RegisterDialog::RegisterDialog(QWidget *context, Register::Kind kind)
     _linhas->addStretch(1);
     rolagem->setWidget(coluna);
 
+    auto *fechar = new QPushButton(QStringLiteral("Fechar"), card());
+    fechar->setObjectName(QStringLiteral("fechar"));
+    fechar->setAutoDefault(false);
+    fechar->setMinimumHeight(40);
+    if (_kind.fecharAcima)
+        fechar->setIcon(Icons::fechar());
+    connect(fechar, &QPushButton::clicked, this, [this] { finish(QDialog::Accepted); });
+
     if (_kind.abas.size() == 2) {
         auto *abas = new QTabWidget(card());
         abas->setObjectName(QStringLiteral("abas"));
@@ -157,19 +178,16 @@ RegisterDialog::RegisterDialog(QWidget *context, Register::Kind kind)
     } else {
         if (n > 0)
             contentLayout()->addWidget(entradas);
+        if (_kind.fecharAcima)
+            contentLayout()->addWidget(fechar);
         rolagem->setMinimumHeight(_kind.alturaConteudo > 0 ? _kind.alturaConteudo : 200);
         contentLayout()->addWidget(rolagem, 1);
     }
-
-    auto *fechar = new QPushButton(QStringLiteral("Fechar"), card());
-    fechar->setObjectName(QStringLiteral("fechar"));
-    fechar->setAutoDefault(false);
-    fechar->setMinimumHeight(40);
-    connect(fechar, &QPushButton::clicked, this, [this] { finish(QDialog::Accepted); });
-    contentLayout()->addWidget(fechar);
+    if (!_kind.fecharAcima || _kind.abas.size() == 2)
+        contentLayout()->addWidget(fechar);
 }
 
-QCoro::Task<> RegisterDialog::show(QWidget *context, Register::Kind kind)
+RegisterDialog *RegisterDialog::abrir(QWidget *context, Register::Kind kind)
 {
     auto *dialogo = new RegisterDialog(context, std::move(kind));
     // Every load starts at once; each fills only its own list.
@@ -177,17 +195,32 @@ QCoro::Task<> RegisterDialog::show(QWidget *context, Register::Kind kind)
     for (int i = 0; i < int(dialogo->_kind.campos.size()); ++i)
         if (!dialogo->_kind.campos[i].catalogo.isEmpty())
             launch(dialogo->carregarCatalogo(i));
-    co_await ModalDialog::openAndWait(dialogo);
+    return dialogo;
 }
 
-QCoro::Task<> RegisterDialog::carregarLista()
+QCoro::Task<> RegisterDialog::show(QWidget *context, Register::Kind kind)
+{
+    co_await ModalDialog::openAndWait(abrir(context, std::move(kind)));
+}
+
+QCoro::Task<std::optional<Register::Entry>> RegisterDialog::escolha(QWidget *context, Register::Kind kind)
+{
+    auto *dialogo = abrir(context, std::move(kind));
+    const auto escolhida = dialogo->_escolhida; // outlives the dialog
+    co_await ModalDialog::openAndWait(dialogo);
+    co_return *escolhida;
+}
+
+QCoro::Task<> RegisterDialog::carregarLista(QString busca)
 {
     QPointer<RegisterDialog> self(this);
     const quint64 geracao = ++_geracaoLista;
     const auto ler = _kind.lerLista;
+    const QString caminho = _kind.listaPor ? _kind.listaPor(busca) : _kind.lista;
+    const QString textoFalha = _kind.falhaLista; // the dialog may be gone when the failure comes
     QString falha;
     try {
-        auto lidas = co_await HttpService().get(_kind.lista, ler);
+        auto lidas = co_await HttpService().get(caminho, ler);
         if (!self || geracao != _geracaoLista)
             co_return; // closed, or a later load decides
         _lista = std::move(lidas);
@@ -196,7 +229,7 @@ QCoro::Task<> RegisterDialog::carregarLista()
     } catch (const std::exception &e) {
         falha = errorText(e);
     }
-    qDebug().noquote() << _kind.falhaLista + QStringLiteral(": ") + falha;
+    qDebug().noquote() << textoFalha + QStringLiteral(": ") + falha;
     if (self && geracao == _geracaoLista)
         co_await mostrarErro(_kind.falhaLista, _kind.falhaListaFecha);
 }
@@ -275,7 +308,8 @@ QCoro::Task<> RegisterDialog::adicionar()
     if (!self || !enviado)
         co_return;
     if (*enviado || _kind.aposFalhaRecarrega) {
-        limparEntradas();
+        if (*enviado || !_kind.falhaAdicionarMantem)
+            limparEntradas();
         launch(carregarLista());
     }
     if (*enviado) {
@@ -334,6 +368,15 @@ void RegisterDialog::mostrarLista()
         layout->addLayout(textos, 1);
         if (_kind.excluirDepois)
             layout->addWidget(botaoExcluir);
+        if (_kind.escolher) {
+            auto *botaoEscolher = FormKit::iconButton(Icons::confirmar(), QStringLiteral("Escolher ") + entrada.linha, linha, 22);
+            botaoEscolher->setObjectName(QStringLiteral("escolher"));
+            connect(botaoEscolher, &QToolButton::clicked, this, [this, entrada] {
+                *_escolhida = entrada;
+                finish(QDialog::Accepted);
+            });
+            layout->addWidget(botaoEscolher);
+        }
         _linhas->insertWidget(i, linha);
     }
 }

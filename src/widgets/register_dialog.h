@@ -36,6 +36,16 @@
 //
 // show() opens the dialog (a click outside closes it too) and finishes when it has closed.
 //
+// Grown for the service-order registers, each off unless a kind asks for it:
+// - Kind::listaPor: a list searched by a text. It gives the list's path for a text (empty at
+//   opening and at every reload after a change); a magnifier beside the add button searches
+//   with the text of the input on that line, and does nothing while that text is empty.
+// - Kind::escolher: each row ends in a check mark that closes the register with its entry;
+//   escolha() opens such a register and finishes with the entry picked, or none.
+// - Kind::fecharAcima: "Fechar", with a close icon, stands between the inputs and the list.
+// - Kind::falhaAdicionarMantem: with aposFalhaRecarrega, a failed add reloads the list but
+//   keeps the inputs as they were, so nothing typed is lost.
+//
 //     Register::Kind kind;
 //     kind.titulo = QStringLiteral("Cadastrar responsável");
 //     kind.lista = QStringLiteral("OS/Responsaveis");
@@ -55,6 +65,7 @@
 #include <QStringList>
 #include <QVariantMap>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <variant>
 
@@ -88,6 +99,7 @@ struct Field
     QString catalogo;                // drop-down: the path that lists its entries (replaces opcoes)
     std::function<QList<Entry>(const JsonRead::Value &)> lerCatalogo;
     QString falhaCatalogo;           // shown when the catalog cannot be loaded
+    bool rotuloAcima = false;        // drop-down: its hint also stands over it as its label
 
     static Field texto(QString rotulo, int maxLength = 0);
     static Field escolha(QString dica, QList<Entry> opcoes);
@@ -147,6 +159,11 @@ struct Kind
     QString falhaExcluir;
 
     bool aposFalhaRecarrega = false; // a failed add or delete also clears and reloads
+
+    std::function<QString(const QString &busca)> listaPor; // the list's path for a search text
+    bool escolher = false;           // rows pick their entry with a check mark
+    bool fecharAcima = false;        // "Fechar" between the inputs and the list
+    bool falhaAdicionarMantem = false; // a failed add keeps the inputs
 };
 
 } // namespace Register
@@ -160,10 +177,15 @@ public:
     // Opens the register and finishes when it has closed, however it was closed.
     static QCoro::Task<> show(QWidget *context, Register::Kind kind);
 
+    // Opens the register and finishes with the entry picked by a row's check mark, or none
+    // when it was closed otherwise.
+    static QCoro::Task<std::optional<Register::Entry>> escolha(QWidget *context, Register::Kind kind);
+
     const QList<Register::Entry> &entradas() const { return _lista; }
 
 private:
-    QCoro::Task<> carregarLista();
+    static RegisterDialog *abrir(QWidget *context, Register::Kind kind);
+    QCoro::Task<> carregarLista(QString busca = QString());
     QCoro::Task<> carregarCatalogo(int campo);
     QCoro::Task<> adicionar();
     QCoro::Task<> excluir(Register::Entry entrada);
@@ -184,4 +206,5 @@ private:
     QVBoxLayout *_linhas = nullptr;
     QPushButton *_adicionar = nullptr;
     quint64 _geracaoLista = 0;
+    std::shared_ptr<std::optional<Register::Entry>> _escolhida = std::make_shared<std::optional<Register::Entry>>();
 };

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <memory>
+#include <zlib.h>
 
 FakeApi::Reply FakeApi::Reply::ok(const nlohmann::json &content)
 {
@@ -72,8 +73,66 @@ QByteArray statusLine(int status)
     return "HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK" : " Error") + "\r\n";
 }
 
+// Deflates bytes with a stream of the given window bits (-15 bare, 15 zlib, 15 + 16 gzip).
+QByteArray deflated(const QByteArray &bytes, int windowBits, int flush)
+{
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, windowBits, 9, Z_DEFAULT_STRATEGY);
+    QByteArray out(qsizetype(deflateBound(&z, uLong(bytes.size())) + 64), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+    z.avail_in = uInt(bytes.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, flush);
+    out.resize(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
+
+void appendLittleEndian32(QByteArray &out, quint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        out.append(char((value >> (8 * i)) & 0xff));
+}
+
+// Streams an envelope of `total` bytes a piece at a time, as the socket drains, and closes.
+void writeStreamed(QTcpSocket *socket, qint64 total, std::shared_ptr<std::atomic<qint64>> counter)
+{
+    struct Stream
+    {
+        qint64 sent = 0;
+        qint64 total = 0;
+    };
+    static const QByteArray open = R"({"code":0,"content":")";
+    static const QByteArray close = R"(","msg":"ok"})";
+    static const QByteArray fill(256 * 1024, 'x');
+    auto stream = std::make_shared<Stream>();
+    stream->total = qMax<qint64>(total, open.size() + close.size());
+    const auto pump = [socket, stream, counter] {
+        while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 1024 * 1024
+               && stream->sent < stream->total) {
+            const qint64 left = stream->total - stream->sent;
+            QByteArray piece;
+            if (stream->sent == 0)
+                piece = open;
+            else if (left <= close.size())
+                piece = close.right(left);
+            else
+                piece = fill.left(qMin<qint64>(fill.size(), left - close.size()));
+            socket->write(piece);
+            stream->sent += piece.size();
+            *counter += piece.size();
+        }
+        if (stream->sent >= stream->total && socket->state() == QAbstractSocket::ConnectedState)
+            socket->disconnectFromHost();
+    };
+    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, pump);
+    pump();
+}
+
 // Answers a fault by hand on the socket.
-void writeFault(QTcpSocket *socket, const FakeApi::Reply &reply, const QByteArray &requestBody)
+void writeFault(QTcpSocket *socket, const FakeApi::Reply &reply, const QByteArray &requestBody,
+                std::shared_ptr<std::atomic<qint64>> streamed)
 {
     using Fault = FakeApi::Fault;
     QByteArray body = reply.body;
@@ -83,7 +142,9 @@ void writeFault(QTcpSocket *socket, const FakeApi::Reply &reply, const QByteArra
         type = "text/plain; charset=utf-8";
     }
     QByteArray head = statusLine(reply.status) + "Content-Type: " + type + "\r\n";
-    if (reply.fault == Fault::undeclaredLength)
+    if (!reply.contentEncoding.isEmpty())
+        head += "Content-Encoding: " + reply.contentEncoding + "\r\n";
+    if (reply.fault == Fault::undeclaredLength || reply.fault == Fault::streamed)
         head += "Connection: close\r\n";
     else
         head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
@@ -105,8 +166,16 @@ void writeFault(QTcpSocket *socket, const FakeApi::Reply &reply, const QByteArra
         socket->write(head + body);
         socket->disconnectFromHost();
         break;
-    case Fault::dribble: {
+    case Fault::streamed:
         socket->write(head);
+        writeStreamed(socket, reply.streamBytes, std::move(streamed));
+        break;
+    case Fault::dribble:
+    case Fault::dribbleWhole: {
+        if (reply.fault == Fault::dribble)
+            socket->write(head);
+        else
+            body.prepend(head);
         auto *timer = new QTimer(socket);
         auto next = std::make_shared<qsizetype>(0);
         QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, body, next] {
@@ -136,6 +205,55 @@ FakeApi::Reply FakeApi::Reply::dribble(int everyMs, int status)
     auto r = faulty(Fault::dribble, status, paddedEnvelope(2000));
     r.dribbleMs = everyMs;
     return r;
+}
+
+FakeApi::Reply FakeApi::Reply::dribbleWhole(int everyMs, int status)
+{
+    auto r = faulty(Fault::dribbleWhole, status, paddedEnvelope(2000));
+    r.dribbleMs = everyMs;
+    return r;
+}
+
+FakeApi::Reply FakeApi::Reply::streamed(qint64 bytes)
+{
+    auto r = faulty(Fault::streamed, 200, QByteArray());
+    r.streamBytes = bytes;
+    return r;
+}
+
+FakeApi::Reply FakeApi::Reply::gzipBomb(qint64 inflatedBytes)
+{
+    // Pieces of bare deflate data, each flushed whole so that they may follow one another:
+    // the envelope's opening, one compressed megabyte of "x" as often as it takes, its end.
+    const QByteArray open = R"({"code":0,"content":")";
+    const QByteArray close = R"(","msg":"ok"})";
+    const QByteArray megabyte(1024 * 1024, 'x');
+    const qint64 megabytes = qMax<qint64>(1, (inflatedBytes - open.size() - close.size()) / megabyte.size());
+    const QByteArray piece = deflated(megabyte, -15, Z_FULL_FLUSH);
+    QByteArray body("\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\xff", 10);
+    body += deflated(open, -15, Z_FULL_FLUSH);
+    uLong crc = crc32(0L, reinterpret_cast<const Bytef *>(open.constData()), uInt(open.size()));
+    const uLong crcPiece = crc32(0L, reinterpret_cast<const Bytef *>(megabyte.constData()), uInt(megabyte.size()));
+    body.reserve(body.size() + megabytes * piece.size() + 64);
+    for (qint64 i = 0; i < megabytes; ++i) {
+        body += piece;
+        crc = crc32_combine(crc, crcPiece, megabyte.size());
+    }
+    body += deflated(close, -15, Z_FINISH);
+    crc = crc32_combine(crc, crc32(0L, reinterpret_cast<const Bytef *>(close.constData()), uInt(close.size())), close.size());
+    appendLittleEndian32(body, quint32(crc));
+    appendLittleEndian32(body, quint32(open.size() + megabytes * megabyte.size() + close.size()));
+    Reply r;
+    r.body = std::move(body);
+    r.contentEncoding = "gzip";
+    return r;
+}
+
+FakeApi::Reply FakeApi::Reply::compressed(Reply plain, const QByteArray &encoding)
+{
+    plain.body = deflated(plain.body, encoding == "gzip" ? 15 + 16 : 15, Z_FINISH);
+    plain.contentEncoding = encoding;
+    return plain;
 }
 
 FakeApi::Reply FakeApi::Reply::oversized(qint64 bytes, bool declared)
@@ -251,11 +369,11 @@ bool FakeApi::handleRequest(const QHttpServerRequest &request, QTcpSocket *socke
     Q_EMIT requestReceived(r);
 
     const Reply reply = answer(r);
-    if (reply.fault != Fault::none) {
+    if (reply.fault != Fault::none || !reply.contentEncoding.isEmpty()) {
         const QPointer<QTcpSocket> target(socket);
-        const auto write = [target, reply, body = r.body] {
+        const auto write = [target, reply, body = r.body, streamed = _streamed] {
             if (target)
-                writeFault(target, reply, body);
+                writeFault(target, reply, body, streamed);
         };
         if (reply.delayMs > 0)
             QTimer::singleShot(reply.delayMs, socket, write);

@@ -6,7 +6,9 @@
 #include <QList>
 #include <QString>
 #include <nlohmann/json.hpp>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // An in-process web API on 127.0.0.1. It answers the token route by itself, serves what a
@@ -23,6 +25,8 @@ public:
         dribble,           // sends the body one byte every dribbleMs
         undeclaredLength,  // no Content-Length: the body runs until the connection closes
         echoBody,          // answers the request's own body back inside its text
+        dribbleWhole,      // sends the whole response, status line and headers too, one byte every dribbleMs
+        streamed,          // no Content-Length: streamBytes of a good envelope, made as the socket drains
     };
 
     struct Reply
@@ -33,6 +37,8 @@ public:
         int delayMs = 0;
         Fault fault = Fault::none;
         int dribbleMs = 0;
+        qint64 streamBytes = 0;
+        QByteArray contentEncoding; // sent as Content-Encoding when not empty
 
         // {"code":0,"content":content,"msg":"ok"}
         static Reply ok(const nlohmann::json &content);
@@ -44,8 +50,18 @@ public:
         static Reply closeMidBody(int status = 200);
         static Reply stallAfterHeaders(int status = 200);
         static Reply dribble(int everyMs, int status = 200);
+        // The whole response, from its status line on, one byte every everyMs.
+        static Reply dribbleWhole(int everyMs, int status = 200);
         // An envelope of at least this many bytes, its length declared or not.
         static Reply oversized(qint64 bytes, bool declared);
+        // An envelope of this many bytes without a length, never held whole by the server:
+        // written a piece at a time as the client takes it (streamedBytes() counts them).
+        static Reply streamed(qint64 bytes);
+        // A good envelope of this many bytes once inflated, sent gzip-compressed (about a
+        // thousandth of it on the wire): a compression bomb.
+        static Reply gzipBomb(qint64 inflatedBytes);
+        // This reply's body compressed with "gzip" or "deflate" (a zlib stream).
+        static Reply compressed(Reply plain, const QByteArray &encoding);
         // status + "Requisição recusada: " + the request body, as text.
         static Reply echo(int status = 400);
         Reply &after(int ms)
@@ -95,6 +111,8 @@ public:
     // Requests other than token requests.
     QList<Request> apiRequests() const;
     void clear() { requests.clear(); }
+    // Bytes of streamed replies handed to the sockets so far (safe from any thread).
+    qint64 streamedBytes() const { return _streamed->load(); }
 
 Q_SIGNALS:
     void requestReceived(const FakeApi::Request &request);
@@ -111,4 +129,5 @@ private:
     Handler _fallback;
     QString _token = QStringLiteral("tok-1");
     std::optional<Reply> _tokenReply;
+    std::shared_ptr<std::atomic<qint64>> _streamed = std::make_shared<std::atomic<qint64>>(0);
 };

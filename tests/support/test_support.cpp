@@ -7,6 +7,7 @@
 #include "services/error_guard.h"
 #include "services/local_storage_services.h"
 
+#include <QImage>
 #include <QDir>
 #include <QLabel>
 #include <QMutex>
@@ -93,8 +94,16 @@ QString grab(QWidget *widget, const QString &name)
     // Layouts settle on posted events: a picture taken before them shows a half-done relayout.
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
-    widget->grab().save(path);
-    return path;
+    const QImage picture = widget->grab().toImage();
+    if (picture.isNull() || !picture.save(path))
+        return QString();
+    // A picture of one colour shows nothing: the widget was not drawn.
+    const QRgb first = picture.pixel(0, 0);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (picture.pixel(x, y) != first)
+                return path;
+    return QString();
 }
 
 namespace {

@@ -89,7 +89,8 @@ QAbstractButton *findButton(QWidget *root, const QString &text);
 bool clickButton(QWidget *root, const QString &text);
 // The folder that pictures taken by the tests go to.
 QString screenshotDir();
-// Saves a picture of the widget under the build's screenshots directory; returns the path.
+// Saves a picture of the widget under the build's screenshots directory; returns the path, or
+// an empty text when the picture could not be written or shows one colour only (nothing drawn).
 QString grab(QWidget *widget, const QString &name);
 
 // Debug-console lines captured while an object of this type lives.

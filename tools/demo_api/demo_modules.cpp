@@ -5,10 +5,15 @@
 
 void registrarMdfe(FakeApi &api);
 void registrarContas(FakeApi &api);
+void registrarEstoque(FakeApi &api);
+void registrarOs(FakeApi &api);
+void registrarOsForm(FakeApi &api);
 
 void registrarModulos(FakeApi &api)
 {
-    (void)api;
     registrarMdfe(api);
     registrarContas(api);
+    registrarEstoque(api);
+    registrarOs(api);
+    registrarOsForm(api);
 }

@@ -5,8 +5,9 @@
 // requests carrying that query item). The login checks the demo employee's credentials itself.
 //
 // "--fault NAME" makes the demo misbehave, to see what the client does with a bad server:
-// close-mid-body, stall, dribble or oversized on the dashboard's reply, token-crlf on the
-// token, echo on the login (a refusal that quotes the body it got).
+// close-mid-body, stall, dribble, oversized, streamed (200 MB without a length, made as the
+// client takes it) or gzip-bomb (1 GB packed in about 1 MB) on the dashboard's reply, token-crlf
+// on the token, echo on the login (a refusal that quotes the body it got).
 #include "demo_fixtures.h"
 #include "fake_api.h"
 #include "fake_ws.h"
@@ -223,7 +224,8 @@ int main(int argc, char **argv)
     QCommandLineOption fixturesOption(QStringLiteral("fixtures"), QStringLiteral("fixture directory"),
                                       QStringLiteral("dir"), QStringLiteral(TARVICO_DEMO_FIXTURES));
     QCommandLineOption faultOption(QStringLiteral("fault"),
-                                   QStringLiteral("close-mid-body, stall, dribble, oversized, token-crlf or echo"),
+                                   QStringLiteral("close-mid-body, stall, dribble, oversized, streamed, gzip-bomb, "
+                                                  "token-crlf or echo"),
                                    QStringLiteral("name"));
     parser.addOption(portOption);
     parser.addOption(fixturesOption);
@@ -232,7 +234,8 @@ int main(int argc, char **argv)
     setFixturesDir(parser.value(fixturesOption));
     const QString fault = parser.value(faultOption);
     const QStringList faults{QStringLiteral("close-mid-body"), QStringLiteral("stall"), QStringLiteral("dribble"),
-                             QStringLiteral("oversized"), QStringLiteral("token-crlf"), QStringLiteral("echo")};
+                             QStringLiteral("oversized"), QStringLiteral("streamed"), QStringLiteral("gzip-bomb"),
+                             QStringLiteral("token-crlf"), QStringLiteral("echo")};
     if (!fault.isEmpty() && !faults.contains(fault)) {
         qCritical("demo_api: unknown fault '%s'", qPrintable(fault));
         return 2;
@@ -300,6 +303,10 @@ int main(int argc, char **argv)
         api.on("GET", dashboard, FakeApi::Reply::dribble(1000));
     else if (fault == QLatin1String("oversized"))
         api.on("GET", dashboard, FakeApi::Reply::oversized(65LL * 1024 * 1024, true));
+    else if (fault == QLatin1String("streamed"))
+        api.on("GET", dashboard, FakeApi::Reply::streamed(200LL * 1024 * 1024));
+    else if (fault == QLatin1String("gzip-bomb"))
+        api.on("GET", dashboard, FakeApi::Reply::gzipBomb(1024LL * 1024 * 1024));
     else if (fault == QLatin1String("token-crlf"))
         api.setTokenReply(FakeApi::Reply::ok("demo-token\r\nX-Injected: 1"));
     else if (fault == QLatin1String("echo"))

@@ -185,8 +185,14 @@ QCoro::Task<QList<Cupom>> VendasList::buscarCupons()
 QCoro::Task<std::optional<TicketVenda>> VendasList::pedirTicket(Cupom cupom)
 {
     QPointer<VendasList> self(this);
+    // The ticket of the register logged in, as the list shows its sales.
+    const auto &balco = BalcoController::instance();
+    CaixaDaVenda caixa;
+    if (balco.filialSelecionada)
+        caixa.idFilial = balco.filialSelecionada->idFilial;
+    caixa.numeroCaixa = balco.caixa;
     auto espera = showLoadingModal(this);
-    const PedidoTicketVenda pedido = co_await pedirTicketVenda(cupom.numeroCupom);
+    const PedidoTicketVenda pedido = co_await pedirTicketVenda(caixa, cupom.numeroCupom);
     espera.close();
     if (!self)
         co_return std::nullopt;

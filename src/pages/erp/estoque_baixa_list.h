@@ -1,11 +1,15 @@
 #pragma once
 
-#include "pages/module_page.h"
+#include "models/estoque_movimento.h"
+#include "pages/erp/estoque_movimento_list.h"
 
-// The page "Estoque Baixa".
-class EstoqueBaixaList : public ModulePage
+// The ERP page "Estoque Baixa": the recorded stock withdrawals of the chosen branches and days.
+class EstoqueBaixaList : public EstoqueMovimentoList<EstoqueBaixa>
 {
     Q_OBJECT
 public:
     explicit EstoqueBaixaList(QWidget *parent = nullptr);
+
+    QCoro::Task<QList<EstoqueBaixa>> getEstoqueBaixa() { return buscar(); }
+    QCoro::Task<> _deleteEstoqueBaixa(int idBaixaManual) { return deletar(idBaixaManual); }
 };

@@ -16,6 +16,7 @@
 #include <QCursor>
 #include <QDebug>
 #include <QFrame>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -26,7 +27,10 @@
 #include <QToolTip>
 #include <QValueAxis>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -84,24 +88,58 @@ public:
     }
 
 protected:
+    // Bars that fall on the same column of pixels are drawn as one: the window is as wide as a
+    // few hundred bars, and thousands of them would otherwise be drawn over one another.
     void drawForeground(QPainter *painter, const QRectF &rect) override
     {
         QChartView::drawForeground(painter, rect);
         const auto sets = _series->barSets();
-        if (sets.isEmpty())
+        if (sets.isEmpty() || sets.first()->count() == 0)
             return;
+        const QBarSet *set = sets.first();
+        auto *eixo = qobject_cast<QValueAxis *>(chart()->axes(Qt::Vertical).value(0));
+        if (!eixo || !(eixo->max() > eixo->min()))
+            return;
+        // The position of a bar is linear in its index and its value: map two points, once.
+        const QPointF origem = chart()->mapToPosition(QPointF(0, eixo->min()), _series);
+        const QPointF passo = chart()->mapToPosition(QPointF(1, eixo->max()), _series);
+        const QPointF base = chart()->mapToPosition(QPointF(0, 0), _series);
+        const double largura = passo.x() - origem.x();
+        const double altura = passo.y() - origem.y();
+        const double faixa = eixo->max() - eixo->min();
+        const QRectF area = chart()->plotArea();
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(Qt::NoPen);
         painter->setBrush(_cor);
-        for (int i = 0; i < sets.first()->count(); ++i) {
-            const QRectF r = barra(i);
+        const auto desenhar = [&](double esquerda, double direita, double topo) {
+            QRectF r(QPointF(esquerda, topo), QPointF(direita, base.y()));
+            r = r.normalized().intersected(area);
             if (r.isEmpty())
-                continue;
+                return;
             QPainterPath path;
-            path.addRoundedRect(r, kRaio, kRaio);
+            path.addRoundedRect(chart()->mapRectToScene(r), kRaio, kRaio);
             painter->drawPath(path);
+        };
+        std::optional<long long> coluna;
+        double esquerda = 0, direita = 0, topo = 0;
+        for (int i = 0; i < set->count(); ++i) {
+            const double x = origem.x() + i * largura;
+            const double y = origem.y() + (set->at(i) - eixo->min()) / faixa * altura;
+            const long long aqui = (long long)std::floor(x);
+            if (coluna && *coluna == aqui) {
+                direita = x + kLarguraBarra / 2;
+                topo = std::min(topo, y);
+                continue;
+            }
+            if (coluna)
+                desenhar(esquerda, direita, topo);
+            coluna = aqui;
+            esquerda = x - kLarguraBarra / 2;
+            direita = x + kLarguraBarra / 2;
+            topo = y;
         }
+        desenhar(esquerda, direita, topo);
         painter->restore();
     }
 
@@ -110,13 +148,18 @@ private:
     QColor _cor;
 };
 
-// The top of the value axis: a tenth above the highest bar, within what a double holds.
+// The largest value a bar is drawn to. The axis' tick labels are steps of its range, and near
+// the largest double those steps no longer fit in one ("inf"); sales never come near it.
+constexpr double kMaiorDesenhavel = 1e300;
+
+double desenhavel(double valor) { return std::clamp(valor, -kMaiorDesenhavel, kMaiorDesenhavel); }
+
+// The top of the value axis: a tenth above the highest bar.
 double topoDoEixo(double maximo)
 {
-    constexpr double kMaior = std::numeric_limits<double>::max();
     if (!(maximo > 0))
         return 1;
-    return maximo < kMaior / 1.1 ? maximo * 1.1 : kMaior;
+    return maximo * 1.1;
 }
 
 } // namespace
@@ -207,15 +250,17 @@ QCoro::Task<> HomePage::fetchDadosDashboard()
         lido.numNfse = reqInt(o, "numNfse");
         if (!has(o, "vendas") || !o.at("vendas").is_array())
             throw AppError(QStringLiteral("Campo \"vendas\": esperado lista"));
+        QHash<QString, qsizetype> lugar; // label → its place in the list
         for (const auto &element : o.at("vendas")) {
             const auto &venda = object(element, "vendas");
             const QString key = reqText(venda, "key");
             const double value = reqReal(venda, "value");
-            auto it = std::find_if(lido.vendas.begin(), lido.vendas.end(), [&](const auto &p) { return p.first == key; });
-            if (it != lido.vendas.end())
-                it->second = value; // a repeated label keeps its first place
-            else
+            if (const auto it = lugar.constFind(key); it != lugar.constEnd()) {
+                lido.vendas[*it].second = value; // a repeated label keeps its first place
+            } else {
+                lugar.insert(key, lido.vendas.size());
                 lido.vendas.append({key, value});
+            }
         }
         lido.loading = false;
         _state = lido;
@@ -324,9 +369,11 @@ QWidget *HomePage::_buildGraficoVendas()
     set->setColor(Qt::transparent);
     set->setBorderColor(Qt::transparent);
     QStringList labels;
+    QList<double> valores; // as they came, for the tooltips
     for (const auto &[key, value] : _state.vendas) {
         labels << key;
-        *set << value;
+        *set << desenhavel(value);
+        valores << value;
     }
     auto *series = new QBarSeries();
     series->append(set);
@@ -346,13 +393,10 @@ QWidget *HomePage::_buildGraficoVendas()
     eixoY->setLabelFormat(QStringLiteral("%.0f"));
     double maximo = 0;
     for (const auto &p : _state.vendas)
-        maximo = qMax(maximo, p.second);
-    const double topo = topoDoEixo(maximo);
-    eixoY->setRange(0, topo);
-    // Rounding the range to nice numbers takes up to ten times its size: near the largest
-    // double that is no number at all, and the plain range stays.
-    if (topo <= std::numeric_limits<double>::max() / 10)
-        eixoY->applyNiceNumbers();
+        maximo = qMax(maximo, desenhavel(p.second));
+    eixoY->setRange(0, topoDoEixo(maximo));
+    eixoY->applyNiceNumbers();
+    const double topo = eixoY->max();
     if (topo >= 1e15)
         eixoY->setLabelFormat(QStringLiteral("%.2e")); // whole digits would crowd out the bars
     chart->addAxis(eixoX, Qt::AlignBottom);
@@ -376,9 +420,9 @@ QWidget *HomePage::_buildGraficoVendas()
         if (count > 0 && area.width() > 0)
             series->setBarWidth(qBound(0.01, 20.0 / (area.width() / double(count)), 1.0));
     });
-    QObject::connect(series, &QBarSeries::hovered, view, [view](bool status, int index, QBarSet *barSet) {
+    QObject::connect(series, &QBarSeries::hovered, view, [view, valores](bool status, int index, QBarSet *) {
         if (status)
-            QToolTip::showText(QCursor::pos(), QLocale().toString(barSet->at(index), 'f', 2), view);
+            QToolTip::showText(QCursor::pos(), QLocale().toString(valores.value(index), 'f', 2), view);
         else
             QToolTip::hideText();
     });

@@ -62,59 +62,6 @@ QPushButton *botao(const QString &texto, const QString &cor, const QString &nome
 
 } // namespace
 
-// --- Amounts ---------------------------------------------------------------------------
-
-namespace NFCeCalculo {
-
-bool ehNumero(const QString &texto) { return Money::parseDecimal(texto).has_value(); }
-
-double numero(const QString &texto) { return Money::parseDecimal(texto).value_or(0.0); }
-
-bool ehDinheiro(const FormasPagamentos &forma)
-{
-    if (!forma.formaPagamento)
-        throw AppError(QStringLiteral("a forma de pagamento não tem nome"));
-    return forma.formaPagamento->contains(QStringLiteral("dinheiro"), Qt::CaseInsensitive);
-}
-
-bool ehDinheiroOuNao(const FormasPagamentos &forma)
-{
-    return forma.formaPagamento && forma.formaPagamento->contains(QStringLiteral("dinheiro"), Qt::CaseInsensitive);
-}
-
-double precoNaFilial(const Produto &produto, const std::optional<Filiais> &filial)
-{
-    return filial ? produto.precoPdv(*filial).value_or(0.0) : 0.0;
-}
-
-Totais calcular(const QList<NFCeItem> &itens, const QList<NFCEFormaPagamento> &pagamentos)
-{
-    double s = 0, d = 0, p = 0, dinheiro = 0;
-    for (const auto &item : itens) {
-        s += numero(item.preco) * numero(item.quantidade);
-        d += numero(item.desconto);
-    }
-    bool temDinheiro = false;
-    for (const auto &pg : pagamentos) {
-        p += pg.valor;
-        if (ehDinheiroOuNao(pg.formaPagamento)) {
-            temDinheiro = true;
-            dinheiro += pg.valor;
-        }
-    }
-    const double t = s - d;
-    double r = t - p;
-    double c = 0;
-    if (r < 0 && temDinheiro) {
-        c = std::min(-r, dinheiro);
-        r += c;
-    }
-    auto arredondar = [](double v) { return Centavos::fromReais(v).value_or(Centavos()); };
-    return {arredondar(s), arredondar(d), arredondar(t), arredondar(p), arredondar(r), arredondar(c)};
-}
-
-} // namespace NFCeCalculo
-
 // --- The sheet ---------------------------------------------------------------------------
 
 QCoro::Task<> NFCeForm::show(QWidget *context)
@@ -330,7 +277,7 @@ void _NFCeFormState::redesenharPagamentos()
         auto *l = new QHBoxLayout(cartao);
         l->setContentsMargins(10, 4, 6, 4);
         l->addWidget(rotulo(pagamentos.at(i).formaPagamento.formaPagamento.value_or(QString()), cartao, QStringLiteral("nomeForma")), 1);
-        const auto valor = Centavos::fromReais(pagamentos.at(i).valor).value_or(Centavos());
+        const auto valor = Centavos::fromReaisOr(pagamentos.at(i).valor);
         l->addWidget(rotulo(valor.textoReais(), cartao, QStringLiteral("valorForma")));
         auto *remover = FormKit::iconButton(Icons::deletar(), QStringLiteral("Remover forma de pagamento"), cartao);
         remover->setObjectName(QStringLiteral("removerPagamento"));
@@ -389,12 +336,9 @@ void _NFCeFormState::escolherFormaPagamento(int indice)
 
 void _NFCeFormState::adicionarItem(const Produto &produto)
 {
-    NFCeItem item;
-    item.produto = produto;
-    item.preco = Money::formatDecimal(NFCeCalculo::precoNaFilial(produto, filialSelecionada));
-    itens.append(item);
+    NfceFormDados::adicionarItem(produto);
     redesenharItens();
-    recalcularTotais();
+    redesenhar();
 }
 
 QCoro::Task<> _NFCeFormState::buscarProdutoPorEan()
@@ -483,29 +427,11 @@ QCoro::Task<> _NFCeFormState::adicionarPagamento()
         co_return;
     std::optional<QString> erro;
     try {
-        const double v = NFCeCalculo::numero(valorController->text());
-        const auto restante = totais.valorRestante;
-        const auto valor = Centavos::fromReais(v);
-        if (!(v > 0) || !valor || valor->isZero()) {
-            erro = QStringLiteral("O valor da forma de pagamento deve ser maior que zero");
-        } else {
-            const bool dinheiro = NFCeCalculo::ehDinheiro(*formaPagamentoSelecionada);
-            int linhaDinheiro = -1;
-            for (int i = 0; i < pagamentos.size() && linhaDinheiro < 0; ++i)
-                if (NFCeCalculo::ehDinheiro(pagamentos.at(i).formaPagamento))
-                    linhaDinheiro = i;
-            if (*valor > restante && !dinheiro && linhaDinheiro < 0) {
-                erro = QStringLiteral("O valor da forma de pagamento nao pode ser maior que o restante faltando");
-            } else {
-                if (dinheiro && linhaDinheiro >= 0)
-                    pagamentos[linhaDinheiro].valor += v;
-                else
-                    pagamentos.append({*formaPagamentoSelecionada, v});
-                formaPagamentoSelecionada.reset();
-                valorController->clear();
-                redesenharPagamentos();
-                recalcularTotais();
-            }
+        erro = NfceFormDados::adicionarPagamento(NFCeCalculo::numero(valorController->text()));
+        if (!erro) {
+            valorController->clear();
+            redesenharPagamentos();
+            redesenhar();
         }
     } catch (const std::exception &e) {
         erro = QStringLiteral("Ocorreu um erro ao tentar adicionar uma forma de pagamento ") + errorText(e);
@@ -518,72 +444,19 @@ QCoro::Task<> _NFCeFormState::adicionarPagamento()
 
 void _NFCeFormState::removerPagamento(int indice)
 {
-    if (indice < 0 || indice >= pagamentos.size())
+    if (!NfceFormDados::removerPagamento(indice))
         return;
-    pagamentos.removeAt(indice);
     redesenharPagamentos();
-    recalcularTotais();
+    redesenhar();
 }
 
 void _NFCeFormState::recalcularTotais()
 {
-    totais = NFCeCalculo::calcular(itens, pagamentos);
+    recalcular();
     redesenhar();
 }
 
-std::optional<QString> _NFCeFormState::primeiraFalha() const
-{
-    return FormKit::Checks()
-        .require([&] { return filialSelecionada.has_value(); }, QStringLiteral("A filial deve ser selecionada!"))
-        .require([&] { return !itens.isEmpty(); }, QStringLiteral("Nenhum item foi adicionado!"))
-        // A typed text that is not a number would go to the tax authority as 0.
-        .add([&]() -> std::optional<QString> {
-            for (int i = 0; i < itens.size(); ++i) {
-                const auto &item = itens.at(i);
-                const QString n = QString::number(i + 1);
-                if (!NFCeCalculo::ehNumero(item.quantidade) || NFCeCalculo::numero(item.quantidade) <= 0)
-                    return QStringLiteral("A quantidade do item ") + n + QStringLiteral(" deve ser um número maior que zero!");
-                if (!NFCeCalculo::ehNumero(item.preco) || NFCeCalculo::numero(item.preco) < 0)
-                    return QStringLiteral("O preço do item ") + n + QStringLiteral(" deve ser um número válido!");
-                if (!NFCeCalculo::ehNumero(item.desconto) || NFCeCalculo::numero(item.desconto) < 0)
-                    return QStringLiteral("O desconto do item ") + n + QStringLiteral(" deve ser um número válido!");
-            }
-            return std::nullopt;
-        })
-        .require([&] { return !pagamentos.isEmpty(); }, QStringLiteral("Nenhuma forma de pagamento foi selecionada!"))
-        .require([&] { return totais.valorRestante.isZero(); },
-                 QStringLiteral("O valor total dos pagamentos é diferente que o total da compra!"))
-        .firstFailure();
-}
-
-nlohmann::ordered_json _NFCeFormState::corpo() const
-{
-    using oj = nlohmann::ordered_json;
-    oj listaItens = oj::array();
-    for (const auto &item : itens) {
-        oj linha = oj::object();
-        linha["idProduto"] = item.produto.idProduto;
-        linha["quantidade"] = NFCeCalculo::numero(item.quantidade);
-        linha["preco"] = NFCeCalculo::numero(item.preco);
-        linha["ean"] = item.produto.eans.isEmpty() ? oj(nullptr) : oj(item.produto.eans.first().toStdString());
-        linha["deconto"] = NFCeCalculo::numero(item.desconto); // the server's spelling
-        listaItens.push_back(std::move(linha));
-    }
-    oj listaPagamentos = oj::array();
-    for (const auto &pg : pagamentos) {
-        oj linha = oj::object();
-        linha["formaPagamento"] = pg.formaPagamento.formaPagamento ? oj(pg.formaPagamento.formaPagamento->toStdString()) : oj(nullptr);
-        linha["valor"] = pg.valor;
-        listaPagamentos.push_back(std::move(linha));
-    }
-    oj corpo = oj::object();
-    corpo["idFilial"] = filialSelecionada ? filialSelecionada->idFilial : 0;
-    corpo["documentoCliente"] = cpfController->text().toStdString();
-    corpo["itens"] = std::move(listaItens);
-    corpo["formasPagamentos"] = std::move(listaPagamentos);
-    corpo["origem"] = origemDocumento().toStdString();
-    return corpo;
-}
+nlohmann::ordered_json _NFCeFormState::corpo() const { return corpoNfce(cpfController->text()); }
 
 QCoro::Task<> _NFCeFormState::emitir()
 {
@@ -655,12 +528,10 @@ void _NFCeFormState::esvaziar()
     valorController->clear();
     cpfController->clear();
     codigoProdutoController->clear();
-    formaPagamentoSelecionada.reset();
-    itens.clear();
-    pagamentos.clear();
+    NfceFormDados::esvaziar();
     redesenharItens();
     redesenharPagamentos();
-    recalcularTotais();
+    redesenhar();
 }
 
 QCoro::Task<> _NFCeFormState::cancelar()

@@ -97,8 +97,6 @@ NfceList::NfceList(QWidget *parent) : QWidget(parent)
     _lista->area()->setObjectName(QStringLiteral("gradeNfce"));
     _lista->setPedirAoRolar(false);
     _lista->setTextoVazio(QStringLiteral("Nenhuma NFC-e encontrada"));
-    // A failed search shows no message: the cards go, and the failure reaches the error log.
-    _lista->setAoFalhar([](std::exception_ptr falha) { ErrorGuard::reportUncaught(falha); });
     root->addWidget(_lista, 1);
 
     connect(_lista, &PagedCardList::mudou, this, &NfceList::atualizarTotal);

@@ -1,4 +1,5 @@
 #include "pages/erp/pessoas_form.h"
+#include "pages/escolher_pessoa.h"
 
 #include "models/json_read.h"
 #include "pages/form_save.h"
@@ -694,4 +695,11 @@ QCoro::Task<> PessoasForm::escolherData()
         co_return;
     _dataNascimento = *escolhida;
     _dataField->setText(_dataNascimento->toString(QStringLiteral("dd/MM/yyyy")));
+}
+
+QCoro::Task<std::optional<Pessoas>> escolherPessoa(QWidget *context, std::optional<Pessoas> pessoa)
+{
+    const std::function<void()> aoFechar = [] {};
+    const auto escolhida = co_await PessoasForm::show(context, std::move(pessoa), aoFechar, true);
+    co_return escolhida;
 }

@@ -1,0 +1,159 @@
+#include "pages/Balco/movimento_caixa.h"
+
+#include "core/money.h"
+#include "pages/form_save.h"
+#include "providers/balco_controller.h"
+#include "services/error_guard.h"
+#include "widgets/form_kit.h"
+#include "widgets/icons.h"
+#include "widgets/modais.h"
+#include "widgets/modal_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The opening dialog: the float the register starts with.
+class AbrirCaixaDialog : public ModalDialog
+{
+public:
+    explicit AbrirCaixaDialog(QWidget *context) : ModalDialog(context, false)
+    {
+        setObjectName(QStringLiteral("abrirCaixaModal"));
+        auto *topo = new QHBoxLayout();
+        auto *titulo = new QLabel(QStringLiteral("Abertura de caixa"), card());
+        QFont f = titulo->font();
+        f.setPixelSize(20);
+        f.setBold(true);
+        titulo->setFont(f);
+        topo->addWidget(titulo, 1);
+        auto *fechar = FormKit::iconButton(Icons::fechar(), QStringLiteral("Fechar"), card());
+        fechar->setObjectName(QStringLiteral("fecharAbertura"));
+        topo->addWidget(fechar);
+        contentLayout()->addLayout(topo);
+
+        auto *info = new QLabel(QStringLiteral("Informe o suprimento"), card());
+        info->setAlignment(Qt::AlignCenter);
+        contentLayout()->addWidget(info);
+
+        _campo = new QLineEdit(QStringLiteral("0"), card());
+        _campo->setObjectName(QStringLiteral("suprimento"));
+        _campo->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        contentLayout()->addWidget(new FormKit::LabelledField(QStringLiteral("Suprimento:"), _campo, card()));
+
+        auto *abrir = addAction(QStringLiteral("Abrir Caixa"), [this] { confirmar(); });
+        abrir->setObjectName(QStringLiteral("abrirCaixaConfirmar"));
+        abrir->setStyleSheet(QStringLiteral("QPushButton { background: #2e7d32; color: white; border-radius: 6px; padding: 6px 14px; }"));
+        auto *sair = addAction(QStringLiteral("Fechar"), [this] { finish(Dismissed); });
+        sair->setStyleSheet(QStringLiteral("QPushButton { background: #c62828; color: white; border-radius: 6px; padding: 6px 14px; }"));
+        connect(fechar, &QToolButton::clicked, this, [this] { finish(Dismissed); });
+        connect(_campo, &QLineEdit::returnPressed, this, [this] { confirmar(); });
+        _campo->selectAll();
+        _campo->setFocus();
+    }
+
+    std::optional<double> valor;
+
+    // Esc is "Fechar" here: a click outside does nothing, but the keyboard can always leave.
+    void reject() override { finish(Dismissed); }
+
+private:
+    void confirmar()
+    {
+        valor = Money::parseDecimal(_campo->text());
+        finish(QDialog::Accepted);
+    }
+
+    QLineEdit *_campo = nullptr;
+};
+
+// A failure of the movement leaves the point of sale once its dialog is closed.
+Callback sair()
+{
+    return [] { BalcoController::instance().deslogar(); };
+}
+
+} // namespace
+
+QCoro::Task<std::optional<double>> showAbrirCaixaModal(QWidget *context)
+{
+    auto *dialog = new AbrirCaixaDialog(context);
+    QPointer<AbrirCaixaDialog> guard(dialog);
+    co_await ModalDialog::openAndWait(dialog);
+    if (!guard)
+        co_return std::nullopt;
+    co_return guard->valor;
+}
+
+MovimentoCaixa::MovimentoCaixa(EstadoCaixa &estado, QWidget *parent) : QWidget(parent), _estado(estado)
+{
+    auto *v = new QVBoxLayout(this);
+    v->addStretch();
+    _abrirCaixa = CaixaComum::botaoCor(QStringLiteral("Abrir caixa"), QStringLiteral("#2e7d32"), this);
+    _abrirCaixa->setObjectName(QStringLiteral("abrirCaixa"));
+    _abrirCaixa->setAutoDefault(true);
+    v->addWidget(_abrirCaixa, 0, Qt::AlignCenter);
+    v->addStretch();
+    connect(_abrirCaixa, &QPushButton::clicked, this, [this] { launch(abrir()); });
+}
+
+QCoro::Task<> MovimentoCaixa::abrir()
+{
+    QPointer<MovimentoCaixa> self(this);
+    const auto valor = co_await showAbrirCaixaModal(this);
+    if (!self || !valor)
+        co_return;
+    std::optional<qint64> aberto;
+    FormSave::Reader ler = [&aberto](const nlohmann::json &content) { aberto = CupomAberto::lerMovimento(content); };
+    std::function<nlohmann::ordered_json()> corpo = [suprimento = *valor] {
+        return CupomAberto::corpoAbrirMovimento(CaixaComum::loginAtual(), suprimento);
+    };
+    FormSave::Request pedido(FormSave::Method::post, CupomAberto::caminhoMovimento(), nlohmann::ordered_json::object(),
+                             QStringLiteral("Ocorreu um erro ao tentar abrir o caixa"));
+    pedido.makeBody = std::move(corpo);
+    pedido.waiting = false;
+    pedido.awaitFailure = false;
+    const auto resposta = co_await FormSave::save(this, std::move(pedido), std::move(ler));
+    if (!resposta || !self)
+        co_return;
+    _estado.idAberturaFechamentoCaixa = aberto;
+    emit mudou();
+    emit concluido();
+}
+
+QCoro::Task<> MovimentoCaixa::confirmarFechar()
+{
+    QPointer<MovimentoCaixa> self(this);
+    const bool confirmado = co_await askConfirm(this, QStringLiteral("Deseja realmente fechar o movimento ?"));
+    if (!self || !confirmado)
+        co_return;
+    co_await fechar();
+}
+
+QCoro::Task<> MovimentoCaixa::fechar()
+{
+    QPointer<MovimentoCaixa> self(this);
+    if (!_estado.vazio()) {
+        co_await showErrorModal(this, QStringLiteral("O movimento nao pode ser fechado pois possui itens ou pagamentos"));
+        if (self)
+            emit concluido();
+        co_return;
+    }
+    FormSave::Request pedido(FormSave::Method::del, CupomAberto::caminhoMovimento(), _estado.corpoFecharMovimento(),
+                             QStringLiteral("Erro ao buscar abertura/fechamento"));
+    pedido.waiting = false;
+    pedido.awaitFailure = false;
+    pedido.afterFailure = sair();
+    const auto resposta = co_await FormSave::save(this, std::move(pedido));
+    if (!resposta || !self)
+        co_return;
+    _estado.idAberturaFechamentoCaixa.reset();
+    emit mudou();
+    emit concluido();
+}

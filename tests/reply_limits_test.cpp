@@ -1,0 +1,311 @@
+// Replies of any size at the client's real limits: an oversized reply is refused as it
+// streams, within a bound of memory and without pausing the window; a compression bomb by the
+// size of what it inflates to; a token too large for a header before any request; and the
+// server's text in an error capped however much of it came.
+#include "core/app_error.h"
+#include "pause_meter.h"
+#include "services/http_services.h"
+#include "test_support.h"
+
+#include <QFile>
+#include <QThread>
+#include <QRegularExpression>
+
+using Json = nlohmann::json;
+using Reply = FakeApi::Reply;
+
+namespace {
+
+constexpr qint64 MB = 1024 * 1024;
+
+template<class Call>
+QString run(Call &&call)
+{
+    try {
+        const Json content = TestSupport::await(call());
+        return QString::fromStdString(content.dump()).left(200);
+    } catch (const AppError &e) {
+        return QStringLiteral("ERR:") + e.message();
+    }
+}
+
+qint64 statusKb(const char *field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QRegularExpression line(QStringLiteral("^%1:\\s+(\\d+) kB").arg(QLatin1String(field)),
+                                  QRegularExpression::MultilineOption);
+    const auto match = line.match(QString::fromLatin1(f.readAll()));
+    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+}
+
+// The peak of resident memory from now on: the kernel's high-water mark, reset here.
+struct PeakMemory
+{
+    qint64 startKb = -1;
+    bool start()
+    {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+            return false;
+        clear.close();
+        startKb = statusKb("VmRSS");
+        return startKb > 0 && statusKb("VmHWM") > 0;
+    }
+    // Above what was resident at the start.
+    qint64 riseMb() const { return (statusKb("VmHWM") - startKb) / 1024; }
+};
+
+// The fake API on a thread of its own, so that the interface thread's pauses are the client's
+// alone (the server writes megabytes too). It is scripted and read on its thread.
+class ServerThread
+{
+public:
+    ServerThread()
+    {
+        _thread.start();
+        _api = new FakeApi;
+        _api->moveToThread(&_thread);
+    }
+    ~ServerThread()
+    {
+        FakeApi *api = _api;
+        QMetaObject::invokeMethod(api, [api] { delete api; }, Qt::BlockingQueuedConnection);
+        _thread.quit();
+        _thread.wait();
+    }
+    bool start()
+    {
+        bool ok = false;
+        on([&ok](FakeApi &api) { ok = api.start(0, false); });
+        return ok && HttpService::setBaseUrl(_api->baseUrl());
+    }
+    // Runs f with the server on its thread, and waits for it.
+    void on(const std::function<void(FakeApi &)> &f)
+    {
+        FakeApi *api = _api;
+        QMetaObject::invokeMethod(api, [api, &f] { f(*api); }, Qt::BlockingQueuedConnection);
+    }
+    void route(const QByteArray &method, const QString &path, const Reply &reply)
+    {
+        on([&](FakeApi &api) { api.on(method, path, reply); });
+    }
+    QList<FakeApi::Request> apiRequests()
+    {
+        QList<FakeApi::Request> out;
+        on([&out](FakeApi &api) { out = api.apiRequests(); });
+        return out;
+    }
+    QByteArray lastHeader(const QByteArray &name)
+    {
+        QByteArray out;
+        on([&](FakeApi &api) { out = api.requests.isEmpty() ? QByteArray() : api.requests.last().header(name); });
+        return out;
+    }
+    qint64 streamedBytes() const { return _api->streamedBytes(); }
+
+private:
+    QThread _thread;
+    FakeApi *_api = nullptr;
+};
+
+} // namespace
+
+class ReplyLimitsTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup() { HttpService::setLimits({}); }
+    void streamedReplyRefusedAsItArrives_data();
+    void streamedReplyRefusedAsItArrives();
+    void gzipBombRefusedByTheInflatedSize();
+    void compressedRepliesAreRead_data();
+    void compressedRepliesAreRead();
+    void brokenCompressionFails();
+    void tokenSize_data();
+    void tokenSize();
+    void serverTextInErrorsIsCapped_data();
+    void serverTextInErrorsIsCapped();
+
+private:
+    std::unique_ptr<ServerThread> api;
+};
+
+void ReplyLimitsTest::init()
+{
+    TestSupport::resetState();
+    api = std::make_unique<ServerThread>();
+    QVERIFY(api->start());
+    HttpService::setLimits({});
+}
+
+void ReplyLimitsTest::streamedReplyRefusedAsItArrives_data()
+{
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<qint64>("sent");
+    QTest::newRow("the client's 64 MB limit, 100 MB sent") << 64 * MB << 100 * MB;
+    // With a lower limit a body held whole (no check while it streams) cannot pass the bound.
+    QTest::newRow("a 16 MB limit, 100 MB sent") << 16 * MB << 100 * MB;
+}
+
+// No length is declared: only counting the body as it arrives refuses it before it is all
+// in memory. The bound is the limit plus 40 MB for what is in flight and the process' own
+// growth; the pause is the interface thread's CPU time between two ticks of a 5 ms timer.
+void ReplyLimitsTest::streamedReplyRefusedAsItArrives()
+{
+    QFETCH(qint64, limit);
+    QFETCH(qint64, sent);
+    HttpService::Limits limits;
+    limits.maxReplyBytes = limit;
+    HttpService::setLimits(limits);
+    api->route("GET", "x", Reply::streamed(sent));
+    // Warm the path once (token, connection, the first reply), so that the peak is the reply's.
+    api->route("GET", "warm", Reply::ok(1));
+    QCOMPARE(run([] { return HttpService().get("warm"); }), QStringLiteral("1"));
+
+    PeakMemory peak;
+    if (!peak.start())
+        QSKIP("the peak of resident memory cannot be reset on this system");
+    PauseMeter pause;
+    QElapsedTimer clock;
+    clock.start();
+    const QString got = run([] { return HttpService().get("x"); });
+    pause.stop();
+    const qint64 rise = peak.riseMb();
+    const qint64 arrived = api->streamedBytes();
+    qInfo("refused after %lld ms, %lld MB sent; peak memory +%lld MB; worst pause %.1f ms CPU (%.1f ms wall)",
+          clock.elapsed(), arrived / MB, rise, pause.worstCpuMs(), pause.worstWallMs());
+
+    QCOMPARE(got, QStringLiteral("ERR:Resposta da API grande demais para ser lida"));
+    QVERIFY2(rise < limit / MB + 40, qPrintable(QStringLiteral("+%1 MB").arg(rise)));
+    QVERIFY2(pause.worstCpuMs() < 50, qPrintable(QString::number(pause.worstCpuMs())));
+    // Refused once the limit had arrived, not at the end of the body.
+    QVERIFY2(arrived > limit && arrived < limit + 16 * MB, qPrintable(QString::number(arrived)));
+}
+
+void ReplyLimitsTest::gzipBombRefusedByTheInflatedSize()
+{
+    TestSupport::setLoggedIn();
+    const Reply bomb = Reply::gzipBomb(1024 * MB);
+    QVERIFY2(bomb.body.size() < 2 * MB, qPrintable(QString::number(bomb.body.size())));
+    api->route("GET", "x", bomb);
+    PeakMemory peak;
+    const bool measured = peak.start();
+    PauseMeter pause;
+    QCOMPARE(run([] { return HttpService().get("x"); }), QStringLiteral("ERR:Resposta da API grande demais para ser lida"));
+    pause.stop();
+    qInfo("1 GB bomb: peak memory +%lld MB; worst pause %.1f ms CPU (%.1f ms wall)", measured ? peak.riseMb() : -1,
+          pause.worstCpuMs(), pause.worstWallMs());
+    if (measured)
+        QVERIFY2(peak.riseMb() < 64 + 40, qPrintable(QString::number(peak.riseMb())));
+    QVERIFY2(pause.worstCpuMs() < 50, qPrintable(QString::number(pause.worstCpuMs())));
+}
+
+void ReplyLimitsTest::compressedRepliesAreRead_data()
+{
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("gzip") << QByteArray("gzip") << qint64(100);
+    QTest::newRow("deflate") << QByteArray("deflate") << qint64(100);
+    QTest::newRow("gzip, large") << QByteArray("gzip") << 3 * MB;
+    QTest::newRow("at the limit once inflated") << QByteArray("gzip") << 64 * MB;
+    QTest::newRow("a byte past the limit once inflated") << QByteArray("deflate") << 64 * MB + 1;
+}
+
+void ReplyLimitsTest::compressedRepliesAreRead()
+{
+    QFETCH(QByteArray, encoding);
+    QFETCH(qint64, size);
+    api->route("GET", "x", Reply::compressed(Reply::oversized(size, true), encoding));
+    const QString got = run([] { return HttpService().get("x"); });
+    if (size > 64 * MB)
+        QCOMPARE(got, QStringLiteral("ERR:Resposta da API grande demais para ser lida"));
+    else
+        QVERIFY2(got.startsWith(QStringLiteral("\"xxxxxxxx")), qPrintable(got));
+    // The client asks for the codings it inflates itself.
+    QCOMPARE(api->lastHeader("Accept-Encoding"), QByteArray("gzip, deflate"));
+}
+
+void ReplyLimitsTest::brokenCompressionFails()
+{
+    Reply broken = Reply::compressed(Reply::ok("abc"), "gzip");
+    broken.body[broken.body.size() / 2] = char(broken.body[broken.body.size() / 2] ^ 0x5a);
+    broken.body.replace(10, 4, "\xff\xff\xff\xff");
+    api->route("GET", "x", broken);
+    QCOMPARE(run([] { return HttpService().get("x"); }), QStringLiteral("ERR:Resposta da API com compress\u00e3o inv\u00e1lida"));
+}
+
+void ReplyLimitsTest::tokenSize_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("8 KB") << qint64(8192) << true;
+    QTest::newRow("8 KB and a byte") << qint64(8193) << false;
+    QTest::newRow("50 MB") << 50 * MB << false;
+}
+
+// A token goes into the header of every request: one over 8 KB is refused before any.
+void ReplyLimitsTest::tokenSize()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, accepted);
+    TestSupport::setLoggedIn();
+    const Reply token = Reply::ok(std::string(std::size_t(size), 'a'));
+    api->on([&token](FakeApi &server) { server.setTokenReply(token); });
+    api->route("GET", "x", Reply::ok(1));
+    PauseMeter pause;
+    const QString got = run([] { return HttpService().get("x"); });
+    pause.stop();
+    qInfo("token of %lld bytes: worst pause %.1f ms CPU (%.1f ms wall)", size, pause.worstCpuMs(), pause.worstWallMs());
+    if (accepted) {
+        QCOMPARE(got, QStringLiteral("1"));
+        QCOMPARE(api->apiRequests().value(0).header("Authorization").size(), 7 + size);
+        return;
+    }
+    QCOMPARE(got, QStringLiteral("ERR:Erro ao obter token: token grande demais"));
+    QCOMPARE(api->apiRequests().size(), 0);
+    QVERIFY2(pause.worstCpuMs() < 50, qPrintable(QString::number(pause.worstCpuMs())));
+}
+
+void ReplyLimitsTest::serverTextInErrorsIsCapped_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("start");  // the error text begins so
+    const QByteArray a400(400, 'a');
+    const QByteArray json = "application/json";
+    QTest::newRow("50 MB of blanks, then x") << 200 << QByteArray(50 * MB, ' ') + "x"
+                                             << QStringLiteral("ERR:JSON inv\u00e1lido: ");
+    QTest::newRow("a long status text") << 500 << a400 + QByteArray(5 * MB, 'b') << QStringLiteral("ERR:Erro GET 500: ") + QString::fromLatin1(a400);
+    QTest::newRow("a long msg") << 200 << QByteArray(R"({"code":1,"msg":")") + a400 + QByteArray(MB, 'b') + "\"}"
+                                << QStringLiteral("ERR:Erro GET ") + QString::fromLatin1(a400);
+    // Accents stay whole where the text is cut.
+    QTest::newRow("accents at the cut") << 500 << QByteArray("\xc3\xa7").repeated(3 * MB) << QStringLiteral("ERR:Erro GET 500: \u00e7\u00e7\u00e7");
+}
+
+void ReplyLimitsTest::serverTextInErrorsIsCapped()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, start);
+    api->route("GET", "x", Reply::raw(status, body, "application/json"));
+    TestSupport::MessageCapture capture;
+    QElapsedTimer clock;
+    clock.start();
+    const QString got = run([] { return HttpService().get("x"); });
+    qInfo("%lld bytes: failed after %lld ms with %lld characters", qint64(body.size()), clock.elapsed(), qint64(got.size()));
+    QVERIFY2(got.startsWith(start), qPrintable(got.left(300)));
+    QVERIFY2(got.size() <= 4 + 40 + 400 + 1, qPrintable(QString::number(got.size())));
+    QVERIFY2(got.endsWith(QChar(0x2026)), qPrintable(got.right(20)));
+    if (status == 500)
+        QCOMPARE(got.size(), QStringLiteral("ERR:Erro GET 500: ").size() + 400 + 1);
+    // The same text on the console is one capped line.
+    qDebug().noquote() << QStringLiteral("Falha: ") + got.mid(4) + QString(5000, QLatin1Char('z'));
+    QVERIFY(!capture.lines().isEmpty());
+    QCOMPARE(capture.lines().last().size(), 401);
+}
+
+TARVICO_TEST_MAIN(ReplyLimitsTest)
+#include "reply_limits_test.moc"
