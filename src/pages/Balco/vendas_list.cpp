@@ -1,5 +1,6 @@
 #include "pages/Balco/vendas_list.h"
 
+#include "models/json_write.h"
 #include "core/app_error.h"
 #include "core/centavos.h"
 #include "models/json_read.h"
@@ -85,17 +86,6 @@ Envio envioDoCupom(const Cupom &cupom)
             QStringLiteral("Segue Cupom Fiscal ") + n + QStringLiteral(" - ") + razaoSocialDoCaixa(),
             QStringLiteral("NFCe_") + n + QStringLiteral(".pdf"),
             QStringLiteral(u"Cupom Fiscal N\u00ba ") + n + QLatin1Char('"')};
-}
-
-template<class T>
-nlohmann::ordered_json ouNulo(const std::optional<T> &valor)
-{
-    if (!valor)
-        return nullptr;
-    if constexpr (std::is_same_v<T, QString>)
-        return valor->toStdString();
-    else
-        return *valor;
 }
 
 } // namespace
@@ -264,14 +254,14 @@ QCoro::Task<> VendasList::cancelarCupom(Cupom cupom)
         const QString pcOrigem = co_await DeviceUtils::getDeviceInfoJson();
         const auto macAdresss = co_await DeviceUtils::getMacAddress();
         nlohmann::ordered_json corpo;
-        corpo["idFilial"] = ouNulo(cupom.idFilial);
+        corpo["idFilial"] = JsonWrite::orNull(cupom.idFilial);
         corpo["numCupom"] = cupom.numeroCupom;
-        corpo["caixa"] = ouNulo(cupom.numeroCaixa);
-        corpo["tipoCupom"] = ouNulo(cupom.tipoCupom);
-        corpo["ipOrigem"] = ouNulo(ipOrigem);
+        corpo["caixa"] = JsonWrite::orNull(cupom.numeroCaixa);
+        corpo["tipoCupom"] = JsonWrite::orNull(cupom.tipoCupom);
+        corpo["ipOrigem"] = JsonWrite::orNull(ipOrigem);
         corpo["pcOrigem"] = pcOrigem.toStdString();
-        corpo["macAdresss"] = ouNulo(macAdresss);
-        corpo["idOperador"] = ouNulo(operador->idOperador);
+        corpo["macAdresss"] = JsonWrite::orNull(macAdresss);
+        corpo["idOperador"] = JsonWrite::orNull(operador->idOperador);
         corpo["motivoCancelamento"] = motivo->toStdString();
         co_await HttpService().delete_(QStringLiteral("Cupom/Cupom"), corpo);
         cancelado = true;
