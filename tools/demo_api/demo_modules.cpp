@@ -3,6 +3,7 @@
 
 // One line per module with routes of its own; each module keeps them in demo_<module>.cpp.
 
+void registrarMdfe(FakeApi &api);
 void registrarContas(FakeApi &api);
 void registrarEstoque(FakeApi &api);
 void registrarNfse(FakeApi &api);
@@ -11,6 +12,7 @@ void registrarOsForm(FakeApi &api);
 
 void registrarModulos(FakeApi &api)
 {
+    registrarMdfe(api);
     registrarContas(api);
     registrarEstoque(api);
     registrarNfse(api);
