@@ -10,6 +10,7 @@
 #include "widgets/buscar_produto_modal.h"
 #include "receipt_pdf.h"
 #include "recording_printer.h"
+#include "ponto_de_venda_fixture.h"
 #include "test_support.h"
 
 #include <QComboBox>
@@ -108,18 +109,13 @@ QStringList titulosItens(BalcoCaixaApp &app)
 
 } // namespace
 
-class BalcoCaixaAppTest : public QObject
+class BalcoCaixaAppTest : public QObject, public PontoDeVendaFixture
 {
     Q_OBJECT
 private Q_SLOTS:
     void init()
     {
-        resetState();
-        BalcoController::instance().deslogar();
-        api = std::make_unique<FakeApi>();
-        QVERIFY(api->start());
-        ws = std::make_unique<FakeWs>(*api);
-        setLoggedIn();
+        QVERIFY(iniciarPontoDeVenda());
         device = std::make_shared<FakeDevice>();
         DeviceUtils::setSourcesForTesting(std::make_shared<FakeWifi>(), device);
         ipService = std::make_unique<FakePublicIp>();
@@ -156,12 +152,9 @@ private Q_SLOTS:
     {
         while (auto *d = openDialog())
             d->close();
-        BalcoController::instance().deslogar();
-        QTRY_COMPARE(ws->openCount(), 0);
         DeviceUtils::setSourcesForTesting(nullptr, nullptr);
         AppController::instance().impressoraTermicaPadrao.reset();
-        ws.reset();
-        api.reset();
+        encerrarPontoDeVenda();
         ipService.reset();
     }
 
@@ -319,9 +312,7 @@ private:
         return app;
     }
 
-    std::unique_ptr<FakeApi> api;
     std::unique_ptr<FakePublicIp> ipService;
-    std::unique_ptr<FakeWs> ws;
     std::shared_ptr<FakeDevice> device;
     Json produtos;
     Json cupom;

@@ -2,6 +2,7 @@
 #include "providers/app_controller.h"
 #include "providers/balco_controller.h"
 #include "services/http_services.h"
+#include "ponto_de_venda_fixture.h"
 #include "test_support.h"
 
 #include <QNetworkAccessManager>
@@ -41,25 +42,17 @@ void logarOperador(int caixa = 101)
 
 } // namespace
 
-class BalcoControllerTest : public QObject
+class BalcoControllerTest : public QObject, public PontoDeVendaFixture
 {
     Q_OBJECT
 private Q_SLOTS:
     void init()
     {
-        resetState();
-        BalcoController::instance().deslogar();
-        api = std::make_unique<FakeApi>();
-        QVERIFY(api->start());
-        ws = std::make_unique<FakeWs>(*api);
-        setLoggedIn();
+        QVERIFY(iniciarPontoDeVenda());
     }
     void cleanup()
     {
-        BalcoController::instance().deslogar();
-        QTRY_COMPARE(ws->openCount(), 0);
-        ws.reset();
-        api.reset();
+        encerrarPontoDeVenda();
     }
 
     void settersNotifyInLoginOrder();
@@ -90,8 +83,6 @@ private:
                     && BalcoController::instance().channel()->state() == QAbstractSocket::ConnectedState);
     }
 
-    std::unique_ptr<FakeApi> api;
-    std::unique_ptr<FakeWs> ws;
 };
 
 void BalcoControllerTest::settersNotifyInLoginOrder()

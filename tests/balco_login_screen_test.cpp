@@ -3,6 +3,7 @@
 #include "providers/app_controller.h"
 #include "providers/balco_controller.h"
 #include "services/error_guard.h"
+#include "ponto_de_venda_fixture.h"
 #include "test_support.h"
 
 #include <QComboBox>
@@ -43,27 +44,19 @@ QStringList itens(QComboBox *c)
 
 } // namespace
 
-class BalcoLoginScreenTest : public QObject
+class BalcoLoginScreenTest : public QObject, public PontoDeVendaFixture
 {
     Q_OBJECT
 private Q_SLOTS:
     void init()
     {
-        resetState();
-        BalcoController::instance().deslogar();
-        api = std::make_unique<FakeApi>();
-        QVERIFY(api->start());
-        ws = std::make_unique<FakeWs>(*api);
-        setLoggedIn();
+        QVERIFY(iniciarPontoDeVenda());
     }
     void cleanup()
     {
         while (auto *d = openDialog())
             d->close();
-        BalcoController::instance().deslogar();
-        QTRY_COMPARE(ws->openCount(), 0);
-        ws.reset();
-        api.reset();
+        encerrarPontoDeVenda();
     }
 
     void listsOperatorsAndPreselectsTheEmployees();
@@ -89,8 +82,6 @@ private:
     QComboBox *operador() { return tela->findChild<QComboBox *>(QStringLiteral("operador")); }
     void entrar() { QTest::mouseClick(tela->findChild<QPushButton *>(QStringLiteral("entrar")), Qt::LeftButton); }
 
-    std::unique_ptr<FakeApi> api;
-    std::unique_ptr<FakeWs> ws;
     std::unique_ptr<BalcoLoginScreen> tela;
 };
 

@@ -7,6 +7,7 @@
 #include "screens/home_erp_screen.h"
 #include "screens/home_screen.h"
 #include "screens/my_app.h"
+#include "ponto_de_venda_fixture.h"
 #include "test_support.h"
 #include "widgets/btn_alterar_ambiente.h"
 #include "widgets/btn_logout.h"
@@ -81,17 +82,13 @@ bool responder(const QString &button)
 
 } // namespace
 
-class HomeScreenTest : public QObject
+class HomeScreenTest : public QObject, public PontoDeVendaFixture
 {
     Q_OBJECT
 private Q_SLOTS:
     void init()
     {
-        resetState();
-        BalcoController::instance().deslogar();
-        api = std::make_unique<FakeApi>();
-        QVERIFY(api->start());
-        ws = std::make_unique<FakeWs>(*api);
+        QVERIFY(iniciarPontoDeVenda(false));
         api->on("GET", QStringLiteral("Operadores/OperadorCaixa"), FakeApi::Reply::ok(nlohmann::json::parse(
             R"([{"idOperador": 5, "nome": "Ana Demo", "permiteExclusaoCupomBalco": 1, "idOrganizacao": 3}])")));
         // The sale screen loads these as soon as the operator is in: no register open yet.
@@ -107,10 +104,7 @@ private Q_SLOTS:
         while (auto *d = openDialog())
             d->close();
         setConnectivityFactory({});
-        BalcoController::instance().deslogar();
-        QTRY_COMPARE(ws->openCount(), 0);
-        ws.reset();
-        api.reset();
+        encerrarPontoDeVenda();
     }
 
     void erpMenuInOrder();
@@ -127,8 +121,6 @@ private Q_SLOTS:
     void serverMessageLogsTheOperatorOut();
 
 private:
-    std::unique_ptr<FakeApi> api;
-    std::unique_ptr<FakeWs> ws;
 };
 
 void HomeScreenTest::erpMenuInOrder()

@@ -4,6 +4,7 @@
 #include "services/error_guard.h"
 #include "platform/save_file_dialog.h"
 #include "providers/balco_controller.h"
+#include "ponto_de_venda_fixture.h"
 #include "test_support.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/lista_abertura_fechamento.h"
@@ -51,18 +52,13 @@ QStringList textosDoCartao(QWidget *card)
 
 } // namespace
 
-class ListaAberturaFechamentoTest : public QObject
+class ListaAberturaFechamentoTest : public QObject, public PontoDeVendaFixture
 {
     Q_OBJECT
 private Q_SLOTS:
     void init()
     {
-        resetState();
-        BalcoController::instance().deslogar();
-        api = std::make_unique<FakeApi>();
-        QVERIFY(api->start());
-        ws = std::make_unique<FakeWs>(*api);
-        setLoggedIn();
+        QVERIFY(iniciarPontoDeVenda());
         auto &b = BalcoController::instance();
         Operador op;
         op.idOperador = 9;
@@ -83,10 +79,7 @@ private Q_SLOTS:
         lista.reset();
         host.reset();
         SaveFileDialog::setForTesting(nullptr);
-        BalcoController::instance().deslogar();
-        QTRY_COMPARE(ws->openCount(), 0);
-        ws.reset();
-        api.reset();
+        encerrarPontoDeVenda();
     }
 
     void searchPathOfADay();
@@ -123,8 +116,6 @@ private:
         return out;
     }
 
-    std::unique_ptr<FakeApi> api;
-    std::unique_ptr<FakeWs> ws;
     std::shared_ptr<FakeSaveFile> saveFile;
     std::unique_ptr<QWidget> host;
     std::unique_ptr<ListaAberturaFechamento> lista;

@@ -1,6 +1,6 @@
 #include "pages/erp/nfe_form.h"
 #include "pages/erp/nfe_list.h"
-#include "pages/erp/nfe_textos.h"
+#include "nfe_textos_esperados.h"
 #include "providers/app_controller.h"
 #include "services/error_guard.h"
 #include "test_support.h"
@@ -310,16 +310,16 @@ void NfeFormTest::itemChecks_data()
     QTest::addColumn<QString>("esperado"); // the failure, or "quantity x price"
     const auto saida = std::optional<int>(1);
     QTest::newRow("nothing set: recipient first") << false << std::optional<int>() << "x" << "y"
-                                                  << NfeTextos::destinatarioNaoSelecionado();
-    QTest::newRow("no type") << true << std::optional<int>() << "x" << "y" << NfeTextos::tipoNaoSelecionado();
-    QTest::newRow("quantity before price") << true << saida << "abc" << "abc" << NfeTextos::quantidadeInvalida();
-    QTest::newRow("empty quantity") << true << saida << "" << "1" << NfeTextos::quantidadeInvalida();
-    QTest::newRow("thousands point") << true << saida << "1.234,56" << "1" << NfeTextos::quantidadeInvalida();
-    QTest::newRow("zero quantity refused") << true << saida << "0" << "1" << NfeTextos::quantidadeInvalida();
-    QTest::newRow("negative quantity refused") << true << saida << "-2" << "1" << NfeTextos::quantidadeInvalida();
-    QTest::newRow("bad price") << true << saida << "1" << "1.234,56" << NfeTextos::precoInvalido();
-    QTest::newRow("empty price") << true << saida << "1" << "" << NfeTextos::precoInvalido();
-    QTest::newRow("negative price refused") << true << saida << "1" << "-0,01" << NfeTextos::precoInvalido();
+                                                  << NfeTextosEsperados::destinatarioNaoSelecionado();
+    QTest::newRow("no type") << true << std::optional<int>() << "x" << "y" << NfeTextosEsperados::tipoNaoSelecionado();
+    QTest::newRow("quantity before price") << true << saida << "abc" << "abc" << NfeTextosEsperados::quantidadeInvalida();
+    QTest::newRow("empty quantity") << true << saida << "" << "1" << NfeTextosEsperados::quantidadeInvalida();
+    QTest::newRow("thousands point") << true << saida << "1.234,56" << "1" << NfeTextosEsperados::quantidadeInvalida();
+    QTest::newRow("zero quantity refused") << true << saida << "0" << "1" << NfeTextosEsperados::quantidadeInvalida();
+    QTest::newRow("negative quantity refused") << true << saida << "-2" << "1" << NfeTextosEsperados::quantidadeInvalida();
+    QTest::newRow("bad price") << true << saida << "1" << "1.234,56" << NfeTextosEsperados::precoInvalido();
+    QTest::newRow("empty price") << true << saida << "1" << "" << NfeTextosEsperados::precoInvalido();
+    QTest::newRow("negative price refused") << true << saida << "1" << "-0,01" << NfeTextosEsperados::precoInvalido();
     QTest::newRow("comma") << true << saida << "2,5" << "10,90" << "2.5 x 10.9";
     QTest::newRow("point") << true << saida << "2.5" << "3" << "2.5 x 3";
     QTest::newRow("blanks") << true << saida << " 3 " << "0" << "3 x 0";
@@ -399,14 +399,14 @@ void NfeFormTest::volumeChecks_data()
     QTest::addColumn<QString>("esperado");
     const QString longo(61, u'x');
     const QString limite(60, u'x');
-    QTest::newRow("all empty: net weight first") << QStringList{"", "", "", "", "", ""} << NfeTextos::pesoLiquidoInvalido();
-    QTest::newRow("gross weight") << QStringList{"x", longo, "", "", "1", "a"} << NfeTextos::pesoBrutoInvalido();
-    QTest::newRow("empty quantity") << QStringList{"", longo, "", "", "1", "2"} << NfeTextos::quantidadeVolumesInvalida();
+    QTest::newRow("all empty: net weight first") << QStringList{"", "", "", "", "", ""} << NfeTextosEsperados::pesoLiquidoInvalido();
+    QTest::newRow("gross weight") << QStringList{"x", longo, "", "", "1", "a"} << NfeTextosEsperados::pesoBrutoInvalido();
+    QTest::newRow("empty quantity") << QStringList{"", longo, "", "", "1", "2"} << NfeTextosEsperados::quantidadeVolumesInvalida();
     QTest::newRow("quantity with decimals") << QStringList{"1,5", "", "", "", "1", "2"}
-                                            << NfeTextos::quantidadeVolumesInvalida();
-    QTest::newRow("kind too long") << QStringList{"1", longo, longo, longo, "1", "2"} << NfeTextos::especieLonga();
-    QTest::newRow("brand too long") << QStringList{"1", limite, longo, longo, "1", "2"} << NfeTextos::marcaLonga();
-    QTest::newRow("numbering too long") << QStringList{"1", "", "", longo, "1", "2"} << NfeTextos::numeracaoLonga();
+                                            << NfeTextosEsperados::quantidadeVolumesInvalida();
+    QTest::newRow("kind too long") << QStringList{"1", longo, longo, longo, "1", "2"} << NfeTextosEsperados::especieLonga();
+    QTest::newRow("brand too long") << QStringList{"1", limite, longo, longo, "1", "2"} << NfeTextosEsperados::marcaLonga();
+    QTest::newRow("numbering too long") << QStringList{"1", "", "", longo, "1", "2"} << NfeTextosEsperados::numeracaoLonga();
     QTest::newRow("valid, empty texts") << QStringList{"2", "", "", "", "1,5", "2"} << "2 | | 1.5 2";
     QTest::newRow("negative and zero accepted") << QStringList{"-1", "CX", "M", "1", "0", "-2"} << "-1 CX M 1 0 -2";
 }
@@ -435,13 +435,13 @@ void NfeFormTest::decomposedTextBytes()
 {
     // The type refusal keeps its decomposed "ã" (a + combining tilde); the others are
     // precomposed.
-    QCOMPARE(NfeTextos::tipoTravado().toUtf8(),
+    QCOMPARE(NfeTextosEsperados::tipoTravado().toUtf8(),
              QByteArray("Na\xcc\x83o \xc3\xa9 possivel alterar o tipo da NF, pois produtos foram adicionados."));
-    QCOMPARE(NfeTextos::filialTravada().toUtf8(),
+    QCOMPARE(NfeTextosEsperados::filialTravada().toUtf8(),
              QByteArray("N\xc3\xa3o \xc3\xa9 poss\xc3\xadvel mudar a filial enquanto houver uma NF-e aberta, por favor, "
                         "reinicie a nota para mudar a filial."));
-    QCOMPARE(NfeTextos::destinatarioNaoSelecionado().toUtf8(), QByteArray("Destinatario n\xc3\xa3o selecionado"));
-    QCOMPARE(NfeTextos::perguntaExcluir(QStringLiteral("Caf\u00e9")),
+    QCOMPARE(NfeTextosEsperados::destinatarioNaoSelecionado().toUtf8(), QByteArray("Destinatario n\xc3\xa3o selecionado"));
+    QCOMPARE(NfeTextosEsperados::perguntaExcluir(QStringLiteral("Caf\u00e9")),
              QStringLiteral("Deseja realmente excluir o produto Caf\u00e9 ?"));
 }
 
@@ -461,7 +461,7 @@ void NfeFormTest::listOpensForm()
     QTRY_VERIFY(!openDialog()->findChild<NfeForm *>()->estado().impostos.csons.isEmpty()
                 && openDialog()->findChild<NfeForm *>()->estado().undVendas.size() == 2
                 && openDialog()->findChild<NfeForm *>()->estado().ufs.size() == 2);
-    QVERIFY(clickButton(openDialog(), NfeTextos::fechar()));
+    QVERIFY(clickButton(openDialog(), NfeTextosEsperados::fechar()));
     QTRY_VERIFY(!openDialog());
     _sheetDone = true;
 }
@@ -484,7 +484,7 @@ void NfeFormTest::loadsAndBranchLock()
 
     chooseBranch(1);
     QVERIFY(abas->isVisible());
-    QCOMPARE(in<QLabel>("tituloAba", page())->text(), NfeTextos::abaDadosBasicos());
+    QCOMPARE(in<QLabel>("tituloAba", page())->text(), NfeTextosEsperados::abaDadosBasicos());
     QTRY_COMPARE(_form->estado().formasPagamentosFilial.size(), 1);
     const auto pedidos = _api.requestsTo(QStringLiteral("FormasPagamentos/FormasPagamentos"));
     QCOMPARE(pedidos.size(), 1);
@@ -493,14 +493,14 @@ void NfeFormTest::loadsAndBranchLock()
     // A second choice, even of the same branch, is refused and loads nothing.
     for (int i : {0, 1}) {
         chooseBranch(i);
-        QCOMPARE(expectError(), NfeTextos::filialTravada());
+        QCOMPARE(expectError(), NfeTextosEsperados::filialTravada());
         QCOMPARE(_form->estado().filialSelecionada->idFilial, 12);
         QCOMPARE(filial->currentText(), QStringLiteral("Loja Norte"));
     }
     QCOMPARE(_api.requestsTo(QStringLiteral("FormasPagamentos/FormasPagamentos")).size(), 1);
 
     // "Fechar" closes the sheet at once.
-    QVERIFY(clickButton(openDialog(), NfeTextos::fechar()));
+    QVERIFY(clickButton(openDialog(), NfeTextosEsperados::fechar()));
     QTRY_VERIFY(_sheetDone);
 }
 
@@ -510,9 +510,9 @@ void NfeFormTest::noBranches()
     openSheet();
     QCOMPARE(in<QComboBox>("filial")->count(), 0);
     QVERIFY(!in<QStackedWidget>("abas")->isVisible());
-    QVERIFY(findButton(openDialog(), NfeTextos::salvarTransmitir())->isVisible());
-    QVERIFY(findButton(openDialog(), NfeTextos::salvarContinuar())->isVisible());
-    QVERIFY(findButton(openDialog(), NfeTextos::fechar())->isVisible());
+    QVERIFY(findButton(openDialog(), NfeTextosEsperados::salvarTransmitir())->isVisible());
+    QVERIFY(findButton(openDialog(), NfeTextosEsperados::salvarContinuar())->isVisible());
+    QVERIFY(findButton(openDialog(), NfeTextosEsperados::fechar())->isVisible());
 }
 
 void NfeFormTest::navigationWrapsAndKeepsValues()
@@ -526,22 +526,22 @@ void NfeFormTest::navigationWrapsAndKeepsValues()
         QTest::mouseClick(in<QToolButton>("proximaAba", page()), Qt::LeftButton);
     }
     QCOMPARE(vistos, NfeRegras::abas());
-    QCOMPARE(in<QLabel>("tituloAba", page())->text(), NfeTextos::abaDadosBasicos());
+    QCOMPARE(in<QLabel>("tituloAba", page())->text(), NfeTextosEsperados::abaDadosBasicos());
     QTest::mouseClick(in<QToolButton>("abaAnterior", page()), Qt::LeftButton);
-    QCOMPARE(in<QLabel>("tituloAba", page())->text(), NfeTextos::abaTotais());
-    QCOMPARE(_form->estado().abaAtual, NfeTextos::abaTotais());
+    QCOMPARE(in<QLabel>("tituloAba", page())->text(), NfeTextosEsperados::abaTotais());
+    QCOMPARE(_form->estado().abaAtual, NfeTextosEsperados::abaTotais());
     QTest::mouseClick(in<QToolButton>("proximaAba", page()), Qt::LeftButton);
     QCOMPARE(_form->natOpController->text(), QStringLiteral("Venda de mercadoria"));
-    QCOMPARE(in<QToolButton>("proximaAba", page())->accessibleName(), NfeTextos::proximaAba());
+    QCOMPARE(in<QToolButton>("proximaAba", page())->accessibleName(), NfeTextosEsperados::proximaAba());
 }
 
 void NfeFormTest::failedLoadKeepsTypedForm_data()
 {
     QTest::addColumn<QString>("rota");
     QTest::addColumn<QString>("mensagem");
-    QTest::newRow("UFs") << "pessoas/ListaUfs" << NfeTextos::erroUfs();
-    QTest::newRow("taxes") << "Impostos/Impostos" << NfeTextos::erroImpostos();
-    QTest::newRow("units") << "produtos/UndVendas" << NfeTextos::erroUndVendas();
+    QTest::newRow("UFs") << "pessoas/ListaUfs" << NfeTextosEsperados::erroUfs();
+    QTest::newRow("taxes") << "Impostos/Impostos" << NfeTextosEsperados::erroImpostos();
+    QTest::newRow("units") << "produtos/UndVendas" << NfeTextosEsperados::erroUndVendas();
 }
 
 void NfeFormTest::failedLoadKeepsTypedForm()
@@ -566,7 +566,7 @@ void NfeFormTest::headerDefaultsAndDates()
     openSheet();
     chooseBranch();
     QCOMPARE(in<QComboBox>("tpNF")->currentIndex(), -1);
-    QCOMPARE(in<QComboBox>("finNFe")->currentText(), NfeTextos::nfeNormal());
+    QCOMPARE(in<QComboBox>("finNFe")->currentText(), NfeTextosEsperados::nfeNormal());
     QCOMPARE(in<QComboBox>("indFinal")->currentIndex(), -1);
     QCOMPARE(in<QComboBox>("indPres")->currentText(), QStringLiteral("Opera\u00e7\u00e3o presencial"));
     QCOMPARE(in<QComboBox>("indPres")->itemData(6).toInt(), 9);
@@ -579,9 +579,9 @@ void NfeFormTest::headerDefaultsAndDates()
     // "Data Emissão": a day at midnight.
     QTest::mouseClick(_form->dhEmiController, Qt::LeftButton);
     QTRY_VERIFY(openDialog() && openDialog()->objectName() == QStringLiteral("seletorData"));
-    QVERIFY(!findButton(openDialog(), NfeTextos::ok())->isEnabled());
+    QVERIFY(!findButton(openDialog(), NfeTextosEsperados::ok())->isEnabled());
     openDialog()->findChild<QCalendarWidget *>()->setSelectedDate(QDate(2027, 3, 3));
-    QVERIFY(clickButton(openDialog(), NfeTextos::ok()));
+    QVERIFY(clickButton(openDialog(), NfeTextosEsperados::ok()));
     QTRY_COMPARE(_form->dhEmiController->text(), QStringLiteral("03/03/2027"));
     QCOMPARE(*_form->estado().dhEmi, QDateTime(QDate(2027, 3, 3), QTime(0, 0)));
 
@@ -589,10 +589,10 @@ void NfeFormTest::headerDefaultsAndDates()
     QTest::mouseClick(_form->dhSaiEntController, Qt::LeftButton);
     QTRY_VERIFY(openDialog() && openDialog()->objectName() == QStringLiteral("seletorData"));
     openDialog()->findChild<QCalendarWidget *>()->setSelectedDate(QDate(2026, 12, 25));
-    QVERIFY(clickButton(openDialog(), NfeTextos::ok()));
+    QVERIFY(clickButton(openDialog(), NfeTextosEsperados::ok()));
     QTRY_VERIFY(openDialog() && openDialog()->objectName() == QStringLiteral("seletorHora"));
     openDialog()->findChild<QTimeEdit *>()->setTime(QTime(14, 5));
-    QVERIFY(clickButton(openDialog(), NfeTextos::ok()));
+    QVERIFY(clickButton(openDialog(), NfeTextosEsperados::ok()));
     QTRY_COMPARE(_form->dhSaiEntController->text(), QStringLiteral("25/12/2026 14:05"));
     QCOMPARE(*_form->estado().dhSaiEnt, QDateTime(QDate(2026, 12, 25), QTime(14, 5)));
 
@@ -600,9 +600,9 @@ void NfeFormTest::headerDefaultsAndDates()
     QTest::mouseClick(_form->dhSaiEntController, Qt::LeftButton);
     QTRY_VERIFY(openDialog() && openDialog()->objectName() == QStringLiteral("seletorData"));
     openDialog()->findChild<QCalendarWidget *>()->setSelectedDate(QDate(2026, 1, 2));
-    QVERIFY(clickButton(openDialog(), NfeTextos::ok()));
+    QVERIFY(clickButton(openDialog(), NfeTextosEsperados::ok()));
     QTRY_VERIFY(openDialog() && openDialog()->objectName() == QStringLiteral("seletorHora"));
-    QVERIFY(clickButton(openDialog(), NfeTextos::cancelar()));
+    QVERIFY(clickButton(openDialog(), NfeTextosEsperados::cancelar()));
     QTRY_VERIFY(openDialog() && openDialog()->findChild<NfeForm *>());
     QCOMPARE(_form->dhSaiEntController->text(), QStringLiteral("25/12/2026 14:05"));
 
@@ -617,16 +617,16 @@ void NfeFormTest::typeAndRecipientLockedByItems()
     withItem();
     auto *tipo = in<QComboBox>("tpNF");
     QCOMPARE(tipo->count(), 1);
-    QCOMPARE(tipo->currentText(), NfeTextos::saida());
+    QCOMPARE(tipo->currentText(), NfeTextosEsperados::saida());
     choose(tipo, 0);
     const QString recusa = expectError();
-    QCOMPARE(recusa.toUtf8(), NfeTextos::tipoTravado().toUtf8());
+    QCOMPARE(recusa.toUtf8(), NfeTextosEsperados::tipoTravado().toUtf8());
     QCOMPARE(_form->estado().tpNF, std::optional<int>(1));
 
     // The recipient cannot change, and the person form does not open.
     QVERIFY(!_form->definirDestinatario(pessoa("Outra", QStringLiteral("RJ"))));
     QTest::mouseClick(_form->destinatarioField, Qt::LeftButton);
-    QCOMPARE(expectError(), NfeTextos::destinoTravado());
+    QCOMPARE(expectError(), NfeTextosEsperados::destinoTravado());
     QCOMPARE(_form->destinatarioField->text(), QStringLiteral("Maria"));
 
     // Deleting the item asks first; then both types are offered again.
@@ -634,7 +634,7 @@ void NfeFormTest::typeAndRecipientLockedByItems()
     QTest::mouseClick(excluir, Qt::LeftButton);
     QTRY_VERIFY(openDialog() && openDialog()->objectName() == QStringLiteral("confirmModal"));
     QCOMPARE(openDialog()->findChild<QLabel *>(QStringLiteral("modalTitle"))->text(),
-             NfeTextos::perguntaExcluir(QStringLiteral("Caf\u00e9 Torrado")));
+             NfeTextosEsperados::perguntaExcluir(QStringLiteral("Caf\u00e9 Torrado")));
     QVERIFY(clickButton(openDialog(), QStringLiteral("Confirmar")));
     QTRY_VERIFY(_form->estado().itens.isEmpty());
     QCOMPARE(tipo->count(), 2);
@@ -660,15 +660,15 @@ void NfeFormTest::volumesEntry()
 {
     openSheet();
     chooseBranch();
-    goTo(NfeTextos::abaFrete());
+    goTo(NfeTextosEsperados::abaFrete());
     QTest::mouseClick(in<QToolButton>("adicionarVolume"), Qt::LeftButton);
-    QCOMPARE(expectError(), NfeTextos::pesoLiquidoInvalido());
+    QCOMPARE(expectError(), NfeTextosEsperados::pesoLiquidoInvalido());
     QVERIFY(!in<QWidget>("volumes")->isVisibleTo(_form));
 
     _form->pesoLController->setText(QStringLiteral("1,5"));
     _form->pesoBController->setText(QStringLiteral("2"));
     QTest::mouseClick(in<QToolButton>("adicionarVolume"), Qt::LeftButton);
-    QCOMPARE(expectError(), NfeTextos::quantidadeVolumesInvalida());
+    QCOMPARE(expectError(), NfeTextosEsperados::quantidadeVolumesInvalida());
     QCOMPARE(_form->pesoLController->text(), QStringLiteral("1,5"));
 
     _form->qVolController->setText(QStringLiteral("3"));
@@ -692,7 +692,7 @@ void NfeFormTest::transportKinds()
 {
     openSheet();
     chooseBranch();
-    goTo(NfeTextos::abaFrete());
+    goTo(NfeTextosEsperados::abaFrete());
     choose(in<QComboBox>("modFrete"), 5);
     QCOMPARE(_form->estado().modFrete, std::optional<int>(9));
     auto *placa = _form->placaController;
@@ -738,7 +738,7 @@ void NfeFormTest::freightField()
     QFETCH(double, valor);
     openSheet();
     chooseBranch();
-    goTo(NfeTextos::abaFrete());
+    goTo(NfeTextosEsperados::abaFrete());
     type(_form->freteController, digitado, true);
     QCOMPARE(_form->freteController->text(), mostrado);
     QCOMPARE(_form->estado().valorFrete, valor);
@@ -748,7 +748,7 @@ void NfeFormTest::freightField()
 void NfeFormTest::itemRowEdits()
 {
     withItem();
-    goTo(NfeTextos::abaItens());
+    goTo(NfeTextosEsperados::abaItens());
     QCOMPARE(_form->produtoController->text(), QString());
     QCOMPARE(_form->quantidadeController->text(), QStringLiteral("1"));
     QCOMPARE(_form->precoController->text(), QStringLiteral("0,00"));
@@ -797,18 +797,18 @@ void NfeFormTest::fiscalDialogCancelAndSave()
     QCOMPARE(in("aliquotaIcms", d)->text(), QStringLiteral("18,00"));
     QCOMPARE(in("aliquotaIcms", d)->accessibleName(), QStringLiteral("ICMS %"));
     auto *ipi = in<QComboBox>("idIPI", d);
-    QCOMPARE(ipi->itemText(0), NfeTextos::nenhum());
+    QCOMPARE(ipi->itemText(0), NfeTextosEsperados::nenhum());
     QCOMPARE(ipi->currentText(), QStringLiteral("Sa\u00edda n\u00e3o tributada"));
     QCOMPARE(in<QComboBox>("csosn", d)->currentText(), QStringLiteral("500"));
     QCOMPARE(in<QComboBox>("cbsCst", d)->currentIndex(), -1);
-    QCOMPARE(in<QComboBox>("cbsCst", d)->itemText(1), NfeTextos::semDescricao());
+    QCOMPARE(in<QComboBox>("cbsCst", d)->itemText(1), NfeTextosEsperados::semDescricao());
     QCOMPARE(in<QComboBox>("unidadeVenda", d)->currentText(), QStringLiteral("KG"));
 
     // "Cancelar" drops the edits.
     choose(ipi, 1);
     in("aliquotaIcms", d)->clear();
     QPointer<QDialog> cancelado(d);
-    QVERIFY(clickButton(d, NfeTextos::cancelar()));
+    QVERIFY(clickButton(d, NfeTextosEsperados::cancelar()));
     QTRY_VERIFY(!cancelado); // the dialog is gone once its step has finished
     QCOMPARE(_form->estado().itens.at(0).idIPI, std::optional<int>(53));
     QCOMPARE(_form->estado().itens.at(0).aliquotaIcms, std::optional<double>(18.0));
@@ -822,7 +822,7 @@ void NfeFormTest::fiscalDialogCancelAndSave()
     in("ncm", d)->clear();
     choose(in<QComboBox>("cbsCst", d), 0);
     choose(in<QComboBox>("idOrigemIcms", d), 1);
-    QVERIFY(clickButton(d, NfeTextos::salvar()));
+    QVERIFY(clickButton(d, NfeTextosEsperados::salvar()));
     QTRY_VERIFY(!_form->estado().itens.at(0).idIPI);
     const auto &item = _form->estado().itens.at(0);
     QCOMPARE(item.idIPI, std::optional<int>());
@@ -839,11 +839,11 @@ void NfeFormTest::looks()
     _form->natOpController->setText(QStringLiteral("Venda de mercadoria"));
     for (int i = 0; i < 3; ++i)
         QTest::mouseClick(in<QToolButton>("proximaAba", page()), Qt::LeftButton);
-    QCOMPARE(in<QLabel>("tituloAba", page())->text(), NfeTextos::abaItens());
+    QCOMPARE(in<QLabel>("tituloAba", page())->text(), NfeTextosEsperados::abaItens());
     QVERIFY(!grab(openDialog(), QStringLiteral("nfe_itens")).isEmpty());
     openFiscal();
     QVERIFY(!grab(openDialog(), QStringLiteral("nfe_dados_fiscais")).isEmpty());
-    QVERIFY(clickButton(openDialog(), NfeTextos::cancelar()));
+    QVERIFY(clickButton(openDialog(), NfeTextosEsperados::cancelar()));
     QTRY_VERIFY(openDialog() && openDialog()->findChild<NfeForm *>());
     QTest::mouseClick(in<QToolButton>("abaAnterior", page()), Qt::LeftButton);
     _form->pesoLController->setText(QStringLiteral("1,5"));

@@ -1,6 +1,6 @@
 // The NF-e form's payments, totals and registration, and the continuing of a kept note.
 #include "pages/erp/nfe_form.h"
-#include "pages/erp/nfe_textos.h"
+#include "nfe_textos_esperados.h"
 #include "providers/app_controller.h"
 #include "services/error_guard.h"
 #include "test_support.h"
@@ -16,7 +16,7 @@
 using namespace TestSupport;
 using Json = nlohmann::json;
 using OJson = nlohmann::ordered_json;
-namespace T = NfeTextos;
+namespace T = NfeTextosEsperados;
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "models/json_read.h"
 #include "services/file_output.h"
 #include "services/http_services.h"
+#include "ponto_de_venda_fixture.h"
 #include "test_support.h"
 #include "widgets/filter_bar.h"
 
@@ -97,17 +98,13 @@ const QString kTicket = QStringLiteral("VElDS0VU");
 
 } // namespace
 
-class VendasListTest : public QObject
+class VendasListTest : public QObject, public PontoDeVendaFixture
 {
     Q_OBJECT
 private Q_SLOTS:
     void init()
     {
-        resetState();
-        BalcoController::instance().deslogar();
-        api = std::make_unique<FakeApi>();
-        QVERIFY(api->start());
-        ws = std::make_unique<FakeWs>(*api);
+        QVERIFY(iniciarPontoDeVenda(false));
         ipService = std::make_unique<FakePublicIp>();
         QVERIFY(ipService->apontado());
         device = std::make_shared<FakeDevice>();
@@ -124,10 +121,7 @@ private Q_SLOTS:
             d->close();
         pagina.reset();
         DeviceUtils::setSourcesForTesting(nullptr, nullptr);
-        BalcoController::instance().deslogar();
-        QTRY_COMPARE(ws->openCount(), 0);
-        ws.reset();
-        api.reset();
+        encerrarPontoDeVenda();
         ipService.reset();
     }
 
@@ -207,8 +201,6 @@ private:
         QTest::mouseClick(b, Qt::LeftButton);
     }
 
-    std::unique_ptr<FakeApi> api;
-    std::unique_ptr<FakeWs> ws;
     std::unique_ptr<FakePublicIp> ipService;
     std::shared_ptr<FakeDevice> device;
     std::unique_ptr<VendasList> pagina;

@@ -40,7 +40,7 @@ bool isWholeNumber(const QString &text)
 qint64 toCentavos(double reais)
 {
     // A value that no amount can hold (not finite, beyond the range) counts as none.
-    return Centavos::fromReais(reais).value_or(Centavos()).valor();
+    return Centavos::fromReaisOr(reais).valor();
 }
 
 double fromCentavos(qint64 centavos) { return Centavos(centavos).reais(); }

@@ -148,6 +148,7 @@ void HomeBalcoScreen::rebuild()
 
 QCoro::Task<> HomeBalcoScreen::sair()
 {
-    co_await showConfirmModal(this, QStringLiteral("Deseja realmente deslogar do Frente de caixa - PDV ?"),
-                              [] { BalcoController::instance().deslogar(); });
+    const bool confirmado = co_await askConfirm(this, QStringLiteral("Deseja realmente deslogar do Frente de caixa - PDV ?"));
+    if (confirmado)
+        BalcoController::instance().deslogar();
 }

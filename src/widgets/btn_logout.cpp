@@ -23,6 +23,7 @@ BtnLogout::BtnLogout(std::optional<QColor> color, QWidget *parent) : QToolButton
 QCoro::Task<> BtnLogout::perguntar()
 {
     // The state is a singleton: confirming still logs out if this button is gone by then.
-    co_await showConfirmModal(this, QStringLiteral("Deseja realmente deslogar do Tarvico ?"),
-                              [] { AppController::instance().deslogar(); });
+    const bool confirmado = co_await askConfirm(this, QStringLiteral("Deseja realmente deslogar do Tarvico ?"));
+    if (confirmado)
+        AppController::instance().deslogar();
 }

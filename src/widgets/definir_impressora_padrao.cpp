@@ -54,15 +54,6 @@ QWidget *paginaRolavel(const QString &titulo, const std::function<void(QWidget *
     return scroll;
 }
 
-// Asks the question; true when the user confirmed it.
-QCoro::Task<bool> confirmado(QWidget *context, QString pergunta)
-{
-    bool sim = false;
-    Callback confirmar = [&sim] { sim = true; };
-    co_await showConfirmModal(context, pergunta, std::move(confirmar));
-    co_return sim;
-}
-
 // Logs the failure and shows it, when there is one; true when there was.
 QCoro::Task<bool> mostrouFalha(QWidget *context, QString falha)
 {
@@ -435,7 +426,7 @@ QCoro::Task<> DefinirImpressoraPadrao::_testNetwork()
 QCoro::Task<> DefinirImpressoraPadrao::_salvarNetwork()
 {
     QPointer<DefinirImpressoraPadrao> self(this);
-    const bool sim = co_await confirmado(this, QStringLiteral("Deseja salvar essa impressora como padrao?"));
+    const bool sim = co_await askConfirm(this, QStringLiteral("Deseja salvar essa impressora como padrao?"));
     if (!self || !sim)
         co_return;
     co_await _definirPadrao(networkPrinter());
@@ -445,7 +436,7 @@ QCoro::Task<> DefinirImpressoraPadrao::_salvarPrinter(PrinterData printer)
 {
     QPointer<DefinirImpressoraPadrao> self(this);
     const QString pergunta = QStringLiteral("Deseja definir a impressora ") + printer.name + QStringLiteral(" como padrao?");
-    const bool sim = co_await confirmado(this, pergunta);
+    const bool sim = co_await askConfirm(this, pergunta);
     if (!self || !sim)
         co_return;
     std::shared_ptr<Impressora> registro;

@@ -1,5 +1,7 @@
 #include "widgets/filter_bar.h"
 
+#include "widgets/form_kit.h"
+
 #include "providers/app_controller.h"
 #include "services/api_query.h"
 #include "services/error_guard.h"
@@ -50,15 +52,7 @@ void FilterBar::novaLinha() { _linha = nullptr; }
 
 QToolButton *FilterBar::botaoIcone(const QIcon &icone, const QString &nome, const QString &objectName, QWidget *parent)
 {
-    auto *b = new QToolButton(parent);
-    b->setObjectName(objectName);
-    b->setIcon(icone);
-    b->setIconSize(QSize(22, 22));
-    b->setAccessibleName(nome);
-    b->setToolTip(nome);
-    b->setAutoRaise(true);
-    b->setCursor(Qt::PointingHandCursor);
-    return b;
+    return FormKit::iconButton<QToolButton>(icone, nome, objectName, parent, 22);
 }
 
 void FilterBar::addCampo(const QString &rotulo, QWidget *campo, int stretch)

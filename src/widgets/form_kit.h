@@ -74,6 +74,15 @@ Button *iconButton(const QIcon &icon, const QString &name, QWidget *parent, int 
     return button;
 }
 
+// The same, named for look-ups (tests, style sheets).
+template<class Button = QToolButton>
+Button *iconButton(const QIcon &icon, const QString &name, const QString &objectName, QWidget *parent, int iconSize = 24)
+{
+    auto *button = iconButton<Button>(icon, name, parent, iconSize);
+    button->setObjectName(objectName);
+    return button;
+}
+
 // One entry of a drop-down: the text it shows and the value it stands for.
 template<class V>
 using Choices = QList<QPair<QString, V>>;

@@ -11,6 +11,7 @@
 #include "widgets/bottom_sheet.h"
 #include "widgets/date_picker.h"
 #include "widgets/form_kit.h"
+#include "widgets/icons.h"
 #include "widgets/modais.h"
 #include "widgets/modal_ticket_nfce.h"
 
@@ -30,50 +31,6 @@
 namespace {
 
 const QColor kTinta(0x3a, 0x3a, 0x3a);
-
-// The three glyphs of the sheet, drawn here: a magnifier, the share sign and a cross.
-enum class Glifo { lupa, compartilhar, fechar };
-
-QIcon glifo(Glifo tipo)
-{
-    QPixmap pixmap(48, 48);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPen pen(kTinta, 4.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    p.setPen(pen);
-    switch (tipo) {
-    case Glifo::lupa:
-        p.drawEllipse(QPointF(20, 20), 11, 11);
-        p.drawLine(QPointF(28.5, 28.5), QPointF(40, 40));
-        break;
-    case Glifo::compartilhar:
-        p.setBrush(kTinta);
-        p.drawLine(QPointF(34, 12), QPointF(14, 24));
-        p.drawLine(QPointF(14, 24), QPointF(34, 36));
-        p.drawEllipse(QPointF(34, 12), 5, 5);
-        p.drawEllipse(QPointF(14, 24), 5, 5);
-        p.drawEllipse(QPointF(34, 36), 5, 5);
-        break;
-    case Glifo::fechar:
-        p.drawLine(QPointF(13, 13), QPointF(35, 35));
-        p.drawLine(QPointF(35, 13), QPointF(13, 35));
-        break;
-    }
-    return QIcon(pixmap);
-}
-
-QToolButton *botaoIcone(Glifo tipo, const QString &nome, QWidget *parent)
-{
-    auto *b = new QToolButton(parent);
-    b->setIcon(glifo(tipo));
-    b->setIconSize(QSize(22, 22));
-    b->setAutoRaise(true);
-    b->setToolTip(nome);
-    b->setAccessibleName(nome);
-    b->setCursor(Qt::PointingHandCursor);
-    return b;
-}
 
 // A value shown as received: text as it is, a number as written, null as "null".
 QString comoRecebido(const nlohmann::json &o, const char *key)
@@ -160,7 +117,7 @@ ListaAberturaFechamento::ListaAberturaFechamento(QWidget *parent)
 
     auto *cabecalho = new QHBoxLayout();
     cabecalho->addWidget(texto(QStringLiteral("Lista de Aberturas e Fechamentos"), this, true), 1);
-    auto *fechar = botaoIcone(Glifo::fechar, QStringLiteral("Fechar"), this);
+    auto *fechar = FormKit::iconButton(Icons::fechar(kTinta), QStringLiteral("Fechar"), this, 22);
     fechar->setObjectName(QStringLiteral("fechar"));
     connect(fechar, &QToolButton::clicked, this, [this] {
         if (auto *sheet = qobject_cast<ModalDialog *>(window()))
@@ -178,7 +135,7 @@ ListaAberturaFechamento::ListaAberturaFechamento(QWidget *parent)
     _data->setCursor(Qt::PointingHandCursor);
     _data->installEventFilter(this);
     linhaData->addWidget(_data, 1);
-    auto *busca = botaoIcone(Glifo::lupa, QStringLiteral("Buscar"), this);
+    auto *busca = FormKit::iconButton(Icons::busca(kTinta), QStringLiteral("Buscar"), this, 22);
     busca->setObjectName(QStringLiteral("buscar"));
     connect(busca, &QToolButton::clicked, this, [this] { launch(buscar()); });
     linhaData->addWidget(busca);
@@ -305,7 +262,7 @@ void ListaAberturaFechamento::redesenhar()
         auto *nome = texto(l.nomeOperador, card, true);
         nome->setObjectName(QStringLiteral("nomeOperador"));
         cab->addWidget(nome, 1);
-        auto *share = botaoIcone(Glifo::compartilhar, QStringLiteral("Compartilhar"), card);
+        auto *share = FormKit::iconButton(Icons::compartilhar(kTinta), QStringLiteral("Compartilhar"), card, 22);
         share->setObjectName(QStringLiteral("compartilhar"));
         connect(share, &QToolButton::clicked, this, [this, i] { launch(compartilhar(i)); });
         cab->addWidget(share);

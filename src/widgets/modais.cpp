@@ -1,6 +1,7 @@
 #include "widgets/modais.h"
 
 #include "services/error_guard.h"
+#include "services/file_output.h"
 #include "widgets/message_bar.h"
 #include "widgets/modal_dialog.h"
 #include "widgets/spinner.h"
@@ -237,11 +238,8 @@ QCoro::Task<std::optional<QString>> showCancelarNFCeMotivo(QWidget *context, QSt
 
 QCoro::Task<> showImageModalBase64(QWidget *context, QString base64Image)
 {
-    // Standard base64 only: its alphabet, and whole groups of four with their padding.
-    const QByteArray text = base64Image.toLatin1();
-    const auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
-    const bool latin1 = QString::fromLatin1(text) == base64Image;
-    if (!decoded || !latin1 || text.size() % 4 != 0) {
+    const auto decoded = FileOutput::fromBase64(base64Image);
+    if (!decoded) {
         showMessageBar(context, QStringLiteral("Erro ao carregar a imagem"), 4000);
         co_return;
     }

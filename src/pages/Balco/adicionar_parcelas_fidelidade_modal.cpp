@@ -26,7 +26,7 @@ namespace ParcelasFidelidade {
 QList<Proposta> propor(double valor, int parcelas, const QDate &hoje)
 {
     const int n = qMax(1, parcelas);
-    const Centavos total = Centavos::fromReais(valor).value_or(Centavos());
+    const Centavos total = Centavos::fromReaisOr(valor);
     // Whole reais per instalment; the rest of the division, cents included, goes to the first.
     const QList<Centavos> valores = total.dividir(n, Centavos::Resto::primeira, 100);
     const QDate dia5(hoje.year(), hoje.month(), 5);
@@ -47,7 +47,7 @@ std::optional<QString> recusa(const QList<PagamentoFidelidadeBalco> &parcelas, d
             return QStringLiteral("Valor inválido na %1ª parcela!").arg(i + 1);
         valores.append(*centavos);
     }
-    const Centavos esperado = Centavos::fromReais(valor).value_or(Centavos());
+    const Centavos esperado = Centavos::fromReaisOr(valor);
     const Centavos somado = soma(valores);
     if (somado != esperado)
         return QStringLiteral("A soma das parcelas (%1) deve ser igual ao valor do pagamento (%2)!")
@@ -271,7 +271,7 @@ QCoro::Task<std::optional<QList<PagamentoFidelidadeBalco>>> showAdicionarParcela
 
     auto *topo = new QHBoxLayout();
     topo->setSpacing(12);
-    auto *campoValor = new QLineEdit(Centavos::fromReais(valor).value_or(Centavos()).texto().replace(QLatin1Char(','), QLatin1Char('.')),
+    auto *campoValor = new QLineEdit(Centavos::fromReaisOr(valor).texto().replace(QLatin1Char(','), QLatin1Char('.')),
                                      conteudo);
     campoValor->setObjectName(QStringLiteral("valor"));
     campoValor->setReadOnly(true);

@@ -1,5 +1,7 @@
 #include "pages/Balco/vendas_list.h"
 
+#include "models/json_write.h"
+#include "pages/form_save.h"
 #include "core/app_error.h"
 #include "core/centavos.h"
 #include "models/json_read.h"
@@ -85,17 +87,6 @@ Envio envioDoCupom(const Cupom &cupom)
             QStringLiteral("Segue Cupom Fiscal ") + n + QStringLiteral(" - ") + razaoSocialDoCaixa(),
             QStringLiteral("NFCe_") + n + QStringLiteral(".pdf"),
             QStringLiteral(u"Cupom Fiscal N\u00ba ") + n + QLatin1Char('"')};
-}
-
-template<class T>
-nlohmann::ordered_json ouNulo(const std::optional<T> &valor)
-{
-    if (!valor)
-        return nullptr;
-    if constexpr (std::is_same_v<T, QString>)
-        return valor->toStdString();
-    else
-        return *valor;
 }
 
 } // namespace
@@ -256,36 +247,47 @@ QCoro::Task<> VendasList::cancelarCupom(Cupom cupom)
     if (!operador)
         co_return;
 
+    const QString falha = QStringLiteral("Ocorreu um erro ao tentar cancelar o cupom");
+    // The device's facts are looked up under the same waiting dialog as the DELETE, one after
+    // another, each finished before the next.
     auto espera = showLoadingModal(this);
-    bool cancelado = false;
+    nlohmann::ordered_json corpo;
+    bool lido = false;
     try {
-        // One after another, each finished before the next.
         const auto ipOrigem = co_await DeviceUtils::getExternalIpAddress();
         const QString pcOrigem = co_await DeviceUtils::getDeviceInfoJson();
         const auto macAdresss = co_await DeviceUtils::getMacAddress();
-        nlohmann::ordered_json corpo;
-        corpo["idFilial"] = ouNulo(cupom.idFilial);
+        corpo["idFilial"] = JsonWrite::orNull(cupom.idFilial);
         corpo["numCupom"] = cupom.numeroCupom;
-        corpo["caixa"] = ouNulo(cupom.numeroCaixa);
-        corpo["tipoCupom"] = ouNulo(cupom.tipoCupom);
-        corpo["ipOrigem"] = ouNulo(ipOrigem);
+        corpo["caixa"] = JsonWrite::orNull(cupom.numeroCaixa);
+        corpo["tipoCupom"] = JsonWrite::orNull(cupom.tipoCupom);
+        corpo["ipOrigem"] = JsonWrite::orNull(ipOrigem);
         corpo["pcOrigem"] = pcOrigem.toStdString();
-        corpo["macAdresss"] = ouNulo(macAdresss);
-        corpo["idOperador"] = ouNulo(operador->idOperador);
+        corpo["macAdresss"] = JsonWrite::orNull(macAdresss);
+        corpo["idOperador"] = JsonWrite::orNull(operador->idOperador);
         corpo["motivoCancelamento"] = motivo->toStdString();
-        co_await HttpService().delete_(QStringLiteral("Cupom/Cupom"), corpo);
-        cancelado = true;
+        lido = true;
     } catch (const std::exception &e) {
         qDebug().noquote() << QStringLiteral("Erro ao cancelar o cupom ") + numeroTexto(cupom) + QStringLiteral(": ") + errorText(e);
     }
-    espera.close();
-    if (!self)
-        co_return;
-    if (!cancelado) {
-        co_await showErrorModal(this, QStringLiteral("Ocorreu um erro ao tentar cancelar o cupom"));
+    if (!lido) {
+        espera.close();
+        if (self)
+            co_await showErrorModal(this, falha);
         co_return;
     }
-    showSuccessModal(this, QStringLiteral("Cupom cancelado com sucesso!"));
+    FormSave::Request pedido(FormSave::Method::del, QStringLiteral("Cupom/Cupom"), std::move(corpo), falha,
+                             QStringLiteral("Cupom cancelado com sucesso!"));
+    if (!self) {
+        // The list was closed meanwhile: the cancellation the user confirmed still goes.
+        espera.close();
+        const auto enviado = co_await FormSave::send(std::move(pedido));
+        (void)enviado;
+        co_return;
+    }
+    const auto cancelado = co_await FormSave::save(this, std::move(pedido), {}, std::move(espera));
+    if (!self || !cancelado)
+        co_return;
     getCupons();
 }
 

@@ -140,7 +140,7 @@ void ContaFormDados::preencher(const ContaDados &conta, const QDateTime &agora)
     quantidadeTexto = conta.qtdParcelamento ? QString::number(*conta.qtdParcelamento) : QString();
     parcelas.clear();
     for (const auto &p : conta.parcelas.value_or(QList<ParcelasContas>()))
-        parcelas.append({p.numeroParcela.value_or(0), Centavos::fromReais(p.valorParcela.value_or(0)).value_or(Centavos()),
+        parcelas.append({p.numeroParcela.value_or(0), Centavos::fromReaisOr(p.valorParcela.value_or(0)),
                          p.dataVencimento.value_or(agora), p.idContaParcelamento, p.parcelaPaga, p.dataPagamento});
 }
 

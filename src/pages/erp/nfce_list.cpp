@@ -145,7 +145,7 @@ Centavos NfceList::totalDe(const QList<NFCe> &nfces)
     Centavos total;
     for (const auto &n : nfces)
         if (n.valorTotalNota)
-            total += Centavos::fromReais(*n.valorTotalNota).value_or(Centavos());
+            total += Centavos::fromReaisOr(*n.valorTotalNota);
     return total;
 }
 

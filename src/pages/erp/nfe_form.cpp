@@ -157,13 +157,6 @@ QWidget *lado(std::initializer_list<QWidget *> widgets)
     return row;
 }
 
-QToolButton *botaoIcone(const QIcon &icone, const QString &nome, const QString &objectName)
-{
-    auto *b = FormKit::iconButton<QToolButton>(icone, nome, nullptr);
-    b->setObjectName(objectName);
-    return b;
-}
-
 // A box of fixed height whose content scrolls; the content's layout is returned.
 QScrollArea *caixaRolavel(QVBoxLayout *&conteudo, const QString &objectName)
 {
@@ -580,7 +573,7 @@ QWidget *NfeForm::_buildFrete()
     auto *ph = linha(pesos);
     ph->addWidget(campo(T::pesoLiquido(), pesoLController), 1);
     ph->addWidget(campo(T::pesoBruto(), pesoBController), 1);
-    auto *adicionar = botaoIcone(Icons::mais(), T::adicionarVolume(), QStringLiteral("adicionarVolume"));
+    auto *adicionar = FormKit::iconButton(Icons::mais(), T::adicionarVolume(), QStringLiteral("adicionarVolume"), nullptr);
     connect(adicionar, &QToolButton::clicked, this, [this] { launch(adicionarVolume()); });
     ph->addWidget(adicionar, 0, Qt::AlignBottom);
     v->addWidget(pesos);
@@ -628,7 +621,7 @@ QWidget *NfeForm::_buildItens()
     auto *h = linha(produtoLinha);
     produtoController = somenteLeitura(QStringLiteral("produto"));
     h->addWidget(campo(T::produto(), produtoController), 1);
-    auto *buscar = botaoIcone(Icons::lista(), T::buscarProduto(), QStringLiteral("buscarProduto"));
+    auto *buscar = FormKit::iconButton(Icons::lista(), T::buscarProduto(), QStringLiteral("buscarProduto"), nullptr);
     connect(buscar, &QToolButton::clicked, this, [this] { launch(selecionarProduto()); });
     h->addWidget(buscar, 0, Qt::AlignBottom);
     v->addWidget(produtoLinha);
@@ -639,7 +632,7 @@ QWidget *NfeForm::_buildItens()
     precoController = texto(QStringLiteral("preco"));
     e->addWidget(campo(T::quantidade(), quantidadeController), 1);
     e->addWidget(campo(T::valor(), precoController), 1);
-    auto *adicionar = botaoIcone(Icons::mais(), T::adicionarProduto(), QStringLiteral("adicionarProduto"));
+    auto *adicionar = FormKit::iconButton(Icons::mais(), T::adicionarProduto(), QStringLiteral("adicionarProduto"), nullptr);
     connect(adicionar, &QToolButton::clicked, this, [this] { launch(adicionarProduto()); });
     e->addWidget(adicionar, 0, Qt::AlignBottom);
     v->addWidget(_entradaProduto);
@@ -675,14 +668,14 @@ QWidget *NfeForm::_buildPagamentos()
     new AoTocar(dataPagamentoController, [this] { launch(escolherDataPagamento()); });
     e->addWidget(campo(T::valor(), valorPagamentoController), 1);
     e->addWidget(campo(T::dataPagamento(), dataPagamentoController), 1);
-    auto *adicionar = botaoIcone(Icons::mais(), T::adicionarPagamento(), QStringLiteral("adicionarPagamento"));
+    auto *adicionar = FormKit::iconButton(Icons::mais(), T::adicionarPagamento(), QStringLiteral("adicionarPagamento"), nullptr);
     connect(adicionar, &QToolButton::clicked, this, [this] { launch(adicionarPagamento()); });
     e->addWidget(adicionar, 0, Qt::AlignBottom);
     v->addWidget(_entradaPagamento);
 
     _linhaSemPagamento = new QWidget;
     auto *sp = linha(_linhaSemPagamento);
-    auto *adicionarSem = botaoIcone(Icons::mais(), T::adicionarPagamento(), QStringLiteral("adicionarSemPagamento"));
+    auto *adicionarSem = FormKit::iconButton(Icons::mais(), T::adicionarPagamento(), QStringLiteral("adicionarSemPagamento"), nullptr);
     connect(adicionarSem, &QToolButton::clicked, this, &NfeForm::adicionarSemPagamento);
     sp->addWidget(adicionarSem);
     sp->addStretch(1);
@@ -830,9 +823,9 @@ QWidget *NfeForm::_buildProdutoItem(int index)
     h->addWidget(campo(T::quantidade(), quantidade), 1);
     h->addWidget(campo(T::preco(), preco), 1);
     h->addWidget(subtotal, 1, Qt::AlignBottom);
-    auto *fiscal = botaoIcone(Icons::editar(), T::dadosFiscais(), QStringLiteral("dadosFiscais"));
+    auto *fiscal = FormKit::iconButton(Icons::editar(), T::dadosFiscais(), QStringLiteral("dadosFiscais"), nullptr);
     connect(fiscal, &QToolButton::clicked, this, [this, index] { launch(showFiscalModal(this, index)); });
-    auto *excluir = botaoIcone(Icons::deletar(), T::excluirProduto(), QStringLiteral("excluirProduto"));
+    auto *excluir = FormKit::iconButton(Icons::deletar(), T::excluirProduto(), QStringLiteral("excluirProduto"), nullptr);
     connect(excluir, &QToolButton::clicked, this, [this, index] { launch(excluirProduto(index)); });
     h->addWidget(fiscal, 0, Qt::AlignBottom);
     h->addWidget(excluir, 0, Qt::AlignBottom);
@@ -935,7 +928,7 @@ void NfeForm::redesenharVolumes()
             linhas->addWidget(l);
         }
         h->addLayout(linhas, 1);
-        auto *excluir = botaoIcone(Icons::deletar(), T::excluirVolume(), QStringLiteral("excluirVolume"));
+        auto *excluir = FormKit::iconButton(Icons::deletar(), T::excluirVolume(), QStringLiteral("excluirVolume"), nullptr);
         connect(excluir, &QToolButton::clicked, this, [this, i] { excluirVolume(i); });
         h->addWidget(excluir, 0, Qt::AlignTop);
         outer->addLayout(h);
@@ -1308,7 +1301,7 @@ void NfeForm::redesenharPagamentos()
     const bool comForma = _estado.formaPagamentoSelecionada.has_value();
     _entradaPagamento->setVisible(comForma);
     _linhaSemPagamento->setVisible(!comForma && _estado.pagamentos.isEmpty());
-    const Centavos restante = NfeRegras::centavos(_estado.valorRestante);
+    const Centavos restante = Centavos::fromReaisOr(_estado.valorRestante);
     _restante->setVisible(restante > Centavos());
     _restante->setText(T::restanteAPagar() + restante.texto());
 
@@ -1335,7 +1328,7 @@ void NfeForm::redesenharPagamentos()
             }
         }
         h->addLayout(linhas, 1);
-        auto *excluir = botaoIcone(Icons::deletar(), T::excluirPagamento(), QStringLiteral("excluirPagamento"));
+        auto *excluir = FormKit::iconButton(Icons::deletar(), T::excluirPagamento(), QStringLiteral("excluirPagamento"), nullptr);
         connect(excluir, &QToolButton::clicked, this, [this, i] { excluirPagamento(i); });
         h->addWidget(excluir, 0, Qt::AlignVCenter);
         _pagamentosLista->insertWidget(i, card);

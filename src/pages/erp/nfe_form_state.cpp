@@ -1,5 +1,6 @@
 #include "pages/erp/nfe_form_state.h"
 
+#include "models/json_write.h"
 #include "core/centavos.h"
 #include "core/money.h"
 #include "core/origem_documento.h"
@@ -161,9 +162,8 @@ std::variant<QString, VolumesNfeForm> novoVolume(const EntradaVolume &e)
     return v;
 }
 
-Centavos centavos(double reais) { return Centavos::fromReais(reais).value_or(Centavos()); }
 
-QString dinheiro(double reais) { return centavos(reais).texto(); }
+QString dinheiro(double reais) { return Centavos::fromReaisOr(reais).texto(); }
 
 double lerValor(const QString &texto) { return Money::parseDecimal(texto).value_or(0.0); }
 
@@ -191,10 +191,10 @@ bool temSemPagamento(const NfeFormState &estado)
 
 std::variant<QString, FormaPagamentoNfeForm> novoPagamento(const NfeFormState &estado, const QString &valorTexto)
 {
-    const Centavos valor = centavos(lerValor(valorTexto));
+    const Centavos valor = Centavos::fromReaisOr(lerValor(valorTexto));
     if (valor <= Centavos())
         return NfeTextos::pagamentoNaoPositivo();
-    if (centavos(estado.totalPagamentos) + valor > centavos(estado.totalNota))
+    if (Centavos::fromReaisOr(estado.totalPagamentos) + valor > Centavos::fromReaisOr(estado.totalNota))
         return NfeTextos::pagamentoAcimaDoRestante();
     if (temSemPagamento(estado))
         return NfeTextos::pagamentoComSemPagamento();
@@ -218,13 +218,13 @@ void recalcularTotais(NfeFormState &estado)
 {
     Centavos produtos;
     for (const auto &item : estado.itens)
-        produtos += centavos(item.quantidade * item.preco);
+        produtos += Centavos::fromReaisOr(item.quantidade * item.preco);
     Centavos pagos;
     for (const auto &pagamento : estado.pagamentos)
-        pagos += centavos(pagamento.valor);
+        pagos += Centavos::fromReaisOr(pagamento.valor);
     const Centavos nota =
-        produtos - centavos(estado.valorDesconto) + centavos(estado.valorFrete) + centavos(estado.valorSeguro)
-        + centavos(estado.valorOutros);
+        produtos - Centavos::fromReaisOr(estado.valorDesconto) + Centavos::fromReaisOr(estado.valorFrete) + Centavos::fromReaisOr(estado.valorSeguro)
+        + Centavos::fromReaisOr(estado.valorOutros);
     estado.totalProdutos = produtos.reais();
     estado.totalPagamentos = pagos.reais();
     estado.totalNota = nota.reais();
@@ -259,7 +259,7 @@ std::optional<QString> primeiraFalha(const NfeFormState &e, const TextosNota &t)
 QList<double> espalhar(double valor, int n)
 {
     QList<double> partes;
-    for (const Centavos &parte : centavos(valor).dividir(n, Centavos::Resto::primeira, 100))
+    for (const Centavos &parte : Centavos::fromReaisOr(valor).dividir(n, Centavos::Resto::primeira, 100))
         partes.append(parte.reais());
     return partes;
 }
@@ -297,11 +297,11 @@ Centavos totalItens(const NfeFormState &estado)
 {
     Centavos total;
     for (const auto &item : estado.itens) {
-        total += centavos(item.preco * item.quantidade);
-        total -= centavos(item.deconto.value_or(0.0));
-        total += centavos(item.vFrete.value_or(0.0));
-        total += centavos(item.vSeg.value_or(0.0));
-        total += centavos(item.vOutros.value_or(0.0));
+        total += Centavos::fromReaisOr(item.preco * item.quantidade);
+        total -= Centavos::fromReaisOr(item.deconto.value_or(0.0));
+        total += Centavos::fromReaisOr(item.vFrete.value_or(0.0));
+        total += Centavos::fromReaisOr(item.vSeg.value_or(0.0));
+        total += Centavos::fromReaisOr(item.vOutros.value_or(0.0));
     }
     return total;
 }
@@ -312,7 +312,7 @@ bool pagamentosConferem(const NfeFormState &estado)
         return true;
     Centavos pagos;
     for (const auto &pagamento : estado.pagamentos)
-        pagos += centavos(pagamento.valor);
+        pagos += Centavos::fromReaisOr(pagamento.valor);
     return pagos == totalItens(estado);
 }
 
@@ -330,25 +330,12 @@ namespace {
 
 using OJson = nlohmann::ordered_json;
 
-OJson texto(const QString &valor) { return valor.toStdString(); }
-
-OJson texto(const std::optional<QString> &valor) { return valor ? OJson(valor->toStdString()) : OJson(nullptr); }
-
-// The empty text goes as null.
-OJson textoOuNulo(const QString &valor) { return valor.isEmpty() ? OJson(nullptr) : OJson(valor.toStdString()); }
-
-template<class N>
-OJson numeroOuNulo(const std::optional<N> &valor)
-{
-    return valor ? OJson(*valor) : OJson(nullptr);
-}
-
 OJson momento(const std::optional<QDateTime> &quando) { return quando ? OJson(isoLocal(*quando).toStdString()) : OJson(nullptr); }
 
 // A person's value, or null when there is no person.
 OJson dePessoa(const std::optional<Pessoas> &p, std::optional<QString> Pessoas::*campo)
 {
-    return p ? texto((*p).*campo) : OJson(nullptr);
+    return p ? JsonWrite::orNull((*p).*campo) : OJson(nullptr);
 }
 
 OJson corpoDestinatario(const std::optional<Pessoas> &d)
@@ -372,15 +359,15 @@ OJson corpoFrete(const NfeFormState &e, const TextosNota &t)
 {
     const auto &c = e.transportadora;
     OJson o = OJson::object();
-    o["modFrete"] = numeroOuNulo(e.modFrete);
+    o["modFrete"] = JsonWrite::orNull(e.modFrete);
     o["documentoTransportadora"] = dePessoa(c, &Pessoas::documento);
     o["xNome"] = dePessoa(c, &Pessoas::nome);
     o["ie"] = dePessoa(c, &Pessoas::ie);
     o["xEnder"] = dePessoa(c, &Pessoas::logradouro);
     o["xMun"] = dePessoa(c, &Pessoas::nomeCidade);
     o["uf"] = dePessoa(c, &Pessoas::siglaUf);
-    o["placaVeiculoFrete"] = texto(t.placa);
-    o["codANTTVeiculoFrete"] = texto(t.antt);
+    o["placaVeiculoFrete"] = JsonWrite::value(t.placa);
+    o["codANTTVeiculoFrete"] = JsonWrite::value(t.antt);
     std::optional<QString> siglaUf;
     if (e.idUfVeiculo)
         for (const auto &[id, sigla] : e.ufs)
@@ -388,21 +375,21 @@ OJson corpoFrete(const NfeFormState &e, const TextosNota &t)
                 siglaUf = sigla;
                 break;
             }
-    o["siglaUfVeiculoFrete"] = texto(siglaUf);
-    o["vagao"] = textoOuNulo(t.vagao);
-    o["balsa"] = textoOuNulo(t.balsa);
+    o["siglaUfVeiculoFrete"] = JsonWrite::orNull(siglaUf);
+    o["vagao"] = JsonWrite::textOrNull(t.vagao);
+    o["balsa"] = JsonWrite::textOrNull(t.balsa);
     if (e.volumesFrete.isEmpty()) {
         o["volumesFrete"] = nullptr;
     } else {
         OJson volumes = OJson::array();
         for (const auto &v : e.volumesFrete) {
             OJson vol = OJson::object();
-            vol["qVol"] = numeroOuNulo(v.qVol);
-            vol["esp"] = texto(v.esp);
-            vol["marca"] = texto(v.marca);
-            vol["nVol"] = texto(v.nVol);
-            vol["pesoL"] = numeroOuNulo(v.pesoL);
-            vol["pesoB"] = numeroOuNulo(v.pesoB);
+            vol["qVol"] = JsonWrite::orNull(v.qVol);
+            vol["esp"] = JsonWrite::orNull(v.esp);
+            vol["marca"] = JsonWrite::orNull(v.marca);
+            vol["nVol"] = JsonWrite::orNull(v.nVol);
+            vol["pesoL"] = JsonWrite::orNull(v.pesoL);
+            vol["pesoB"] = JsonWrite::orNull(v.pesoB);
             volumes.push_back(std::move(vol));
         }
         o["volumesFrete"] = std::move(volumes);
@@ -416,33 +403,33 @@ OJson corpoItem(const ProdutosNfeForm &i)
     o["idProduto"] = i.idProduto;
     o["quantidade"] = i.quantidade;
     o["preco"] = i.preco;
-    o["nomeProduto"] = texto(i.nomeProduto);
-    o["ean"] = i.eans.isEmpty() ? OJson(nullptr) : texto(i.eans.first());
-    o["deconto"] = numeroOuNulo(i.deconto);
-    o["vOutros"] = numeroOuNulo(i.vOutros);
-    o["vFrete"] = numeroOuNulo(i.vFrete);
-    o["vSeg"] = numeroOuNulo(i.vSeg);
-    o["cfop"] = texto(i.cfop);
-    o["aliquotaIcms"] = numeroOuNulo(i.aliquotaIcms);
-    o["aliquotaIva"] = numeroOuNulo(i.aliquotaIva);
-    o["csosn"] = texto(i.csosn);
-    o["idOrigemIcms"] = numeroOuNulo(i.idOrigemIcms);
-    o["unidadeVenda"] = texto(i.unidadeVenda);
-    o["idIPI"] = numeroOuNulo(i.idIPI);
-    o["aliquotaIpi"] = numeroOuNulo(i.aliquotaIpi);
-    o["cEnqIpi"] = texto(i.cEnqIpi);
-    o["idPis"] = numeroOuNulo(i.idPis);
-    o["aliquotaPis"] = numeroOuNulo(i.aliquotaPis);
-    o["idCofins"] = numeroOuNulo(i.idCofins);
-    o["aliquotaCofins"] = numeroOuNulo(i.aliquotaCofins);
-    o["ncm"] = texto(i.ncm);
-    o["cbsCst"] = texto(i.cbsCst);
-    o["cbsClassificacao"] = texto(i.cbsClassificacao);
-    o["cbsAliquota"] = numeroOuNulo(i.cbsAliquota);
-    o["ibsEstadualAliquota"] = numeroOuNulo(i.ibsEstadualAliquota);
-    o["ibsMunicipalAliquota"] = numeroOuNulo(i.ibsMunicipalAliquota);
-    o["pDevol"] = numeroOuNulo(i.pDevol);
-    o["vIPIDevol"] = numeroOuNulo(i.vIPIDevol);
+    o["nomeProduto"] = JsonWrite::value(i.nomeProduto);
+    o["ean"] = i.eans.isEmpty() ? OJson(nullptr) : JsonWrite::value(i.eans.first());
+    o["deconto"] = JsonWrite::orNull(i.deconto);
+    o["vOutros"] = JsonWrite::orNull(i.vOutros);
+    o["vFrete"] = JsonWrite::orNull(i.vFrete);
+    o["vSeg"] = JsonWrite::orNull(i.vSeg);
+    o["cfop"] = JsonWrite::orNull(i.cfop);
+    o["aliquotaIcms"] = JsonWrite::orNull(i.aliquotaIcms);
+    o["aliquotaIva"] = JsonWrite::orNull(i.aliquotaIva);
+    o["csosn"] = JsonWrite::orNull(i.csosn);
+    o["idOrigemIcms"] = JsonWrite::orNull(i.idOrigemIcms);
+    o["unidadeVenda"] = JsonWrite::orNull(i.unidadeVenda);
+    o["idIPI"] = JsonWrite::orNull(i.idIPI);
+    o["aliquotaIpi"] = JsonWrite::orNull(i.aliquotaIpi);
+    o["cEnqIpi"] = JsonWrite::orNull(i.cEnqIpi);
+    o["idPis"] = JsonWrite::orNull(i.idPis);
+    o["aliquotaPis"] = JsonWrite::orNull(i.aliquotaPis);
+    o["idCofins"] = JsonWrite::orNull(i.idCofins);
+    o["aliquotaCofins"] = JsonWrite::orNull(i.aliquotaCofins);
+    o["ncm"] = JsonWrite::orNull(i.ncm);
+    o["cbsCst"] = JsonWrite::orNull(i.cbsCst);
+    o["cbsClassificacao"] = JsonWrite::orNull(i.cbsClassificacao);
+    o["cbsAliquota"] = JsonWrite::orNull(i.cbsAliquota);
+    o["ibsEstadualAliquota"] = JsonWrite::orNull(i.ibsEstadualAliquota);
+    o["ibsMunicipalAliquota"] = JsonWrite::orNull(i.ibsMunicipalAliquota);
+    o["pDevol"] = JsonWrite::orNull(i.pDevol);
+    o["vIPIDevol"] = JsonWrite::orNull(i.vIPIDevol);
     return o;
 }
 
@@ -451,16 +438,16 @@ OJson corpoItem(const ProdutosNfeForm &i)
 nlohmann::ordered_json corpoNFe(const NfeFormState &e, const TextosNota &t, bool emiteNFe)
 {
     OJson nfe = OJson::object();
-    nfe["origem"] = texto(origemDocumento());
-    nfe["natOp"] = texto(t.natOp);
-    nfe["tpNF"] = numeroOuNulo(e.tpNF);
+    nfe["origem"] = JsonWrite::value(origemDocumento());
+    nfe["natOp"] = JsonWrite::value(t.natOp);
+    nfe["tpNF"] = JsonWrite::orNull(e.tpNF);
     nfe["tpEmis"] = 1;
-    nfe["finNFe"] = numeroOuNulo(e.finNFe);
-    nfe["indFinal"] = numeroOuNulo(e.indFinal);
-    nfe["indPres"] = numeroOuNulo(e.indPres);
+    nfe["finNFe"] = JsonWrite::orNull(e.finNFe);
+    nfe["indFinal"] = JsonWrite::orNull(e.indFinal);
+    nfe["indPres"] = JsonWrite::orNull(e.indPres);
     nfe["dhSaiEnt"] = momento(e.dhSaiEnt);
     nfe["dhEmi"] = momento(e.dhEmi);
-    nfe["infCpl"] = textoOuNulo(t.infCpl);
+    nfe["infCpl"] = JsonWrite::textOrNull(t.infCpl);
     nfe["vTroco"] = 0;
     nfe["destinatario"] = corpoDestinatario(e.destinatario);
     nfe["frete"] = corpoFrete(e, t);
@@ -473,7 +460,7 @@ nlohmann::ordered_json corpoNFe(const NfeFormState &e, const TextosNota &t, bool
         if (!p.formaPagamento)
             continue; // "SEM PAGAMENTO"
         OJson forma = OJson::object();
-        forma["formaPagamento"] = texto(*p.formaPagamento);
+        forma["formaPagamento"] = JsonWrite::value(*p.formaPagamento);
         forma["valor"] = p.valor;
         forma["dataPagamento"] = momento(p.dataPagamento);
         formas.push_back(std::move(forma));
@@ -549,7 +536,7 @@ double somaDasPartes(const QList<ProdutosNfeForm> &itens, std::optional<double> 
 {
     Centavos soma;
     for (const auto &item : itens)
-        soma += centavos((item.*campo).value_or(0.0));
+        soma += Centavos::fromReaisOr((item.*campo).value_or(0.0));
     return soma.reais();
 }
 

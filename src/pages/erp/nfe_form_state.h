@@ -173,8 +173,6 @@ std::optional<double> lerFrete(const QString &texto);
 // comma and two decimals; nothing when the text does not start with a digit.
 QString filtrarValor(const QString &texto);
 
-// An amount to the centavo (0 for one that no amount can hold).
-Centavos centavos(double reais);
 // Money on these tabs: two decimals, decimal comma, a minus when negative, never "-0,00".
 QString dinheiro(double reais);
 

@@ -322,7 +322,7 @@ QWidget *OsForm::_buildCarro()
     auto *ph = linha(placa);
     ph->setSpacing(6);
     ph->addWidget(campo(QStringLiteral("Placa"), placaField), 1);
-    _limparPlaca = botaoIcone(Icons::fechar(Qt::white), QStringLiteral("Limpar placa"), QStringLiteral("limpar"), 16);
+    _limparPlaca = FormKit::iconButton(Icons::fechar(Qt::white), QStringLiteral("Limpar placa"), QStringLiteral("limpar"), nullptr, 16);
     connect(_limparPlaca, &QToolButton::clicked, this, [this] {
         _estado.placa.clear();
         redesenhar();
@@ -351,7 +351,7 @@ QWidget *OsForm::_buildEquipamento()
     serieField = somenteLeitura(QStringLiteral("serie"));
     new AoTocar(serieField, [this] { launch(escolherEquipamento()); });
     h->addWidget(campo(QStringLiteral("N\u00ba Serie"), serieField), 1);
-    _limparSerie = botaoIcone(Icons::fechar(Qt::white), QStringLiteral("Limpar n\u00famero de s\u00e9rie"), QStringLiteral("limpar"), 16);
+    _limparSerie = FormKit::iconButton(Icons::fechar(Qt::white), QStringLiteral("Limpar n\u00famero de s\u00e9rie"), QStringLiteral("limpar"), nullptr, 16);
     connect(_limparSerie, &QToolButton::clicked, this, [this] {
         _estado.serie.clear();
         redesenhar();

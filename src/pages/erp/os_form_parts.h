@@ -137,13 +137,6 @@ inline QWidget *lado(std::initializer_list<QWidget *> widgets)
     return row;
 }
 
-inline QToolButton *botaoIcone(const QIcon &icone, const QString &nome, const QString &objectName, int tamanho = 24)
-{
-    auto *b = FormKit::iconButton<QToolButton>(icone, nome, nullptr, tamanho);
-    b->setObjectName(objectName);
-    return b;
-}
-
 // Deletes every row but the stretch at the end; later, as one of them may be running the
 // handler that asked for this.
 inline void limpar(QBoxLayout *layout)

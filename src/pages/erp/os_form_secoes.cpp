@@ -133,7 +133,7 @@ QWidget *OsForm::_buildServicos()
     valorServicoField->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     connect(valorServicoField, &QLineEdit::textChanged, this, [this](const QString &t) { _estado.valorServico = t; });
     h->addWidget(campo(QStringLiteral("Valor"), valorServicoField), 1);
-    auto *adicionar = botaoIcone(Icons::mais(), QStringLiteral("Adicionar servi\u00e7o"), QStringLiteral("adicionarServico"));
+    auto *adicionar = FormKit::iconButton(Icons::mais(), QStringLiteral("Adicionar servi\u00e7o"), QStringLiteral("adicionarServico"), nullptr);
     connect(adicionar, &QToolButton::clicked, this, [this] { launch(adicionarServico()); });
     h->addWidget(adicionar, 0, Qt::AlignBottom);
     v->addWidget(valor);
@@ -170,7 +170,7 @@ QWidget *OsForm::_buildServicoItem(int index)
         [this, index] { return index < _estado.servicosOs.size() ? OsRegras::numero(_estado.servicosOs[index].preco) : QString(); });
     h->addWidget(campo(QStringLiteral("C\u00f3digo"), codigo), 1);
     h->addWidget(campo(QStringLiteral("Pre\u00e7o"), preco), 1);
-    auto *excluir = botaoIcone(Icons::deletar(), QStringLiteral("Remover servi\u00e7o"), QStringLiteral("removerServico"));
+    auto *excluir = FormKit::iconButton(Icons::deletar(), QStringLiteral("Remover servi\u00e7o"), QStringLiteral("removerServico"), nullptr);
     connect(excluir, &QToolButton::clicked, this, [this, index] { launch(removerServico(index)); });
     h->addWidget(excluir, 0, Qt::AlignBottom);
     v->addWidget(numeros);
@@ -243,7 +243,7 @@ QWidget *OsForm::_buildProdutos()
     connect(valorProdutoField, &QLineEdit::textChanged, this, [this](const QString &t) { _estado.valorProduto = t; });
     h->addWidget(campo(QStringLiteral("Quantidade"), quantidadeField), 1);
     h->addWidget(campo(QStringLiteral("Valor"), valorProdutoField), 1);
-    auto *adicionar = botaoIcone(Icons::mais(), QStringLiteral("Adicionar produto"), QStringLiteral("adicionarProduto"));
+    auto *adicionar = FormKit::iconButton(Icons::mais(), QStringLiteral("Adicionar produto"), QStringLiteral("adicionarProduto"), nullptr);
     connect(adicionar, &QToolButton::clicked, this, [this] { launch(adicionarProduto()); });
     h->addWidget(adicionar, 0, Qt::AlignBottom);
     v->addWidget(_entradaProduto);
@@ -310,7 +310,7 @@ QWidget *OsForm::_buildProdutoItem(int index)
     h->addWidget(campo(QStringLiteral("Quantidade"), quantidade), 1);
     h->addWidget(campo(QStringLiteral("Pre\u00e7o"), preco), 1);
     h->addWidget(subtotal, 1, Qt::AlignBottom);
-    auto *excluir = botaoIcone(Icons::deletar(), QStringLiteral("Remover produto"), QStringLiteral("removerProduto"));
+    auto *excluir = FormKit::iconButton(Icons::deletar(), QStringLiteral("Remover produto"), QStringLiteral("removerProduto"), nullptr);
     connect(excluir, &QToolButton::clicked, this, [this, index] { launch(removerProduto(index)); });
     h->addWidget(excluir, 0, Qt::AlignBottom);
     v->addWidget(numeros);
@@ -425,7 +425,7 @@ QWidget *OsForm::cartaoImagem(int index)
     card->setAccessibleName(QStringLiteral("Imagem %1").arg(index + 1));
     card->setFixedSize(200, 200);
     card->setPixmap(desenhoCartao(imagem.miniatura, imagem.extensao));
-    auto *remover = botaoIcone(Icons::fechar(Qt::white), QStringLiteral("Remover imagem"), QStringLiteral("removerImagem"), 16);
+    auto *remover = FormKit::iconButton(Icons::fechar(Qt::white), QStringLiteral("Remover imagem"), QStringLiteral("removerImagem"), nullptr, 16);
     remover->setParent(card);
     remover->setFixedSize(26, 26);
     remover->move(200 - 26 - 6, 6);

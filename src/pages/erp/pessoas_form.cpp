@@ -71,13 +71,6 @@ QLineEdit *texto(QWidget *parent, const QString &objectName)
     return edit;
 }
 
-QPushButton *botaoIcone(QWidget *parent, const QString &nome, const QIcon &icone)
-{
-    auto *b = FormKit::iconButton<QPushButton>(icone, nome, parent, 22);
-    b->setObjectName(QStringLiteral("icone"));
-    return b;
-}
-
 QPushButton *botaoAcao(QWidget *parent, const QString &rotulo, const QIcon &icone = QIcon())
 {
     auto *b = new QPushButton(icone, rotulo, parent);
@@ -182,7 +175,7 @@ void PessoasForm::montar()
     _documento->setObjectName(QStringLiteral("documento"));
     doc->addWidget(campo(this, QStringLiteral("CPF/CNPJ"), _documento), 3);
     connect(_documento, &QLineEdit::returnPressed, this, [this] { launch(buscarCliente()); });
-    _buscarClienteButton = botaoIcone(this, QStringLiteral("Buscar cliente pelo documento"), Icons::busca());
+    _buscarClienteButton = FormKit::iconButton<QPushButton>(Icons::busca(), QStringLiteral("Buscar cliente pelo documento"), QStringLiteral("icone"), this, 22);
     connect(_buscarClienteButton, &QPushButton::clicked, this, [this] { launch(buscarCliente()); });
     doc->addWidget(_buscarClienteButton, 0, Qt::AlignBottom);
     _tipoCombo = new QComboBox();
@@ -194,7 +187,7 @@ void PessoasForm::montar()
         redesenhar();
     });
     doc->addWidget(campo(this, QStringLiteral("Tipo pessoa"), _tipoCombo), 1);
-    _listaButton = botaoIcone(this, QStringLiteral("Buscar pessoa"), Icons::lista());
+    _listaButton = FormKit::iconButton<QPushButton>(Icons::lista(), QStringLiteral("Buscar pessoa"), QStringLiteral("icone"), this, 22);
     connect(_listaButton, &QPushButton::clicked, this, [this] { launch(abrirBuscaPessoa()); });
     doc->addWidget(_listaButton, 0, Qt::AlignBottom);
     root->addLayout(doc);

@@ -6,6 +6,7 @@
 #include "services/api_query.h"
 #include "services/error_guard.h"
 #include "services/http_services.h"
+#include "widgets/form_kit.h"
 #include "widgets/filter_bar.h"
 #include "widgets/icons.h"
 #include "widgets/masked_input.h"
@@ -27,16 +28,11 @@ namespace {
 const QString kMascaraCpf = QStringLiteral("###.###.###-##");
 const QString kMascaraCnpj = QStringLiteral("##.###.###/####-##");
 
-QPushButton *botaoIcone(QWidget *parent, const QString &nome, const QString &objectName, const QIcon &icone)
+// A round icon button of the list.
+QPushButton *botaoRedondo(QWidget *parent, const QString &nome, const QString &objectName, const QIcon &icone)
 {
-    auto *b = new QPushButton(parent);
-    b->setObjectName(objectName);
-    b->setIcon(icone);
-    b->setIconSize(QSize(22, 22));
-    b->setAccessibleName(nome);
-    b->setToolTip(nome);
+    auto *b = FormKit::iconButton<QPushButton>(icone, nome, objectName, parent, 22);
     b->setFixedSize(40, 40);
-    b->setCursor(Qt::PointingHandCursor);
     b->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 20px; background: transparent; }"
                                     " QPushButton:hover { background: rgba(103,80,164,0.10); }"));
     return b;
@@ -57,8 +53,8 @@ PessoasList::PessoasList(QWidget *parent) : QWidget(parent)
     _filtros = new FilterBar(this);
     _nome = _filtros->addTexto(QStringLiteral("Nome"), "nomeCliente");
     _nome->setObjectName(QStringLiteral("filtroNome"));
-    auto *mais = _filtros->addAcao(botaoIcone(_filtros, QStringLiteral("Adicionar pessoa"), QStringLiteral("adicionar"), Icons::mais()));
-    _filtros->addBuscar(botaoIcone(_filtros, QStringLiteral("Buscar"), QStringLiteral("buscar"), Icons::busca()));
+    auto *mais = _filtros->addAcao(botaoRedondo(_filtros, QStringLiteral("Adicionar pessoa"), QStringLiteral("adicionar"), Icons::mais()));
+    _filtros->addBuscar(botaoRedondo(_filtros, QStringLiteral("Buscar"), QStringLiteral("buscar"), Icons::busca()));
     _filtros->novaLinha();
     _documento = new MaskedInput(kMascaraCpf);
     _documento->setObjectName(QStringLiteral("filtroDocumento"));
@@ -152,12 +148,10 @@ QCoro::Task<> PessoasList::abrirForm(std::optional<Pessoas> pessoa)
 QCoro::Task<> PessoasList::deletar(Pessoas pessoa)
 {
     QPointer<PessoasList> self(this);
-    auto confirmado = std::make_shared<bool>(false);
-    Callback sim = [confirmado] { *confirmado = true; };
     const QString pergunta = QStringLiteral("Deseja realmente deletar a pessoa ") +
                              pessoa.nome.value_or(pessoa.nomeFantasia.value_or(QString())) + QStringLiteral("?");
-    co_await showConfirmModal(this, pergunta, std::move(sim));
-    if (!self || !*confirmado)
+    const bool confirmado = co_await askConfirm(this, pergunta);
+    if (!self || !confirmado)
         co_return;
     _lista->setOcupado(true);
     const auto &funcionario = AppController::instance().funcionario;
@@ -206,8 +200,8 @@ QWidget *PessoasList::criarCartao(const Pessoas &p, QWidget *pai)
     l->addStretch(1);
     auto *botoes = new QHBoxLayout();
     botoes->addStretch(1);
-    auto *editar = botaoIcone(cartao, QStringLiteral("Editar"), QStringLiteral("editar"), Icons::editar());
-    auto *deletarButton = botaoIcone(cartao, QStringLiteral("Deletar"), QStringLiteral("deletar"), Icons::deletar());
+    auto *editar = botaoRedondo(cartao, QStringLiteral("Editar"), QStringLiteral("editar"), Icons::editar());
+    auto *deletarButton = botaoRedondo(cartao, QStringLiteral("Deletar"), QStringLiteral("deletar"), Icons::deletar());
     botoes->addWidget(editar);
     botoes->addWidget(deletarButton);
     l->addLayout(botoes);

@@ -1,5 +1,6 @@
 #include "pages/erp/produto_form.h"
 
+#include "models/json_write.h"
 #include "models/json_read.h"
 #include "providers/app_controller.h"
 #include "core/app_error.h"
@@ -98,16 +99,7 @@ nlohmann::ordered_json decimalOrNull(const QLineEdit *field)
     return nullptr;
 }
 
-template<class T>
-nlohmann::ordered_json orNull(const std::optional<T> &value)
-{
-    if (!value)
-        return nullptr;
-    if constexpr (std::is_same_v<T, QString>)
-        return value->toStdString();
-    else
-        return *value;
-}
+using JsonWrite::orNull;
 
 } // namespace
 

@@ -142,12 +142,10 @@ void ProdutoList::abrirForm(std::optional<Produto> produto)
 QCoro::Task<> ProdutoList::excluir(Produto produto)
 {
     QPointer<ProdutoList> self(this);
-    auto confirmado = std::make_shared<bool>(false);
-    Callback confirmar = [confirmado] { *confirmado = true; };
     const QString pergunta = QStringLiteral("Deseja realmente excluir o produto ") + produto.nomeProduto.value_or(QString())
                              + QStringLiteral(" ?");
-    co_await showConfirmModal(this, pergunta, std::move(confirmar));
-    if (!self || !*confirmado)
+    const bool confirmado = co_await askConfirm(this, pergunta);
+    if (!self || !confirmado)
         co_return;
     const auto &funcionario = AppController::instance().funcionario;
     try {
