@@ -1,23 +1,18 @@
 #include "fakes_home.h"
 #include "pause_meter.h"
+#include "pages/erp/grafico_vendas.h"
 #include "pages/erp/home.h"
 #include "providers/app_controller.h"
 #include "screens/home_screen.h"
 #include "test_support.h"
 #include "widgets/spinner.h"
 
-#include <QBarCategoryAxis>
-#include <QBarSeries>
-#include <QBarSet>
-#include <QChart>
-#include <QChartView>
 #include <QFile>
-#include <QGraphicsScene>
-#include <QGraphicsSimpleTextItem>
-#include <QGraphicsTextItem>
 #include <QLabel>
+#include <QLocale>
+#include <QMouseEvent>
 #include <QStandardPaths>
-#include <QValueAxis>
+#include <QToolTip>
 #include <cmath>
 #include <limits>
 
@@ -100,6 +95,7 @@ private Q_SLOTS:
     void laterShowingsAfterBannerShowNeither();
     void notificationFailureGoesToDebugConsole();
     void barsHaveRoundedCorners();
+    void touchingABarShowsItsValue();
     void hugeValuesDrawFiniteLabels_data();
     void hugeValuesDrawFiniteLabels();
     void twentyThousandBarsWithoutPausingTheWindow();
@@ -135,14 +131,17 @@ void DashboardTest::showsTheFiguresFromOneRequest()
     QCOMPARE(texto(&page, QStringLiteral("graficoTitulo")), QStringLiteral("Vendas dos últimos 5 dias"));
     QVERIFY(!page.findChild<Spinner *>());
 
-    auto *view = page.findChild<QChartView *>(QStringLiteral("graficoVendas"));
+    auto *view = page.findChild<GraficoVendas *>(QStringLiteral("graficoVendas"));
     QVERIFY(view);
-    auto *axis = qobject_cast<QBarCategoryAxis *>(view->chart()->axes(Qt::Horizontal).value(0));
-    QCOMPARE(axis->categories(), (QStringList{"11/03", "12/03", "13/03", "14/03", "15/03"}));
-    auto *series = qobject_cast<QBarSeries *>(view->chart()->series().value(0));
-    QCOMPARE(series->barSets().size(), 1);
-    QCOMPARE(series->barSets()[0]->at(3), 2980.9);
-    QVERIFY(!view->chart()->legend()->isVisible());
+    const QStringList rotulos{"11/03", "12/03", "13/03", "14/03", "15/03"};
+    QCOMPARE(view->rotulos(), rotulos);
+    QCOMPARE(view->alturas().size(), 5);
+    QCOMPARE(view->alturas()[3], 2980.9);
+    // Every label is drawn under its bar, and the value labels climb from zero.
+    QTRY_VERIFY(view->width() > 300);
+    view->grab();
+    QCOMPARE(view->rotulosDesenhados(), rotulos);
+    QCOMPARE(view->marcasDesenhadas(), (QStringList{"0", "1000", "2000", "3000", "4000"}));
     // Width to height 2.5, at most 400 high past 600 wide.
     QCOMPARE(view->heightForWidth(500), 200);
     QCOMPARE(view->heightForWidth(1200), 400);
@@ -171,9 +170,11 @@ void DashboardTest::emptySalesShowCardsAndEmptyChart()
     page.show();
     QTRY_VERIFY(!page.state().loading);
     QCOMPARE(texto(&page, QStringLiteral("cardNfeValor")), QStringLiteral("0"));
-    auto *view = page.findChild<QChartView *>(QStringLiteral("graficoVendas"));
+    auto *view = page.findChild<GraficoVendas *>(QStringLiteral("graficoVendas"));
     QVERIFY(view);
-    QCOMPARE(qobject_cast<QBarSeries *>(view->chart()->series().value(0))->barSets()[0]->count(), 0);
+    QCOMPARE(view->alturas().size(), 0);
+    view->grab();
+    QVERIFY(view->rotulosDesenhados().isEmpty());
 }
 
 void DashboardTest::integralValueIsReadAsReal()
@@ -215,7 +216,7 @@ void DashboardTest::failureShowsErrorAndKeepsSpinner()
     QTRY_VERIFY(erroMostrado(capture, kErro));
     QVERIFY(page.state().loading);
     QVERIFY(page.findChild<Spinner *>());
-    QVERIFY(!page.findChild<QChartView *>());
+    QVERIFY(!page.findChild<GraficoVendas *>());
 }
 
 void DashboardTest::bannerAndNotification_data()
@@ -326,17 +327,13 @@ void DashboardTest::barsHaveRoundedCorners()
     page.resize(1000, 800);
     page.show();
     QTRY_VERIFY(!page.state().loading);
-    auto *view = page.findChild<QChartView *>(QStringLiteral("graficoVendas"));
-    QTRY_VERIFY(view->chart()->plotArea().width() > 100);
+    auto *view = page.findChild<GraficoVendas *>(QStringLiteral("graficoVendas"));
+    QTRY_VERIFY(view->width() > 300);
     QCoreApplication::processEvents();
     const QImage image = view->grab().toImage();
-    auto *series = qobject_cast<QBarSeries *>(view->chart()->series().value(0));
 
     // The tallest bar, where the view shows it.
-    const QPointF topo = view->chart()->mapToScene(view->chart()->mapToPosition(QPointF(3, 2980.9), series));
-    const QPointF base = view->chart()->mapToScene(view->chart()->mapToPosition(QPointF(3, 0), series));
-    const QRect barra = QRectF(view->mapFromScene(topo) - QPointF(10, 0), view->mapFromScene(base) + QPointF(10, 0))
-                            .toAlignedRect();
+    const QRect barra = view->barra(3).toAlignedRect();
     QVERIFY2(barra.width() >= 19 && barra.width() <= 21 && barra.height() > 50, qPrintable(QStringLiteral("%1x%2").arg(barra.width()).arg(barra.height())));
     const auto azul = [&](QPoint p) {
         const QColor c = image.pixelColor(p);
@@ -349,19 +346,27 @@ void DashboardTest::barsHaveRoundedCorners()
     QVERIFY(!azul(QPoint(barra.right(), barra.top())));
 }
 
-// The labels the chart draws, read back from its scene: the value axis' and the categories'.
-QStringList rotulosDesenhados(QChartView *view)
+void DashboardTest::touchingABarShowsItsValue()
 {
-    QStringList out;
-    for (auto *item : view->scene()->items()) {
-        if (!item->isVisible())
-            continue;
-        if (auto *text = dynamic_cast<QGraphicsTextItem *>(item))
-            out << text->toPlainText();
-        else if (auto *simple = dynamic_cast<QGraphicsSimpleTextItem *>(item))
-            out << simple->text();
-    }
-    return out;
+    FakeApi api;
+    QVERIFY(api.start());
+    api.on("GET", QStringLiteral("Tarvico/Dashboard"), FakeApi::Reply::ok(dashboard()));
+    HomePage page;
+    page.resize(1000, 800);
+    page.show();
+    QTRY_VERIFY(!page.state().loading);
+    auto *view = page.findChild<GraficoVendas *>(QStringLiteral("graficoVendas"));
+    QTRY_VERIFY(view->width() > 300);
+    const auto mover = [view](QPointF p) {
+        QMouseEvent move(QEvent::MouseMove, p, view->mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &move);
+    };
+    mover(view->barra(3).center());
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), QLocale().toString(2980.9, 'f', 2));
+    // Off the bars, above the shortest one: no tooltip.
+    mover(QPointF(view->barra(2).center().x(), view->barra(2).top() - 10));
+    QTRY_VERIFY(!QToolTip::isVisible());
 }
 
 void DashboardTest::hugeValuesDrawFiniteLabels_data()
@@ -388,16 +393,13 @@ void DashboardTest::hugeValuesDrawFiniteLabels()
     page.show();
     QTRY_VERIFY(!page.state().loading);
     QCOMPARE(page.state().vendas.value(0).second, valor);
-    auto *view = page.findChild<QChartView *>(QStringLiteral("graficoVendas"));
-    QTRY_VERIFY(view->chart()->plotArea().height() > 50);
+    auto *view = page.findChild<GraficoVendas *>(QStringLiteral("graficoVendas"));
+    QTRY_VERIFY(view->height() > 50);
     view->grab();
-    auto *axis = qobject_cast<QValueAxis *>(view->chart()->axes(Qt::Vertical).value(0));
-    QVERIFY(axis && std::isfinite(axis->max()));
-    QCOMPARE(axis->min(), 0.0);
-    QStringList numeros;
-    for (const QString &rotulo : rotulosDesenhados(view))
-        if (!rotulo.isEmpty() && rotulo != QLatin1String("x") && rotulo != QLatin1String("y"))
-            numeros << rotulo;
+    QVERIFY(std::isfinite(view->eixoMaximo()));
+    QCOMPARE(view->eixoMinimo(), 0.0);
+    QCOMPARE(view->rotulosDesenhados(), (QStringList{"x", "y"}));
+    const QStringList numeros = view->marcasDesenhadas();
     QVERIFY2(numeros.size() >= 2, qPrintable(numeros.join(QLatin1Char('|'))));
     qInfo("value labels: %s", qPrintable(numeros.join(QStringLiteral(" | "))));
     double maior = 0;
@@ -432,26 +434,26 @@ void DashboardTest::twentyThousandBarsWithoutPausingTheWindow()
     QElapsedTimer clock;
     clock.start();
     QTRY_VERIFY_WITH_TIMEOUT(!page.state().loading, 30000);
-    QChartView *view = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((view = page.findChild<QChartView *>(QStringLiteral("graficoVendas"))), 30000);
-    auto *series = qobject_cast<QBarSeries *>(view->chart()->series().value(0));
-    QTRY_VERIFY_WITH_TIMEOUT(series->barSets().value(0) && series->barSets()[0]->count() == kBarras, 30000);
-    auto *eixoX = qobject_cast<QBarCategoryAxis *>(view->chart()->axes(Qt::Horizontal).value(0));
-    QTRY_COMPARE_WITH_TIMEOUT(eixoX->count(), kBarras, 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(view->chart()->plotArea().width() > 100, 30000);
+    GraficoVendas *view = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((view = page.findChild<GraficoVendas *>(QStringLiteral("graficoVendas"))), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(view->width() > 300, 30000);
     for (int i = 0; i < 3; ++i) {
-        view->viewport()->update();
+        view->update();
         QTest::qWait(20);
     }
     pause.stop();
     qInfo("20,000 bars drawn after %lld ms; worst pause %.1f ms CPU (%.1f ms wall)", clock.elapsed(), pause.worstCpuMs(),
           pause.worstWallMs());
-    QCOMPARE(eixoX->at(0), QStringLiteral("d0"));
-    QCOMPARE(eixoX->at(kBarras - 1), QStringLiteral("d19999"));
-    QCOMPARE(series->barSets()[0]->at(kBarras - 1), double((kBarras - 1) % 97 + 1));
-    // Not met yet: the chart's own layout makes an item per bar and per label, and its category
-    // axis checks each new label against all before it, in one turn of the event loop.
-    QEXPECT_FAIL("", "the chart lays out 20,000 bars and labels in one turn of the event loop", Continue);
+    QCOMPARE(view->rotulos().size(), kBarras);
+    QCOMPARE(view->alturas().size(), kBarras);
+    QCOMPARE(view->rotulos().first(), QStringLiteral("d0"));
+    QCOMPARE(view->rotulos().last(), QStringLiteral("d19999"));
+    QCOMPARE(view->alturas().last(), double((kBarras - 1) % 97 + 1));
+    // The labels that fit are drawn, the first among them; none overlaps another.
+    view->grab();
+    QVERIFY(view->rotulosDesenhados().size() >= 5);
+    QCOMPARE(view->rotulosDesenhados().first(), QStringLiteral("d0"));
+    grab(&page, QStringLiteral("home_dashboard_20000"));
     QVERIFY2(pause.worstCpuMs() < 100, qPrintable(QString::number(pause.worstCpuMs())));
 }
 
@@ -465,7 +467,7 @@ void DashboardTest::homeScreenPicture()
     home.show();
     HomePage *page = nullptr;
     QTRY_VERIFY((page = home.findChild<HomePage *>()) && !page->state().loading);
-    QTRY_VERIFY(page->findChild<QChartView *>()->height() > 100);
+    QTRY_VERIFY(page->findChild<GraficoVendas *>()->height() > 100);
     fecharDialogos();
     grab(&home, QStringLiteral("home_dashboard"));
 }

@@ -314,6 +314,9 @@ void ProdutoListTest::pickerPagesAndChoice()
     QVERIFY(!anterior->isEnabled());
     QVERIFY(proxima->isEnabled());
     QCOMPARE(dialog->findChildren<QWidget *>(QStringLiteral("produtoRow")).size(), 5);
+    // The rows that came do not shrink the dialog: it still covers the window behind it.
+    QCOMPARE(dialog->geometry(), host->window()->geometry());
+    QVERIFY(dialog->card()->height() > 5 * 44);
     grab(dialog, QStringLiteral("buscar_produto"));
 
     QTest::mouseClick(proxima, Qt::LeftButton);

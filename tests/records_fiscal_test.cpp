@@ -530,6 +530,12 @@ void RecordsFiscalTest::mdfe_data()
     addColumns();
     QTest::newRow("whole: header") << "" << "header" << "101 uuidMdfeLocal 105 109 2024-05-26T10:20:30 29.5";
     QTest::newRow("whole: lists") << "" << "listas" << "José/12345678909|3550308 [] [3524] []|[4106902,4113700]";
+    // A manifest kept for later has no id at the issuing service yet.
+    QTest::newRow("service id absent") << R"({"/mdfe/idMdfeNuvemFiscal": "$absent"})" << "header"
+                                       << "none uuidMdfeLocal 105 109 2024-05-26T10:20:30 29.5";
+    QTest::newRow("service id null") << R"({"/mdfe/idMdfeNuvemFiscal": null})" << "header"
+                                     << "none uuidMdfeLocal 105 109 2024-05-26T10:20:30 29.5";
+    QTest::newRow("service id as text fails") << R"({"/mdfe/idMdfeNuvemFiscal": "101"})" << "header" << "FAIL";
     QTest::newRow("drivers absent fail") << R"({"/condutores": "$absent"})" << "header" << "FAIL";
     QTest::newRow("drivers null fail") << R"({"/condutores": null})" << "header" << "FAIL";
     QTest::newRow("drivers empty") << R"({"/condutores": []})" << "listas" << "|3550308 [] [3524] []|[4106902,4113700]";

@@ -40,7 +40,7 @@ Mdfe Mdfe::fromJson(const JsonRead::Value &json)
     m.condutores = reqList<MdfeRodoCondutor>(top, "condutores", MdfeRodoCondutor::fromJson);
     m.municipioDescarrega =
         reqList<MdfeMunicipioDescarrega>(top, "municipioDescarrega", MdfeMunicipioDescarrega::fromJson);
-    m.idMdfeNuvemFiscal = reqInt64(o, "idMdfeNuvemFiscal");
+    m.idMdfeNuvemFiscal = optInt64(o, "idMdfeNuvemFiscal");
     m.uuidMdfe = optText(o, "uuidMdfe");
     m.uuidMdfeLocal = optText(o, "uuidMdfeLocal");
     (void)reqInt64(o, "idOrg");

@@ -36,7 +36,8 @@ struct MdfeRodoCondutor
 // A cargo manifest (MDF-e) as its list reads it.
 struct Mdfe
 {
-    qint64 idMdfeNuvemFiscal = 0;
+    // The issuing service's id: a manifest kept for later has none yet.
+    std::optional<qint64> idMdfeNuvemFiscal;
     std::optional<QString> uuidMdfe;
     std::optional<QString> uuidMdfeLocal;
     qint64 idFilial = 0;

@@ -100,7 +100,8 @@ BuscarProdutoDialog::BuscarProdutoDialog(QWidget *context)
     connect(buscar, &QToolButton::clicked, this, [this] { buscarProdutos(1); });
     connect(fechar, &QToolButton::clicked, this, [this] { finish(Dismissed); });
     connect(_lista, &PagedCardList::paginaPedida, this, [this](int page) { buscarProdutos(page); });
-    connect(_lista, &PagedCardList::mudou, this, [this] { adjustSize(); });
+    // The card grows with its rows; the dialog keeps covering the window behind it.
+    connect(_lista, &PagedCardList::mudou, this, [this] { card()->updateGeometry(); });
 }
 
 const QList<Produto> &BuscarProdutoDialog::produtos() const { return _lista->itens(); }

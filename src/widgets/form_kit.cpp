@@ -4,13 +4,63 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QTextLayout>
+#include <cmath>
 #include <QVBoxLayout>
 
 namespace FormKit {
 
+namespace {
+
+// A label laid out by QTextLayout, which may break a word that does not fit its width.
+class LabelQuebraQualquer : public QLabel
+{
+public:
+    LabelQuebraQualquer(const QString &text, QWidget *parent) : QLabel(text, parent) {}
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        return qMax(fontMetrics().height(), int(std::ceil(layOut(width, nullptr))));
+    }
+    QSize sizeHint() const override { return QSize(80, heightForWidth(width() > 0 ? width() : 240)); }
+    QSize minimumSizeHint() const override { return QSize(20, fontMetrics().height()); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setPen(palette().color(foregroundRole()));
+        layOut(contentsRect().width(), &p);
+    }
+
+private:
+    // Lays the text out in lines of this width, draws them when given a painter; the height.
+    qreal layOut(int width, QPainter *p) const
+    {
+        QTextLayout layout(text(), font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        qreal y = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(qMax(1, width));
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
+        layout.endLayout();
+        if (p)
+            layout.draw(p, contentsRect().topLeft());
+        return y;
+    }
+};
+
+} // namespace
+
 QLabel *plainLabel(const QString &text, QWidget *parent, const LabelOptions &options)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = options.wrapAnywhere ? new LabelQuebraQualquer(text, parent) : new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     if (!options.objectName.isEmpty())
         label->setObjectName(options.objectName);

@@ -31,6 +31,9 @@ struct LabelOptions
     bool bold = false;
     bool wordWrap = false;
     bool selectable = false;
+    // Wraps at a blank where it can and anywhere where it must: a long run of digits (an
+    // access key) breaks inside rather than being cut at the label's edge.
+    bool wrapAnywhere = false;
 };
 QLabel *plainLabel(const QString &text, QWidget *parent, const LabelOptions &options = {});
 

@@ -3,6 +3,7 @@
 
 // One line per module with routes of its own; each module keeps them in demo_<module>.cpp.
 
+void registrarMdfe(FakeApi &api);
 void registrarContas(FakeApi &api);
 void registrarEstoque(FakeApi &api);
 void registrarNfse(FakeApi &api);
@@ -12,6 +13,7 @@ void registrarOsList(FakeApi &api);
 
 void registrarModulos(FakeApi &api)
 {
+    registrarMdfe(api);
     registrarContas(api);
     registrarEstoque(api);
     registrarNfse(api);

@@ -1,5 +1,7 @@
 #include "pages/erp/home.h"
 
+#include "pages/erp/grafico_vendas.h"
+
 #include "models/json_read.h"
 #include "providers/app_controller.h"
 #include "services/error_guard.h"
@@ -8,29 +10,14 @@
 #include "widgets/modais.h"
 #include "widgets/spinner.h"
 
-#include <QBarCategoryAxis>
-#include <QBarSeries>
-#include <QBarSet>
-#include <QChart>
-#include <QChartView>
-#include <QCursor>
 #include <QDebug>
 #include <QFrame>
 #include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QTimer>
-#include <QToolTip>
-#include <QValueAxis>
 #include <QVBoxLayout>
-#include <algorithm>
-#include <cmath>
-#include <limits>
-#include <optional>
 
 namespace {
 
@@ -47,119 +34,6 @@ QFrame *card(QWidget *parent, const QString &name)
                                         " border-radius: 12px; }")
                              .arg(name));
     return frame;
-}
-
-// The chart keeps a width-to-height ratio of 2.5; past 600 wide it is at most 400 high.
-// Its bars are drawn here, 20 wide with corners of radius 4, over the series' own bars, which
-// stay invisible in place for the tooltips.
-class GraficoView : public QChartView
-{
-public:
-    static constexpr qreal kLarguraBarra = 20;
-    static constexpr qreal kRaio = 4;
-
-    GraficoView(QChart *chart, QBarSeries *series, QColor cor, QWidget *parent)
-        : QChartView(chart, parent), _series(series), _cor(std::move(cor))
-    {
-        // The drawn bars follow the series' whole: repaint the view whole.
-        setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
-    }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
-    {
-        const int h = qRound(width / 2.5);
-        return width > 600 ? qMin(h, 400) : h;
-    }
-    QSize sizeHint() const override { return QSize(600, heightForWidth(600)); }
-    QSize minimumSizeHint() const override { return QSize(200, 80); }
-
-    // Bar `index` in scene coordinates, or an empty rectangle.
-    QRectF barra(int index) const
-    {
-        const auto sets = _series->barSets();
-        if (sets.isEmpty() || index < 0 || index >= sets.first()->count())
-            return {};
-        const QPointF topo = chart()->mapToPosition(QPointF(index, sets.first()->at(index)), _series);
-        const QPointF base = chart()->mapToPosition(QPointF(index, 0), _series);
-        const QRectF area = chart()->plotArea();
-        QRectF r(QPointF(topo.x() - kLarguraBarra / 2, topo.y()), QPointF(topo.x() + kLarguraBarra / 2, base.y()));
-        r = r.normalized().intersected(area);
-        return chart()->mapRectToScene(r);
-    }
-
-protected:
-    // Bars that fall on the same column of pixels are drawn as one: the window is as wide as a
-    // few hundred bars, and thousands of them would otherwise be drawn over one another.
-    void drawForeground(QPainter *painter, const QRectF &rect) override
-    {
-        QChartView::drawForeground(painter, rect);
-        const auto sets = _series->barSets();
-        if (sets.isEmpty() || sets.first()->count() == 0)
-            return;
-        const QBarSet *set = sets.first();
-        auto *eixo = qobject_cast<QValueAxis *>(chart()->axes(Qt::Vertical).value(0));
-        if (!eixo || !(eixo->max() > eixo->min()))
-            return;
-        // The position of a bar is linear in its index and its value: map two points, once.
-        const QPointF origem = chart()->mapToPosition(QPointF(0, eixo->min()), _series);
-        const QPointF passo = chart()->mapToPosition(QPointF(1, eixo->max()), _series);
-        const QPointF base = chart()->mapToPosition(QPointF(0, 0), _series);
-        const double largura = passo.x() - origem.x();
-        const double altura = passo.y() - origem.y();
-        const double faixa = eixo->max() - eixo->min();
-        const QRectF area = chart()->plotArea();
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(_cor);
-        const auto desenhar = [&](double esquerda, double direita, double topo) {
-            QRectF r(QPointF(esquerda, topo), QPointF(direita, base.y()));
-            r = r.normalized().intersected(area);
-            if (r.isEmpty())
-                return;
-            QPainterPath path;
-            path.addRoundedRect(chart()->mapRectToScene(r), kRaio, kRaio);
-            painter->drawPath(path);
-        };
-        std::optional<long long> coluna;
-        double esquerda = 0, direita = 0, topo = 0;
-        for (int i = 0; i < set->count(); ++i) {
-            const double x = origem.x() + i * largura;
-            const double y = origem.y() + (set->at(i) - eixo->min()) / faixa * altura;
-            const long long aqui = (long long)std::floor(x);
-            if (coluna && *coluna == aqui) {
-                direita = x + kLarguraBarra / 2;
-                topo = std::min(topo, y);
-                continue;
-            }
-            if (coluna)
-                desenhar(esquerda, direita, topo);
-            coluna = aqui;
-            esquerda = x - kLarguraBarra / 2;
-            direita = x + kLarguraBarra / 2;
-            topo = y;
-        }
-        desenhar(esquerda, direita, topo);
-        painter->restore();
-    }
-
-private:
-    QBarSeries *_series;
-    QColor _cor;
-};
-
-// The largest value a bar is drawn to. The axis' tick labels are steps of its range, and near
-// the largest double those steps no longer fit in one ("inf"); sales never come near it.
-constexpr double kMaiorDesenhavel = 1e300;
-
-double desenhavel(double valor) { return std::clamp(valor, -kMaiorDesenhavel, kMaiorDesenhavel); }
-
-// The top of the value axis: a tenth above the highest bar.
-double topoDoEixo(double maximo)
-{
-    if (!(maximo > 0))
-        return 1;
-    return maximo * 1.1;
 }
 
 } // namespace
@@ -364,68 +238,14 @@ QWidget *HomePage::_buildGraficoVendas()
     titulo->setAlignment(Qt::AlignCenter);
     layout->addWidget(titulo);
 
-    auto *set = new QBarSet(QStringLiteral("Vendas"));
-    // The view draws the bars with their rounded corners; these keep their place and tooltips.
-    set->setColor(Qt::transparent);
-    set->setBorderColor(Qt::transparent);
-    QStringList labels;
-    QList<double> valores; // as they came, for the tooltips
-    for (const auto &[key, value] : _state.vendas) {
-        labels << key;
-        *set << desenhavel(value);
-        valores << value;
-    }
-    auto *series = new QBarSeries();
-    series->append(set);
-
-    auto *chart = new QChart();
-    chart->addSeries(series);
-    chart->legend()->hide();
-    chart->setBackgroundVisible(false);
-    chart->setMargins(QMargins(4, 4, 4, 4));
-    auto *eixoX = new QBarCategoryAxis();
-    eixoX->append(labels);
-    eixoX->setGridLineVisible(false);
-    eixoX->setLineVisible(false);
-    auto *eixoY = new QValueAxis();
-    eixoY->setGridLineVisible(false);
-    eixoY->setLineVisible(false);
-    eixoY->setLabelFormat(QStringLiteral("%.0f"));
-    double maximo = 0;
-    for (const auto &p : _state.vendas)
-        maximo = qMax(maximo, desenhavel(p.second));
-    eixoY->setRange(0, topoDoEixo(maximo));
-    eixoY->applyNiceNumbers();
-    const double topo = eixoY->max();
-    if (topo >= 1e15)
-        eixoY->setLabelFormat(QStringLiteral("%.2e")); // whole digits would crowd out the bars
-    chart->addAxis(eixoX, Qt::AlignBottom);
-    chart->addAxis(eixoY, Qt::AlignLeft);
-    series->attachAxis(eixoX);
-    series->attachAxis(eixoY);
-
-    auto *view = new GraficoView(chart, series, kAzul, frame);
+    auto *view = new GraficoVendas(frame);
     view->setObjectName(QStringLiteral("graficoVendas"));
     view->setAccessibleName(QStringLiteral("Vendas dos últimos 5 dias"));
-    view->setRenderHint(QPainter::Antialiasing);
-    view->setFrameShape(QFrame::NoFrame);
-    view->setStyleSheet(QStringLiteral("background: transparent;"));
+    view->setCor(kAzul);
+    view->setVendas(_state.vendas);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     view->setSizePolicy(policy);
-
-    // Bars 20 pixels wide, whatever the width of a category.
-    const qsizetype count = _state.vendas.size();
-    QObject::connect(chart, &QChart::plotAreaChanged, series, [series, count](const QRectF &area) {
-        if (count > 0 && area.width() > 0)
-            series->setBarWidth(qBound(0.01, 20.0 / (area.width() / double(count)), 1.0));
-    });
-    QObject::connect(series, &QBarSeries::hovered, view, [view, valores](bool status, int index, QBarSet *) {
-        if (status)
-            QToolTip::showText(QCursor::pos(), QLocale().toString(valores.value(index), 'f', 2), view);
-        else
-            QToolTip::hideText();
-    });
     layout->addWidget(view);
     return frame;
 }

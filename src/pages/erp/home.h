@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QWidget>
 
-class QChartView;
 class QVBoxLayout;
 
 // The dashboard, first page of the ERP: the greeting, the document counts and the sales of
