@@ -9,6 +9,7 @@ void registrarEstoque(FakeApi &api);
 void registrarNfse(FakeApi &api);
 void registrarOs(FakeApi &api);
 void registrarOsForm(FakeApi &api);
+void registrarOsList(FakeApi &api);
 
 void registrarModulos(FakeApi &api)
 {
@@ -18,4 +19,5 @@ void registrarModulos(FakeApi &api)
     registrarNfse(api);
     registrarOs(api);
     registrarOsForm(api);
+    registrarOsList(api);
 }

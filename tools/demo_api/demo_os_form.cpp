@@ -72,10 +72,17 @@ Json registroDe(const Json &corpo, qint64 idOs)
 
 } // namespace
 
+// The orders of the run, shared with the list's own routes (deletion).
+std::shared_ptr<Json> ordensDemo()
+{
+    static auto ordens = std::make_shared<Json>(fixture(QStringLiteral("OS/OS"), "GET").value_or(Json::array()));
+    return ordens;
+}
+
 void registrarOsForm(FakeApi &api)
 {
     const QString caminho = QStringLiteral("OS/OS");
-    auto ordens = std::make_shared<Json>(fixture(caminho, "GET").value_or(Json::array()));
+    auto ordens = ordensDemo();
     auto proximo = std::make_shared<qint64>(1000);
     api.on("GET", caminho, [ordens](const FakeApi::Request &) { return FakeApi::Reply::ok(*ordens); });
     api.on("POST", caminho, [ordens, proximo](const FakeApi::Request &r) {
