@@ -55,33 +55,6 @@ QString folhaDeEstilo()
         .arg(text, field, border, focus, muted);
 }
 
-// Runs a function when a read-only field is clicked or Enter/Space is pressed in it.
-class AoTocar : public QObject
-{
-public:
-    AoTocar(QWidget *widget, std::function<void()> f) : QObject(widget), _f(std::move(f))
-    {
-        widget->installEventFilter(this);
-        widget->setCursor(Qt::PointingHandCursor);
-    }
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::MouseButtonRelease) {
-            _f();
-        } else if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
-                _f();
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> _f;
-};
-
 QWidget *campo(const QString &rotulo, QWidget *input) { return new FormKit::LabelledField(rotulo, input); }
 
 QLineEdit *texto(const QString &objectName)
@@ -415,7 +388,7 @@ void MdfeForm::montar()
 
     _dataEmissao = texto(QStringLiteral("dataEmissao"));
     _dataEmissao->setReadOnly(true);
-    new AoTocar(_dataEmissao, [this] { launch(escolherData()); });
+    FormKit::onTap(_dataEmissao, [this] { launch(escolherData()); });
     corpo->addWidget(campo(QStringLiteral("Data Emissão"), _dataEmissao));
 
     _ufIni = lista(QStringLiteral("ufIni"));

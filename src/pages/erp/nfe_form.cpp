@@ -67,33 +67,6 @@ QString folhaDeEstilo()
         .arg(text, field, border, focus, muted);
 }
 
-// Runs a function when a read-only field is clicked or Enter/Space is pressed in it.
-class AoTocar : public QObject
-{
-public:
-    AoTocar(QWidget *widget, std::function<void()> f) : QObject(widget), _f(std::move(f))
-    {
-        widget->installEventFilter(this);
-        widget->setCursor(Qt::PointingHandCursor);
-    }
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::MouseButtonRelease) {
-            _f();
-        } else if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
-                _f();
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> _f;
-};
-
 QWidget *campo(const QString &rotulo, QWidget *input) { return new FormKit::LabelledField(rotulo, input); }
 
 QLineEdit *texto(const QString &objectName, int maxLength = 0)
@@ -497,9 +470,9 @@ QWidget *NfeForm::_buildDadosBasicos()
     v->addWidget(lado({campo(T::consumidorFinal(), _indFinal), campo(T::vendaPresencial(), _indPres)}));
 
     dhEmiController = somenteLeitura(QStringLiteral("dhEmi"));
-    new AoTocar(dhEmiController, [this] { launch(escolherDhEmi()); });
+    FormKit::onTap(dhEmiController, [this] { launch(escolherDhEmi()); });
     dhSaiEntController = somenteLeitura(QStringLiteral("dhSaiEnt"));
-    new AoTocar(dhSaiEntController, [this] { launch(escolherDhSaiEnt()); });
+    FormKit::onTap(dhSaiEntController, [this] { launch(escolherDhSaiEnt()); });
     v->addWidget(lado({campo(T::dataEmissao(), dhEmiController), campo(T::dataEmissaoSaida(), dhSaiEntController)}));
 
     infCplController = new QPlainTextEdit;
@@ -535,7 +508,7 @@ QWidget *NfeForm::_buildDestinatario()
     auto *v = static_cast<QVBoxLayout *>(page->layout());
     delete v->takeAt(v->count() - 1);
     destinatarioField = somenteLeitura(QStringLiteral("destinatario"));
-    new AoTocar(destinatarioField, [this] { launch(escolherDestinatario()); });
+    FormKit::onTap(destinatarioField, [this] { launch(escolherDestinatario()); });
     v->addWidget(campo(T::destinatario(), destinatarioField));
     v->addStretch(1);
     return page;
@@ -557,7 +530,7 @@ QWidget *NfeForm::_buildFrete()
     freteController = texto(QStringLiteral("frete"));
     connect(freteController, &QLineEdit::returnPressed, this, &NfeForm::submeterFrete);
     transportadoraField = somenteLeitura(QStringLiteral("transportadora"));
-    new AoTocar(transportadoraField, [this] { launch(escolherTransportadora()); });
+    FormKit::onTap(transportadoraField, [this] { launch(escolherTransportadora()); });
     v->addWidget(lado({campo(T::totalFrete(), freteController), campo(T::transportadora(), transportadoraField)}));
 
     v->addWidget(titulo(T::volumesOpcional(), 16));
@@ -665,7 +638,7 @@ QWidget *NfeForm::_buildPagamentos()
     valorPagamentoController = texto(QStringLiteral("valorPagamento"));
     valorPagamentoController->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     dataPagamentoController = somenteLeitura(QStringLiteral("dataPagamento"));
-    new AoTocar(dataPagamentoController, [this] { launch(escolherDataPagamento()); });
+    FormKit::onTap(dataPagamentoController, [this] { launch(escolherDataPagamento()); });
     e->addWidget(campo(T::valor(), valorPagamentoController), 1);
     e->addWidget(campo(T::dataPagamento(), dataPagamentoController), 1);
     auto *adicionar = FormKit::iconButton(Icons::mais(), T::adicionarPagamento(), QStringLiteral("adicionarPagamento"), nullptr);

@@ -51,33 +51,6 @@ QString folhaDeEstilo()
         .arg(c.texto, c.campo, c.borda, c.foco, c.suave);
 }
 
-// Runs a function when a read-only field is clicked or Enter/Space is pressed in it.
-class AoTocar : public QObject
-{
-public:
-    AoTocar(QWidget *widget, std::function<void()> f) : QObject(widget), _f(std::move(f))
-    {
-        widget->installEventFilter(this);
-        widget->setCursor(Qt::PointingHandCursor);
-    }
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::MouseButtonRelease) {
-            _f();
-        } else if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
-                _f();
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> _f;
-};
-
 QLineEdit *somenteLeitura(const QString &objectName)
 {
     auto *field = new QLineEdit;
@@ -233,7 +206,7 @@ void NFSeForm::montar()
     col->addWidget(new FormKit::LabelledField(QStringLiteral("Filial"), _filial, this));
 
     _cliente = somenteLeitura(QStringLiteral("cliente"));
-    new AoTocar(_cliente, [this] { launch(escolherPessoa()); });
+    FormKit::onTap(_cliente, [this] { launch(escolherPessoa()); });
     col->addWidget(new FormKit::LabelledField(QStringLiteral("Cliente"), _cliente, this));
 
     _issqn = linhaCodigo(QStringLiteral("ISSQN"), QStringLiteral("issqn"), Tipo::issqn);
@@ -255,7 +228,7 @@ void NFSeForm::montar()
     _preco->setText(_estado.preco);
     linha->addWidget(new FormKit::LabelledField(QStringLiteral("Preço"), _preco, this), 1);
     _data = somenteLeitura(QStringLiteral("dataInicioServico"));
-    new AoTocar(_data, [this] { launch(escolherData()); });
+    FormKit::onTap(_data, [this] { launch(escolherData()); });
     linha->addWidget(new FormKit::LabelledField(QStringLiteral("Data Inicio do Servico"), _data, this), 1);
     col->addLayout(linha);
 

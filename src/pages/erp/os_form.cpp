@@ -271,7 +271,7 @@ QWidget *OsForm::_buildCliente()
     auto *page = pagina(secaoCliente, v);
 
     clienteField = somenteLeitura(QStringLiteral("cliente"));
-    new AoTocar(clienteField, [this] { launch(escolherCliente()); });
+    FormKit::onTap(clienteField, [this] { launch(escolherCliente()); });
     v->addWidget(campo(QStringLiteral("Cliente"), clienteField));
 
     statusField = lista(QStringLiteral("status"));
@@ -281,7 +281,7 @@ QWidget *OsForm::_buildCliente()
     FormKit::fill(statusField, status, _estado.status);
     FormKit::onChosen<QString>(statusField, this, [this](const QString &s) { _estado.status = s; });
     dataRevisaoField = somenteLeitura(QStringLiteral("dataRevisao"));
-    new AoTocar(dataRevisaoField, [this] { launch(escolherDataRevisao()); });
+    FormKit::onTap(dataRevisaoField, [this] { launch(escolherDataRevisao()); });
     v->addWidget(lado({campo(QStringLiteral("Status"), statusField), campo(QStringLiteral("Data Revis\u00e3o"), dataRevisaoField)}));
 
     responsavelField = lista(QStringLiteral("responsavel"));
@@ -317,7 +317,7 @@ QWidget *OsForm::_buildCarro()
     _carroComCliente = new QWidget;
     auto *h = linha(_carroComCliente);
     placaField = somenteLeitura(QStringLiteral("placa"));
-    new AoTocar(placaField, [this] { launch(escolherVeiculo()); });
+    FormKit::onTap(placaField, [this] { launch(escolherVeiculo()); });
     auto *placa = new QWidget;
     auto *ph = linha(placa);
     ph->setSpacing(6);
@@ -349,7 +349,7 @@ QWidget *OsForm::_buildEquipamento()
     auto *h = linha(_equipamentoComCliente);
     h->setSpacing(6);
     serieField = somenteLeitura(QStringLiteral("serie"));
-    new AoTocar(serieField, [this] { launch(escolherEquipamento()); });
+    FormKit::onTap(serieField, [this] { launch(escolherEquipamento()); });
     h->addWidget(campo(QStringLiteral("N\u00ba Serie"), serieField), 1);
     _limparSerie = FormKit::iconButton(Icons::fechar(Qt::white), QStringLiteral("Limpar n\u00famero de s\u00e9rie"), QStringLiteral("limpar"), nullptr, 16);
     connect(_limparSerie, &QToolButton::clicked, this, [this] {

@@ -47,33 +47,6 @@ inline QString folhaDeEstilo()
         .arg(c.texto, c.campo, c.borda, c.foco, c.suave);
 }
 
-// Runs a function when a read-only field is clicked or Enter/Space is pressed in it.
-class AoTocar : public QObject
-{
-public:
-    AoTocar(QWidget *widget, std::function<void()> f) : QObject(widget), _f(std::move(f))
-    {
-        widget->installEventFilter(this);
-        widget->setCursor(Qt::PointingHandCursor);
-    }
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::MouseButtonRelease) {
-            _f();
-        } else if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
-                _f();
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> _f;
-};
-
 inline QWidget *campo(const QString &rotulo, QWidget *input) { return new FormKit::LabelledField(rotulo, input); }
 
 inline QLineEdit *texto(const QString &objectName, int maxLength = 0)

@@ -230,7 +230,7 @@ QWidget *OsForm::_buildProdutos()
     auto *page = pagina(QStringLiteral("Produtos Utilizados"), v);
 
     produtoField = somenteLeitura(QStringLiteral("produto"));
-    new AoTocar(produtoField, [this] { launch(selecionarProduto()); });
+    FormKit::onTap(produtoField, [this] { launch(selecionarProduto()); });
     v->addWidget(campo(QStringLiteral("Produto"), produtoField));
 
     _entradaProduto = new QWidget;
