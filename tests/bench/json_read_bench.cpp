@@ -21,7 +21,7 @@ const QByteArray contentType = "application/json; charset=utf-8";
 
 QByteArray fixture(const char *relative)
 {
-    QFile f(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../tools/demo_api/fixtures/") + QString::fromLatin1(relative));
+    QFile f(QStringLiteral(TARVICO_DEMO_FIXTURES "/") + QString::fromLatin1(relative));
     if (!f.open(QIODevice::ReadOnly))
         qFatal("fixture %s missing", relative);
     return f.readAll();
