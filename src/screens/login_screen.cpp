@@ -127,8 +127,7 @@ LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent), _themeMode(AppContr
     auto *logo = new QLabel(card);
     logo->setObjectName(QStringLiteral("logo"));
     logo->setAccessibleName(QStringLiteral("TARVICO"));
-    logo->setPixmap(QPixmap(QStringLiteral(":/images/logo_tarvico.png"))
-                        .scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    logo->setPixmap(Theme::logo().scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     logo->setAlignment(Qt::AlignCenter);
     column->addWidget(logo, 0, Qt::AlignHCenter);
     column->addSpacing(14);

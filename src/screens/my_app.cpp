@@ -17,7 +17,7 @@ LoadingScreen::LoadingScreen(QWidget *parent) : QWidget(parent)
 
     auto *logo = new QLabel(this);
     logo->setObjectName(QStringLiteral("logo"));
-    logo->setPixmap(QPixmap(QStringLiteral(":/images/logo_tarvico.png")));
+    logo->setPixmap(Theme::logo());
     logo->setAlignment(Qt::AlignCenter);
     logo->setAccessibleName(QStringLiteral("TARVICO"));
     layout->addWidget(logo, 0, Qt::AlignHCenter);

@@ -4,6 +4,7 @@
 #include "widgets/app_style.h"
 
 #include <QApplication>
+#include <QImageReader>
 
 namespace Theme {
 
@@ -70,6 +71,16 @@ void apply(ThemeMode mode)
     const bool dark = isDark(mode);
     QApplication::setPalette(dark ? darkPalette() : lightPalette());
     qApp->setProperty("tarvicoDarkTheme", dark);
+}
+
+QPixmap logo()
+{
+    // Read as the PNG it is: a reader left to guess the format first asks every image format
+    // plugin installed (WebP, TIFF, MNG, ...), loading each one with its libraries, before the
+    // first window can show.
+    QImageReader reader(QStringLiteral(":/images/logo_tarvico.png"), QByteArrayLiteral("png"));
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
 }
 
 } // namespace Theme

@@ -3,6 +3,7 @@
 #include "providers/app_controller.h"
 
 #include <QPalette>
+#include <QPixmap>
 
 // The light and the dark theme of the whole application.
 namespace Theme {
@@ -14,5 +15,7 @@ bool systemPrefersDark();
 bool isDark(ThemeMode mode);
 // Applies the theme of the mode to the whole application at once.
 void apply(ThemeMode mode);
+// The TARVICO logo of the resources, at its own size.
+QPixmap logo();
 
 } // namespace Theme
