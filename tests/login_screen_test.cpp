@@ -130,6 +130,10 @@ void LoginScreenTest::showsVersionAndSavedLogin()
     QCOMPARE(screen()->findChild<QLabel *>(QStringLiteral("versionLabel"))->text(),
              QStringLiteral("Versão ") + QCoreApplication::applicationVersion());
     QVERIFY(!QCoreApplication::applicationVersion().isEmpty());
+    // The logo: the picture of the resources, at 96 px.
+    const QPixmap logo = screen()->findChild<QLabel *>(QStringLiteral("logo"))->pixmap();
+    QCOMPARE(logo.size(), QSize(96, 96));
+    QVERIFY(logo.toImage().pixelColor(48, 48).alpha() == 255);
 
     // Enter in a field does not log in.
     QTest::keyClicks(field(screen(), "senhaField"), QStringLiteral("x"));
