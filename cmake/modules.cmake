@@ -5,14 +5,16 @@
 #
 #   spooler_cups   the CUPS half of the print spooler                       CUPS
 #   media_pdf      the PDF raster, the media viewer's PDF and video pages     QtPdf, QtMultimedia
+#   bluetooth      the LE printer transport, the classic serial channel       QtBluetooth
 #
 # Included from the top CMakeLists.txt after tarvico_core is defined.
 
 set(TARVICO_MODULE_SOURCES_spooler_cups src/modules/spooler_cups.cpp)
 set(TARVICO_MODULE_SOURCES_media_pdf src/modules/media_pdf.cpp)
-set(TARVICO_MODULES spooler_cups media_pdf)
+set(TARVICO_MODULE_SOURCES_bluetooth src/modules/bluetooth_ble.cpp src/modules/bluetooth_serial.cpp)
+set(TARVICO_MODULES spooler_cups media_pdf bluetooth)
 # The Qt libraries of the modules, which the core links itself where it is static.
-set(TARVICO_MODULE_QT_LIBRARIES Qt6::Pdf Qt6::PdfWidgets Qt6::Multimedia Qt6::MultimediaWidgets)
+set(TARVICO_MODULE_QT_LIBRARIES Qt6::Pdf Qt6::PdfWidgets Qt6::Multimedia Qt6::MultimediaWidgets Qt6::Bluetooth)
 
 if(WIN32)
     # Printing goes through winspool there: no CUPS. The rest is part of the core.
@@ -49,3 +51,4 @@ endfunction()
 find_package(Cups REQUIRED)
 tarvico_module(spooler_cups Cups::Cups)
 tarvico_module(media_pdf Qt6::Widgets Qt6::Pdf Qt6::PdfWidgets Qt6::Multimedia Qt6::MultimediaWidgets)
+tarvico_module(bluetooth Qt6::Bluetooth QCoro6::Core)
