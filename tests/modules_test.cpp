@@ -26,6 +26,7 @@ void ModulesTest::realModulesAreFoundBesideTheCore_data()
     QTest::addColumn<QByteArray>("name");
     QTest::newRow("spooler") << QByteArray("spooler_cups");
     QTest::newRow("pdf and video") << QByteArray("media_pdf");
+    QTest::newRow("bluetooth") << QByteArray("bluetooth");
 }
 
 void ModulesTest::realModulesAreFoundBesideTheCore()
