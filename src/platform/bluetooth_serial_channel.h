@@ -4,8 +4,6 @@
 
 #include <memory>
 
-class QBluetoothSocket;
-
 // The native side of the classic Bluetooth serial channel, on QtBluetooth: lists the paired
 // devices, opens an RFCOMM link with the serial port profile and writes to it.
 // Calls: "getPairedDevices" → list of {"name", "address"}; "connect" {"address"} → bool;
@@ -20,9 +18,6 @@ public:
     QCoro::Task<QVariant> invokeMethod(QString method, QVariant arguments = {}) override;
 
 private:
-    QCoro::Task<QVariant> pairedDevices();
-    QCoro::Task<QVariant> connectTo(QString address);
-    QCoro::Task<QVariant> send(QByteArray data);
-
-    std::unique_ptr<QBluetoothSocket> _socket;
+    // QtBluetooth's side, from the Bluetooth module on the first call.
+    std::unique_ptr<MethodChannel> _native;
 };

@@ -1,40 +1,30 @@
 #include "platform/pdf_raster.h"
 
-#include "platform/mono.h"
 #include "core/app_error.h"
-
-#include <QDir>
-#include <QMetaEnum>
-#include <QTemporaryFile>
-#include <QPdfDocument>
+#include "modules/media_pdf.h"
+#include "platform/modules.h"
+#include "platform/mono.h"
 
 namespace PdfRaster {
 
 std::optional<QImage> firstPage(const QByteArray &pdf, int dpi)
 {
-    // QtPdf reads a device in the background but a file at once: the page is wanted now.
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/tarvico-XXXXXX.pdf"));
-    if (!file.open() || file.write(pdf) != pdf.size() || !file.flush())
-        throw AppError(QStringLiteral("Não foi possível preparar o PDF para impressão: ") + file.errorString());
-    QPdfDocument document;
-    const QPdfDocument::Error error = document.load(file.fileName());
-    // A document without pages loads without error but is not Ready: that is "no page".
-    if (error != QPdfDocument::Error::None) {
-        throw AppError(QStringLiteral("Não foi possível abrir o PDF (%1).")
-                           .arg(QString::fromLatin1(QMetaEnum::fromType<QPdfDocument::Error>().valueToKey(int(error)))));
-    }
-    if (document.pageCount() < 1)
+#ifdef TARVICO_LOADABLE_MODULES
+    QString error;
+    const auto *table = Modules::table<MediaPdf::Table>("media_pdf", "tarvico_media_pdf", &error);
+    if (!table)
+        throw AppError(QStringLiteral("Não foi possível abrir o PDF (%1).").arg(error));
+#else
+    const auto *table = &tarvico_media_pdf;
+#endif
+    const MediaPdf::Page page = table->firstPage(pdf, dpi);
+    if (!page.error.isEmpty())
+        throw AppError(page.error);
+    if (!page.hasPage)
         return std::nullopt;
-
-    const QSizeF points = document.pagePointSize(0);
-    const QSize pixels(qRound(points.width() * dpi / 72.0), qRound(points.height() * dpi / 72.0));
-    if (pixels.isEmpty())
+    if (page.image.isNull())
         return QImage();
-    const QImage page = document.render(0, pixels);
-    if (page.isNull())
-        return QImage();
-
-    return Mono::onWhite(page);
+    return Mono::onWhite(page.image);
 }
 
 } // namespace PdfRaster

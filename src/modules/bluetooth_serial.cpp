@@ -1,3 +1,4 @@
+#include "modules/bluetooth.h"
 #include "platform/bluetooth_serial_channel.h"
 
 #include "platform/signal_race.h"
@@ -17,15 +18,22 @@ constexpr auto searchTimeout = 20s;
 constexpr auto linkTimeout = 15s;
 } // namespace
 
-BluetoothSerialChannel::BluetoothSerialChannel() = default;
-BluetoothSerialChannel::~BluetoothSerialChannel() = default;
-
-QString BluetoothSerialChannel::channelName()
+// The native side itself; BluetoothSerialChannel hands every call to it.
+class QtSerialChannel : public MethodChannel
 {
-    return QStringLiteral("pontessa/bluetooth_serial");
-}
+public:
+    QString name() const override { return BluetoothSerialChannel::channelName(); }
+    QCoro::Task<QVariant> invokeMethod(QString method, QVariant arguments = {}) override;
 
-QCoro::Task<QVariant> BluetoothSerialChannel::invokeMethod(QString method, QVariant arguments)
+private:
+    QCoro::Task<QVariant> pairedDevices();
+    QCoro::Task<QVariant> connectTo(QString address);
+    QCoro::Task<QVariant> send(QByteArray data);
+
+    std::unique_ptr<QBluetoothSocket> _socket;
+};
+
+QCoro::Task<QVariant> QtSerialChannel::invokeMethod(QString method, QVariant arguments)
 {
     const QVariantMap args = arguments.toMap();
     if (method == QLatin1String("getPairedDevices"))
@@ -34,10 +42,10 @@ QCoro::Task<QVariant> BluetoothSerialChannel::invokeMethod(QString method, QVari
         co_return co_await connectTo(args.value(QStringLiteral("address")).toString());
     if (method == QLatin1String("sendData"))
         co_return co_await send(args.value(QStringLiteral("data")).toByteArray());
-    throw AppError(missingNativeSideText(method, channelName()));
+    throw AppError(missingNativeSideText(method, name()));
 }
 
-QCoro::Task<QVariant> BluetoothSerialChannel::pairedDevices()
+QCoro::Task<QVariant> QtSerialChannel::pairedDevices()
 {
     QBluetoothLocalDevice local;
     if (!local.isValid())
@@ -68,7 +76,7 @@ QCoro::Task<QVariant> BluetoothSerialChannel::pairedDevices()
     co_return devices;
 }
 
-QCoro::Task<QVariant> BluetoothSerialChannel::connectTo(QString address)
+QCoro::Task<QVariant> QtSerialChannel::connectTo(QString address)
 {
     const QBluetoothAddress bt(address);
     if (bt.isNull())
@@ -86,7 +94,7 @@ QCoro::Task<QVariant> BluetoothSerialChannel::connectTo(QString address)
     co_return true;
 }
 
-QCoro::Task<QVariant> BluetoothSerialChannel::send(QByteArray data)
+QCoro::Task<QVariant> QtSerialChannel::send(QByteArray data)
 {
     if (!_socket || _socket->state() != QBluetoothSocket::SocketState::ConnectedState)
         throw AppError(QStringLiteral("Nenhuma conexão Bluetooth aberta com a impressora."));
@@ -106,3 +114,11 @@ QCoro::Task<QVariant> BluetoothSerialChannel::send(QByteArray data)
     }
     co_return QVariant();
 }
+
+MethodChannel *BluetoothModule::makeSerialChannel()
+{
+    return new QtSerialChannel;
+}
+
+const BluetoothModule::Table tarvico_bluetooth = {Modules::abi, &BluetoothModule::makeBleTransport,
+                                                  &BluetoothModule::makeSerialChannel};

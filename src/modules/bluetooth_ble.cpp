@@ -1,3 +1,4 @@
+#include "modules/bluetooth.h"
 #include "platform/ble_transport.h"
 
 #include "platform/signal_race.h"
@@ -146,7 +147,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<BleTransport> makeQtBleTransport()
+BleTransport *BluetoothModule::makeBleTransport()
 {
-    return std::make_unique<QtBleTransport>();
+    return new QtBleTransport;
 }

@@ -1,0 +1,83 @@
+// The facilities loaded on first use: a module that is missing, broken or of the wrong kind
+// gives the facility's own failure, never a crash; the real ones are found beside the core.
+#include "test_support.h"
+#include "core/app_error.h"
+#include "platform/modules.h"
+#include "platform/pdf_raster.h"
+#include "platform/spooler.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+class ModulesTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { Modules::setFolderForTesting({}); }
+    void realModulesAreFoundBesideTheCore_data();
+    void realModulesAreFoundBesideTheCore();
+    void missingModuleFailsAsTheSpooler();
+    void brokenModuleFailsAsThePdfRaster();
+    void unknownTableIsRefused();
+};
+
+void ModulesTest::realModulesAreFoundBesideTheCore_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("spooler") << QByteArray("spooler_cups");
+    QTest::newRow("pdf and video") << QByteArray("media_pdf");
+    QTest::newRow("bluetooth") << QByteArray("bluetooth");
+}
+
+void ModulesTest::realModulesAreFoundBesideTheCore()
+{
+    QFETCH(QByteArray, name);
+    QString error;
+    QVERIFY2(Modules::find(name.constData(), ("tarvico_" + name).constData(), &error), qPrintable(error));
+}
+
+void ModulesTest::missingModuleFailsAsTheSpooler()
+{
+    QTemporaryDir empty;
+    Modules::setFolderForTesting(empty.path());
+    try {
+        TestSupport::await(RawSpooler::system()->printers());
+        QFAIL("listed printers without the spooler module");
+    } catch (const AppError &e) {
+        QVERIFY2(e.message().startsWith(QStringLiteral("Erro ao listar as impressoras do sistema: o módulo spooler_cups não está instalado")),
+                 qPrintable(e.message()));
+    }
+    try {
+        TestSupport::await(RawSpooler::system()->writeRaw(QStringLiteral("fila"), "x", QStringLiteral("job")));
+        QFAIL("printed without the spooler module");
+    } catch (const AppError &e) {
+        QVERIFY2(e.message().startsWith(QStringLiteral("Erro ao imprimir em \"fila\": o módulo spooler_cups")), qPrintable(e.message()));
+    }
+}
+
+void ModulesTest::brokenModuleFailsAsThePdfRaster()
+{
+    QTemporaryDir folder;
+    QFile planted(folder.filePath(QStringLiteral("libtarvico_media_pdf.so")));
+    QVERIFY(planted.open(QIODevice::WriteOnly));
+    planted.write("not a library");
+    planted.close();
+    Modules::setFolderForTesting(folder.path());
+    try {
+        PdfRaster::firstPage("%PDF-1.4", 203);
+        QFAIL("rendered without the module");
+    } catch (const AppError &e) {
+        QVERIFY2(e.message().startsWith(QStringLiteral("Não foi possível abrir o PDF (não foi possível carregar o módulo media_pdf: ")),
+                 qPrintable(e.message()));
+    }
+}
+
+void ModulesTest::unknownTableIsRefused()
+{
+    QString error;
+    QVERIFY(!Modules::find("spooler_cups", "tarvico_no_such_table", &error));
+    QCOMPARE(error, QStringLiteral("o módulo spooler_cups não oferece tarvico_no_such_table"));
+}
+
+TARVICO_TEST_MAIN(ModulesTest)
+#include "modules_test.moc"
