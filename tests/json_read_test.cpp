@@ -2,6 +2,9 @@
 #include "models/json_read.h"
 #include "test_support.h"
 
+#include <ctime>
+#include <thread>
+
 using namespace JsonRead;
 using Json = nlohmann::json;
 
@@ -40,6 +43,14 @@ private Q_SLOTS:
     void documentRefusals_data();
     void documentRefusals();
     void keysInAnyOrder();
+    void keysAlike_data();
+    void keysAlike();
+    void keyWrittenTwiceReadsAsTheLast();
+    void nestedObjectsBetweenAParentsKeys();
+    void readOnAnotherThread();
+    void textsWithinAReply();
+    void localTimesAcrossDaylightSaving();
+    void localTimesFollowTheZoneFromReplyToReply();
     void nothingKeptFromTheLastDocument();
 };
 
@@ -338,6 +349,224 @@ void JsonReadTest::filiaisIdentity()
     QVERIFY(a == b);
     QCOMPARE(qHash(a), qHash(b));
     QVERIFY(!(a == c));
+}
+
+// Keys that share a length and their first and last bytes, keys that are prefixes of one
+// another, the empty key: each is found as itself and no other.
+void JsonReadTest::keysAlike_data()
+{
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<QStringList>("present"); // key=value, asked in this order
+    QTest::addColumn<QStringList>("absent");
+    QString prefixes = QStringLiteral("{");
+    QStringList asked;
+    const QString all = QStringLiteral("abcdefghijklmnopqrst");
+    for (int n = 0; n <= all.size(); ++n) {
+        prefixes += QStringLiteral("%1\"%2\":%3").arg(n ? "," : "", all.left(n)).arg(n);
+        asked << QStringLiteral("%1=%2").arg(all.left((n * 8) % (all.size() + 1))).arg((n * 8) % (all.size() + 1));
+    }
+    prefixes += QStringLiteral("}");
+    QTest::newRow("prefixes, the empty key too") << prefixes << asked << QStringList{"abcdefghijklmnopqrstu", "b", "bcd", "abcdefghijklmnopqrsu"};
+    QTest::newRow("same length, head and tail")
+        << R"({"abcdefgh_1_ijklmnop":1,"abcdefgh_2_ijklmnop":2,"abcdefgh__ijklmnop":3,"abcdefghijklmnop":4})"
+        << QStringList{"abcdefgh_2_ijklmnop=2", "abcdefgh_1_ijklmnop=1", "abcdefghijklmnop=4", "abcdefgh__ijklmnop=3"}
+        << QStringList{"abcdefgh_3_ijklmnop", "abcdefgh_ijklmnop", "abcdefgh___ijklmnop"};
+    QTest::newRow("short keys of one length") << R"({"ie":1,"ei":2,"i":3,"e":4})"
+                                             << QStringList{"ei=2", "e=4", "ie=1", "i=3"} << QStringList{"ii", "ee", "IE"};
+}
+
+void JsonReadTest::keysAlike()
+{
+    QFETCH(QString, json);
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, absent);
+    onBoth(json, [&](const Value &o, const char *how) {
+        for (const QString &pair : present) {
+            const std::string key = pair.section('=', 0, 0).toStdString();
+            QVERIFY2(reqInt(o, key.c_str()) == pair.section('=', 1).toInt(), qPrintable(QStringLiteral("%1: %2").arg(how, pair)));
+        }
+        for (const QString &key : absent)
+            QVERIFY2(!o.find(key.toStdString().c_str()), qPrintable(QStringLiteral("%1: %2").arg(how, key)));
+    });
+}
+
+// nlohmann keeps the last value of a key written twice; the simdjson reading does the same,
+// whatever was asked before.
+void JsonReadTest::keyWrittenTwiceReadsAsTheLast()
+{
+    onBoth(R"({"a":1,"b":2,"a":3})", [](const Value &o, const char *how) {
+        QVERIFY2(reqInt(o, "a") == 3, how);
+        QVERIFY2(reqInt(o, "b") == 2, how);
+        QVERIFY2(reqInt(o, "a") == 3, how);
+    });
+    onBoth(R"({"b":2,"a":"x","a":null})", [](const Value &o, const char *how) {
+        QVERIFY2(reqInt(o, "b") == 2, how);
+        QVERIFY2(!optText(o, "a"), how);
+    });
+}
+
+// A record's keys asked before and after the records nested in it, more of them than the
+// reading keeps tables for at once, and deeper than that.
+void JsonReadTest::nestedObjectsBetweenAParentsKeys()
+{
+    QString kids;
+    for (int i = 0; i < 20; ++i)
+        kids += QStringLiteral("%1{\"name\":\"k%2\",\"id\":%2,\"sub\":{\"v\":%3}}").arg(i ? "," : "").arg(i).arg(i * 10);
+    QString deep = QStringLiteral("{\"v\":12}");
+    for (int level = 11; level >= 0; --level)
+        deep = QStringLiteral("{\"v\":%1,\"in\":%2}").arg(level).arg(deep);
+    const QString json = QStringLiteral(R"({"head":1,"kids":[%1],"deep":%2,"tail":2})").arg(kids, deep);
+    onBoth(json, [](const Value &o, const char *how) {
+        QVERIFY2(reqInt(o, "tail") == 2, how);
+        const auto kidsRead = reqList<int>(o, "kids", [](const Value &kid) {
+            const int id = reqInt(kid, "id");
+            const int sub = reqRecord<int>(kid, "sub", [](const Value &s) { return reqInt(s, "v"); });
+            if (reqText(kid, "name") != QStringLiteral("k%1").arg(id) || sub != id * 10)
+                return -1;
+            return id;
+        });
+        QCOMPARE(kidsRead.size(), 20);
+        for (int i = 0; i < 20; ++i)
+            QVERIFY2(kidsRead[i] == i, how);
+        QVERIFY2(reqInt(o, "head") == 1, how);
+        // Down twelve levels, then each level's own key on the way back up.
+        QList<Value> chain{reqObject(o, "deep")};
+        while (const auto in = optObject(chain.last(), "in"))
+            chain << *in;
+        QCOMPARE(chain.size(), 13);
+        for (qsizetype level = chain.size() - 1; level >= 0; --level)
+            QVERIFY2(reqInt(chain[level], "v") == int(level), how);
+        QVERIFY2(!has(o, "kid") && reqInt(o, "tail") == 2, how);
+    });
+}
+
+// A document read on another thread than the one that parsed it gives the same reading.
+void JsonReadTest::readOnAnotherThread()
+{
+    const auto document = Document::tryParse(QByteArray(R"({"a":1,"t":"texto","a":2,"d":"2024-05-01T10:00:00","l":[{"x":1}]})"));
+    QVERIFY(document);
+    int a = 0;
+    QString t;
+    QDateTime d;
+    int x = 0;
+    bool absent = false;
+    std::thread reader([&] {
+        const Value o = document->root();
+        a = reqInt(o, "a");
+        t = reqText(o, "t");
+        d = optDateText(o, "d").value_or(QDateTime());
+        x = reqList<int>(o, "l", [](const Value &e) { return reqInt(e, "x"); }).value(0);
+        absent = !has(o, "z");
+    });
+    reader.join();
+    QCOMPARE(a, 2);
+    QCOMPARE(t, QStringLiteral("texto"));
+    QCOMPARE(d, QDateTime(QDate(2024, 5, 1), QTime(10, 0)));
+    QCOMPARE(x, 1);
+    QVERIFY(absent);
+}
+
+// The texts of a large reply, repeated ones and others, short and long, empty, accented.
+void JsonReadTest::textsWithinAReply()
+{
+    QStringList expected;
+    QString json = QStringLiteral("[");
+    for (int i = 0; i < 600; ++i) {
+        QString text;
+        switch (i % 5) {
+        case 0: text = QStringLiteral("código %1").arg(i % 37); break;       // repeats
+        case 1: text = QStringLiteral("código %1").arg(i); break;            // does not
+        case 2: text = QString(); break;                                    // empty
+        case 3: text = QStringLiteral("São Paulo, %1 de maio de 2024 - %2").arg(i % 3).arg(i % 2); break; // long
+        default: text = QStringLiteral("%1 %2").arg(QChar(u'A' + i % 26)).arg(i % 11); break;
+        }
+        expected << text;
+        json += QStringLiteral("%1{\"t\":\"%2\"}").arg(i ? "," : "", text);
+    }
+    json += QStringLiteral("]");
+    onBoth(json, [&](const Value &list, const char *how) {
+        const auto texts = readList<QString>(list, "l", [](const Value &o) { return reqText(o, "t"); });
+        QCOMPARE(texts.size(), expected.size());
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            QVERIFY2(texts[i] == expected[i], qPrintable(QStringLiteral("%1: %2").arg(how, texts[i])));
+            QVERIFY2(!texts[i].isNull(), how); // an empty text is an empty QString, not a null one
+        }
+    });
+}
+
+namespace {
+
+// Every way one local date-time may tell itself apart.
+QString localTimeFacts(const QDateTime &d)
+{
+    return QStringLiteral("%1 spec %2 offset %3 ms %4 dst %5")
+        .arg(d.toString(Qt::ISODateWithMs))
+        .arg(int(d.timeSpec()))
+        .arg(d.offsetFromUtc())
+        .arg(d.toMSecsSinceEpoch())
+        .arg(d.isDaylightTime());
+}
+
+} // namespace
+
+// In America/Sao_Paulo (the tests' zone) daylight saving began on 2018-11-04 at midnight
+// (00:00 to 00:59 never happened) and ended on 2019-02-17 at midnight (23:00 to 23:59 of the
+// 16th happened twice). A text without a zone is a local time: read many times in one reply,
+// each reads as the QDateTime built from its date and time (a time that never happened is no
+// date: none for the lenient rules, a failure for the strict one).
+void JsonReadTest::localTimesAcrossDaylightSaving()
+{
+    const QStringList texts{"2018-11-03T23:30:00", "2018-11-04T00:30:00", "2018-11-04", "2018-11-04T01:30:00",
+                            "2019-02-16T22:30:00", "2019-02-16T23:30:00", "2019-02-17T00:00:00", "2019-02-16",
+                            "2024-05-01T10:20:30.250", "2024-05-01 10:20"};
+    QStringList expected;
+    QString json = QStringLiteral("[");
+    for (int round = 0; round < 3; ++round)
+        for (const QString &text : texts) {
+            const QString date = text.left(10);
+            const QString time = text.size() > 10 ? text.mid(11) : QStringLiteral("00:00");
+            const QDateTime built(QDate::fromString(date, Qt::ISODate), QTime::fromString(time, Qt::ISODateWithMs));
+            const QString facts = built.isValid() ? localTimeFacts(built) : QString();
+            expected << (built.isValid() ? QStringList{facts, facts, facts} : QStringList{"none", "FAIL", "none"}).join(" | ");
+            json += QStringLiteral("%1{\"d\":\"%2\"}").arg(json.size() > 1 ? "," : "", text);
+        }
+    json += QStringLiteral("]");
+    QCOMPARE(QDateTime(QDate(2018, 11, 4), QTime(1, 30)).offsetFromUtc(), -2 * 3600); // the zone is the tests'
+    QVERIFY(expected.contains(QStringLiteral("none | FAIL | none"))); // the gap is one
+    onBoth(json, [&](const Value &list, const char *how) {
+        const auto read = readList<QString>(list, "l", [](const Value &o) {
+            const auto show = [](const std::optional<QDateTime> &d) { return d ? localTimeFacts(*d) : QStringLiteral("none"); };
+            QString strict;
+            try {
+                strict = show(strictDate(o, "d"));
+            } catch (const AppError &) {
+                strict = QStringLiteral("FAIL");
+            }
+            return QStringList{show(lenientDate(o, "d")), strict, show(optDateText(o, "d"))}.join(" | ");
+        });
+        QCOMPARE(read.size(), expected.size());
+        for (qsizetype i = 0; i < read.size(); ++i)
+            QVERIFY2(read[i] == expected[i], qPrintable(QStringLiteral("%1: %2 / %3").arg(how, read[i], expected[i])));
+    });
+}
+
+// A local time is the one of the zone in force when the reply is read.
+void JsonReadTest::localTimesFollowTheZoneFromReplyToReply()
+{
+    const QByteArray zone = qgetenv("TZ");
+    const auto offsetRead = [] {
+        const auto document = Document::tryParse(QByteArray(R"({"d":"2024-05-01T10:00:00"})"));
+        return document ? optDateText(document->root(), "d").value_or(QDateTime()).offsetFromUtc() : 1;
+    };
+    const int before = offsetRead();
+    qputenv("TZ", "UTC");
+    tzset();
+    const int utc = offsetRead();
+    qputenv("TZ", zone);
+    tzset();
+    QCOMPARE(before, -3 * 3600);
+    QCOMPARE(utc, 0);
+    QCOMPARE(offsetRead(), -3 * 3600);
 }
 
 // Parsers reuse their buffers: what was learnt of one reply's objects must not answer for

@@ -1,385 +1,34 @@
 #include "models/json_read.h"
 
 #include "core/text_cap.h"
-
-#include <cmath>
-#include <cstring>
+#include "models/json_scratch.h"
 
 #include <QRegularExpression>
-#include <QTimeZone>
+#include <cmath>
+#include <cstring>
 #include <limits>
-#include <atomic>
 #include <string_view>
-#include <simdjson.h>
 
 namespace JsonRead {
-
-// ---------------------------------------------------------------------------------------
-// Values. A simdjson document is a tape of 64-bit words: the top byte gives the kind, the
-// rest a payload (for a list or an object, the index just past its end word; for a text,
-// its place in the text buffer, a 32-bit length and the bytes). Integers and reals take
-// the word that follows.
-
-namespace {
-
-constexpr std::uint64_t payloadMask = (std::uint64_t(1) << 56) - 1;
-
-inline char tapeKind(std::uint64_t word) { return char(word >> 56); }
-
-// The index just past the value at i.
-inline std::uint32_t tapeAfter(const std::uint64_t *words, std::uint32_t i)
-{
-    const std::uint64_t w = words[i];
-    switch (tapeKind(w)) {
-    case '{':
-    case '[': return std::uint32_t(w);
-    case 'l':
-    case 'u':
-    case 'd': return i + 2;
-    default: return i + 1;
-    }
-}
-
-inline std::string_view tapeText(const std::uint64_t *words, const std::uint8_t *strings, std::uint32_t i)
-{
-    const std::uint8_t *p = strings + (words[i] & payloadMask);
-    std::uint32_t size;
-    std::memcpy(&size, p, sizeof size);
-    return {reinterpret_cast<const char *>(p + sizeof size), size};
-}
-
-} // namespace
-
-Value::Kind Value::jsonKind() const noexcept
-{
-    switch (_json->type()) {
-    case Json::value_t::boolean: return Kind::Bool;
-    case Json::value_t::number_integer: return Kind::Int;
-    case Json::value_t::number_unsigned: return Kind::UInt;
-    case Json::value_t::number_float: return Kind::Real;
-    case Json::value_t::string: return Kind::Text;
-    case Json::value_t::array: return Kind::Array;
-    case Json::value_t::object: return Kind::Object;
-    default: return Kind::Null;
-    }
-}
-
-bool Value::boolean() const noexcept { return _json ? _json->get<bool>() : tapeKind(word(_at)) == 't'; }
-
-qint64 Value::int64() const noexcept
-{
-    if (_json)
-        return _json->get<qint64>();
-    return qint64(word(_at + 1));
-}
-
-std::uint64_t Value::uint64() const noexcept
-{
-    if (_json)
-        return _json->get<std::uint64_t>();
-    return word(_at + 1);
-}
-
-double Value::number() const noexcept
-{
-    if (_json)
-        return _json->get<double>();
-    const std::uint64_t bits = word(_at + 1);
-    switch (tapeKind(word(_at))) {
-    case 'l': return double(qint64(bits));
-    case 'u': return double(bits);
-    default: {
-        double d;
-        std::memcpy(&d, &bits, sizeof d);
-        return d;
-    }
-    }
-}
-
-std::string_view Value::textAt(std::uint32_t i) const noexcept { return tapeText(_tape->words, _tape->strings, i); }
-
-std::string_view Value::text() const noexcept
-{
-    if (_json)
-        return _json->get_ref<const std::string &>();
-    return textAt(_at);
-}
-
-std::uint32_t Value::after(std::uint32_t i) const noexcept { return tapeAfter(_tape->words, i); }
-
-std::size_t Value::size() const noexcept
-{
-    if (_json)
-        return _json->size();
-    const std::uint64_t w = word(_at);
-    const char k = tapeKind(w);
-    if (k != '[' && k != '{')
-        return 1;
-    const std::size_t count = (w >> 32) & 0xFFFFFF;
-    if (count < 0xFFFFFF)
-        return count;
-    std::size_t n = 0; // the count saturates: walk the elements
-    for (std::uint32_t i = _at + 1, e = std::uint32_t(w) - 1; i < e; i = after(k == '{' ? i + 1 : i))
-        ++n;
-    return n;
-}
-
-Value::Iterator Value::begin() const noexcept
-{
-    Iterator it;
-    if (_json) {
-        if (_json->is_array())
-            it._json = _json->get_ref<const Json::array_t &>().data();
-        return it;
-    }
-    it._tape = _tape;
-    if (tapeKind(word(_at)) == '[')
-        it._at = _at + 1;
-    return it;
-}
-
-Value::Iterator Value::end() const noexcept
-{
-    Iterator it;
-    if (_json) {
-        if (_json->is_array()) {
-            const auto &list = _json->get_ref<const Json::array_t &>();
-            it._json = list.data() + list.size();
-        }
-        return it;
-    }
-    it._tape = _tape;
-    if (tapeKind(word(_at)) == '[')
-        it._at = std::uint32_t(word(_at)) - 1;
-    return it;
-}
-
-namespace {
-
-// Two of 256 bits per key, from its length and its first and last bytes.
-struct KeyBits
-{
-    unsigned a, b;
-};
-
-inline KeyBits keyBits(const char *p, std::size_t n)
-{
-    std::uint64_t head = 0, tail = 0;
-    if (n >= 8) {
-        std::memcpy(&head, p, 8);
-        std::memcpy(&tail, p + n - 8, 8);
-    } else {
-        for (std::size_t i = 0; i < n; ++i)
-            head |= std::uint64_t(std::uint8_t(p[i])) << (8 * i);
-    }
-    const std::uint64_t h = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ (n * 0x165667B19E3779F9ull);
-    const std::uint64_t m = h ^ (h >> 29);
-    return {unsigned(m >> 56), unsigned(m >> 48) & 255u};
-}
-
-// The keys that an object has, as a filter: a key whose bits are not all set is absent, found
-// so without a walk through every key. Built on an object's first miss and kept for the
-// few objects that a reader has open at once (a record and the one nested in it).
-struct KeyFilter
-{
-    std::uint64_t generation = 0;
-    std::uint32_t at = 0;
-    std::uint64_t bits[4] = {};
-
-    bool has(KeyBits k) const
-    {
-        return (bits[k.a >> 6] >> (k.a & 63) & 1) && (bits[k.b >> 6] >> (k.b & 63) & 1);
-    }
-};
-
-const KeyFilter &filterOf(const std::uint64_t *words, const std::uint8_t *strings, std::uint64_t generation,
-                          std::uint32_t at)
-{
-    constexpr unsigned kept = 4;
-    thread_local KeyFilter filters[kept];
-    thread_local unsigned next = 0;
-    for (const KeyFilter &f : filters)
-        if (f.generation == generation && f.at == at)
-            return f;
-    KeyFilter &f = filters[next++ % kept];
-    f.generation = generation;
-    f.at = at;
-    std::memset(f.bits, 0, sizeof f.bits);
-    const std::uint32_t last = std::uint32_t(words[at]) - 1;
-    for (std::uint32_t k = at + 1; k < last; k = tapeAfter(words, k + 1)) {
-        const std::string_view name = tapeText(words, strings, k);
-        const KeyBits b = keyBits(name.data(), name.size());
-        f.bits[b.a >> 6] |= std::uint64_t(1) << (b.a & 63);
-        f.bits[b.b >> 6] |= std::uint64_t(1) << (b.b & 63);
-    }
-    return f;
-}
-
-} // namespace
-
-std::uint32_t Value::findTape(const char *key) const noexcept
-{
-    const std::uint64_t *words = _tape->words;
-    const std::uint8_t *strings = _tape->strings;
-    if (tapeKind(words[_at]) != '{')
-        return 0;
-    const std::uint32_t first = _at + 1;
-    const std::uint32_t last = std::uint32_t(words[_at]) - 1; // the end word
-    const std::size_t n = std::strlen(key);
-    const auto matches = [&](std::uint32_t k) {
-        const std::string_view name = tapeText(words, strings, k);
-        return name.size() == n && std::memcmp(name.data(), key, n) == 0;
-    };
-    const auto found = [&](std::uint32_t k) {
-        _cursor = tapeAfter(words, k + 1);
-        return k + 1;
-    };
-    const std::uint32_t start = _cursor;
-    if (start < last && matches(start))
-        return found(start);
-    if (!filterOf(words, strings, _tape->generation, _at).has(keyBits(key, n)))
-        return 0;
-    for (std::uint32_t k = start; k < last; k = tapeAfter(words, k + 1))
-        if (matches(k))
-            return found(k);
-    for (std::uint32_t k = first; k < start && k < last; k = tapeAfter(words, k + 1))
-        if (matches(k))
-            return found(k);
-    return 0;
-}
-
-std::optional<Value> Value::find(const char *key) const
-{
-    if (_json) {
-        const auto it = _json->find(key);
-        if (it == _json->end())
-            return std::nullopt;
-        return Value(*it);
-    }
-    if (const std::uint32_t at = findTape(key))
-        return Value(_tape, at);
-    return std::nullopt;
-}
-
-bool Value::find(const char *key, Value &out) const
-{
-    if (_json) {
-        const auto it = _json->find(key);
-        if (it == _json->end())
-            return false;
-        out = Value(*it);
-        return true;
-    }
-    const std::uint32_t at = findTape(key);
-    if (!at)
-        return false;
-    out = Value(_tape, at);
-    return true;
-}
-
-// ---------------------------------------------------------------------------------------
-// Documents.
-
-namespace {
-
-// Nests deeper than this are refused (see parse below); simdjson counts as we do.
-constexpr int maxDepth = 512;
-
-// Above this size a reply gets a parser of its own, whose memory goes with it.
-constexpr std::size_t keptParserBytes = 16 * 1024 * 1024;
-
-// One parser, with its buffers and its document, is kept for the next reply: a fresh one
-// costs more in fresh memory than the parse itself. A reply that finds it busy (a read
-// under way on another thread) takes a parser of its own.
-struct SharedParser
-{
-    std::atomic<bool> busy = false;
-    simdjson::dom::parser parser;
-    bool ready = false;
-};
-
-SharedParser &sharedParser()
-{
-    static SharedParser shared;
-    return shared;
-}
-
-} // namespace
-
-struct Document::Parsed
-{
-    bool shared = false; // holds the shared parser until destroyed
-    std::unique_ptr<simdjson::dom::parser> own;
-    simdjson::dom::parser *parser = nullptr;
-
-    Parsed() = default;
-    Parsed(const Parsed &) = delete;
-    Parsed &operator=(const Parsed &) = delete;
-    ~Parsed()
-    {
-        if (shared)
-            sharedParser().busy.store(false, std::memory_order_release);
-    }
-};
-
-Document::Document(std::unique_ptr<Parsed> parsed) : _parsed(std::move(parsed)), _tape(std::make_unique<Value::Tape>())
-{
-    _tape->words = _parsed->parser->doc.tape.get();
-    _tape->strings = _parsed->parser->doc.string_buf.get();
-    static std::atomic<std::uint64_t> parses = 0;
-    _tape->generation = ++parses;
-}
-
-Document::Document(Document &&) noexcept = default;
-Document &Document::operator=(Document &&) noexcept = default;
-Document::~Document() = default;
-
-std::optional<Document> Document::tryParse(const char *data, std::size_t size)
-{
-    if (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0) {
-        data += 3;
-        size -= 3;
-    }
-    auto parsed = std::make_unique<Parsed>();
-    auto &shared = sharedParser();
-    if (size <= keptParserBytes && !shared.busy.exchange(true, std::memory_order_acquire))
-        parsed->shared = true;
-    if (parsed->shared) {
-        if (!shared.ready) {
-            if (shared.parser.allocate(std::max<std::size_t>(size, 1 << 16), maxDepth) != simdjson::SUCCESS)
-                return std::nullopt;
-            shared.ready = true;
-        }
-        parsed->parser = &shared.parser;
-    } else {
-        parsed->own = std::make_unique<simdjson::dom::parser>();
-        if (parsed->own->allocate(std::max<std::size_t>(size, 1 << 16), maxDepth) != simdjson::SUCCESS)
-            return std::nullopt;
-        parsed->parser = parsed->own.get();
-    }
-    if (parsed->parser->parse(data, size, true).error())
-        return std::nullopt;
-    return Document(std::move(parsed));
-}
 
 // ---------------------------------------------------------------------------------------
 // The rules.
 
 namespace {
 
-QString k(const char *key) { return QString::fromUtf8(key); }
+QString k(Key key) { return QString::fromUtf8(key.name(), qsizetype(key.size())); }
 
-[[noreturn]] void fail(const char *key, const char *expected)
+[[noreturn]] void fail(Key key, const char *expected)
 {
     throw AppError(QStringLiteral("Campo \"%1\": esperado %2").arg(k(key), QString::fromUtf8(expected)));
 }
 
-[[noreturn]] void missing(const char *key) { throw AppError(QStringLiteral("Campo \"%1\" ausente").arg(k(key))); }
+[[noreturn]] void missing(Key key) { throw AppError(QStringLiteral("Campo \"%1\" ausente").arg(k(key))); }
 
 // The value under key into v, when present and not null.
-inline bool presentInto(const Value &o, const char *key, Value &v) { return o.find(key, v) && !v.isNull(); }
+inline bool presentInto(const Value &o, Key key, Value &v) { return o.find(key, v) && !v.isNull(); }
 
-Value required(const Value &o, const char *key)
+Value required(const Value &o, Key key)
 {
     Value v = o;
     if (!presentInto(o, key, v))
@@ -387,7 +36,7 @@ Value required(const Value &o, const char *key)
     return v;
 }
 
-qint64 asInt64(const Value &v, const char *key)
+qint64 asInt64(const Value &v, Key key)
 {
     switch (v.kind()) {
     case Value::Kind::Int: return v.int64();
@@ -401,7 +50,7 @@ qint64 asInt64(const Value &v, const char *key)
     }
 }
 
-int asInt(const Value &v, const char *key)
+int asInt(const Value &v, Key key)
 {
     const qint64 n = asInt64(v, key);
     if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
@@ -409,7 +58,7 @@ int asInt(const Value &v, const char *key)
     return int(n);
 }
 
-double asReal(const Value &v, const char *key)
+double asReal(const Value &v, Key key)
 {
     if (!v.isNumber())
         fail(key, "número");
@@ -418,16 +67,46 @@ double asReal(const Value &v, const char *key)
 
 QString toQString(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
-std::string_view asTextView(const Value &v, const char *key)
+// The texts that records keep repeat from record to record (a unit, a code, a city, a branch's
+// name): within one reply, a short one is made once and shared by the records that hold it,
+// which spares each of them an allocation and a conversion.
+QString keptText(const Value &v, std::string_view text)
+{
+    using detail::SharedTexts;
+    detail::ReadScratch *scratch = text.size() <= SharedTexts::maxBytes ? v.scratch() : nullptr;
+    if (!scratch)
+        return toQString(text);
+    if (!scratch->shared) {
+        if (++scratch->texts < detail::ReadScratch::textsBeforeSharing)
+            return toQString(text);
+        scratch->shared = std::make_unique<SharedTexts>();
+    }
+    SharedTexts &shared = *scratch->shared;
+    const std::uint32_t set = detail::keyHash(text.data(), text.size()) % SharedTexts::sets;
+    SharedTexts::Entry *ways = shared.entries[set];
+    for (int way = 0; way < 2; ++way)
+        if (ways[way].size == text.size() && std::memcmp(ways[way].bytes, text.data(), text.size()) == 0) {
+            shared.older[set] = std::uint8_t(1 - way);
+            return ways[way].text;
+        }
+    SharedTexts::Entry &entry = ways[shared.older[set]];
+    shared.older[set] = std::uint8_t(1 - shared.older[set]);
+    entry.text = toQString(text);
+    entry.size = std::uint32_t(text.size());
+    std::memcpy(entry.bytes, text.data(), text.size());
+    return entry.text;
+}
+
+std::string_view asTextView(const Value &v, Key key)
 {
     if (!v.isText())
         fail(key, "texto");
     return v.text();
 }
 
-QString asText(const Value &v, const char *key) { return toQString(asTextView(v, key)); }
+QString asText(const Value &v, Key key) { return keptText(v, asTextView(v, key)); }
 
-bool asBool(const Value &v, const char *key)
+bool asBool(const Value &v, Key key)
 {
     if (v.kind() != Value::Kind::Bool)
         fail(key, "verdadeiro ou falso");
@@ -438,16 +117,16 @@ bool asBool(const Value &v, const char *key)
 
 namespace detail {
 
-void failList(const char *key, bool ofObjects)
+void failList(Key key, bool ofObjects)
 {
     if (ofObjects)
         throw AppError(QStringLiteral("Campo \"%1\": esperado lista de objetos").arg(k(key)));
     throw AppError(QStringLiteral("Campo \"%1\": esperado lista").arg(k(key)));
 }
 
-void failMissing(const char *key) { missing(key); }
+void failMissing(Key key) { missing(key); }
 
-std::optional<Value> present(const Value &o, const char *key)
+std::optional<Value> present(const Value &o, Key key)
 {
     auto v = o.find(key);
     if (v && v->isNull())
@@ -473,62 +152,62 @@ Value object(const Value &value, const char *what)
     return value;
 }
 
-bool has(const Value &o, const char *key) { return present(o, key).has_value(); }
+bool has(const Value &o, Key key) { return present(o, key).has_value(); }
 
-int reqInt(const Value &o, const char *key) { return asInt(required(o, key), key); }
-std::optional<int> optInt(const Value &o, const char *key)
+int reqInt(const Value &o, Key key) { return asInt(required(o, key), key); }
+std::optional<int> optInt(const Value &o, Key key)
 {
     if (Value v = o; presentInto(o, key, v))
         return asInt(v, key);
     return std::nullopt;
 }
-qint64 reqInt64(const Value &o, const char *key) { return asInt64(required(o, key), key); }
-std::optional<qint64> optInt64(const Value &o, const char *key)
+qint64 reqInt64(const Value &o, Key key) { return asInt64(required(o, key), key); }
+std::optional<qint64> optInt64(const Value &o, Key key)
 {
     if (Value v = o; presentInto(o, key, v))
         return asInt64(v, key);
     return std::nullopt;
 }
 
-double reqReal(const Value &o, const char *key) { return asReal(required(o, key), key); }
-std::optional<double> optReal(const Value &o, const char *key)
+double reqReal(const Value &o, Key key) { return asReal(required(o, key), key); }
+std::optional<double> optReal(const Value &o, Key key)
 {
     if (Value v = o; presentInto(o, key, v))
         return asReal(v, key);
     return std::nullopt;
 }
-double reqNum(const Value &o, const char *key) { return asReal(required(o, key), key); }
-std::optional<double> optNum(const Value &o, const char *key) { return optReal(o, key); }
+double reqNum(const Value &o, Key key) { return asReal(required(o, key), key); }
+std::optional<double> optNum(const Value &o, Key key) { return optReal(o, key); }
 
-QString reqText(const Value &o, const char *key) { return asText(required(o, key), key); }
-std::optional<QString> optText(const Value &o, const char *key)
+QString reqText(const Value &o, Key key) { return asText(required(o, key), key); }
+std::optional<QString> optText(const Value &o, Key key)
 {
     if (Value v = o; presentInto(o, key, v))
         return asText(v, key);
     return std::nullopt;
 }
 
-bool reqBool(const Value &o, const char *key) { return asBool(required(o, key), key); }
-std::optional<bool> optBool(const Value &o, const char *key)
+bool reqBool(const Value &o, Key key) { return asBool(required(o, key), key); }
+std::optional<bool> optBool(const Value &o, Key key)
 {
     if (Value v = o; presentInto(o, key, v))
         return asBool(v, key);
     return std::nullopt;
 }
 
-void dropText(const Value &o, const char *key)
+void dropText(const Value &o, Key key)
 {
     if (Value v = o; presentInto(o, key, v))
         (void)asTextView(v, key);
 }
-void dropInt(const Value &o, const char *key) { (void)optInt64(o, key); }
-void dropReal(const Value &o, const char *key)
+void dropInt(const Value &o, Key key) { (void)optInt64(o, key); }
+void dropReal(const Value &o, Key key)
 {
     if (Value v = o; presentInto(o, key, v) && !v.isNumber())
         fail(key, "número");
 }
-void dropNum(const Value &o, const char *key) { dropReal(o, key); }
-void dropBool(const Value &o, const char *key) { (void)optBool(o, key); }
+void dropNum(const Value &o, Key key) { dropReal(o, key); }
+void dropBool(const Value &o, Key key) { (void)optBool(o, key); }
 
 // ---------------------------------------------------------------------------------------
 // Dates.
@@ -575,12 +254,35 @@ QDateTime isoDateTimeByPattern(const QString &text)
     return QDateTime(date, time, Qt::OffsetFromUTC, sign * (zh * 3600 + zm * 60));
 }
 
+// A local date-time costs a look at the system's time zone rules, dearly, and the dates of a
+// reply repeat (days without a time above all): within one reply each is worked out once. Not
+// from one reply to the next: the system's zone may change in between.
+QDateTime localDateTime(QDate date, QTime time, detail::ReadScratch *scratch)
+{
+    if (!scratch)
+        return QDateTime(date, time);
+    using detail::LocalTimes;
+    if (!scratch->localTimes)
+        scratch->localTimes = std::make_unique<LocalTimes>();
+    const qint64 day = date.toJulianDay();
+    const int msecs = time.msecsSinceStartOfDay();
+    const std::uint64_t h = (std::uint64_t(day) * 0x9E3779B97F4A7C15ull) ^ (std::uint64_t(msecs) * 0xC2B2AE3D27D4EB4Full);
+    LocalTimes::Entry &entry = scratch->localTimes->entries[(h >> 32) % LocalTimes::size];
+    if (entry.day != day || entry.msecs != msecs) {
+        entry.value = QDateTime(date, time);
+        entry.day = day;
+        entry.msecs = msecs;
+    }
+    return entry.value;
+}
+
 bool isAsciiSpace(char c) { return c == ' ' || (c >= 9 && c <= 13); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The same reading as isoDateTimeByPattern, for ASCII text, without building a QString:
-// the dates of a page of records are read by the thousand.
-QDateTime isoDateTimeAscii(std::string_view t)
+// the dates of a page of records are read by the thousand. Local times are kept in the
+// scratch of the reply read, if any.
+QDateTime isoDateTimeAscii(std::string_view t, detail::ReadScratch *scratch)
 {
     while (!t.empty() && isAsciiSpace(t.front()))
         t.remove_prefix(1);
@@ -612,7 +314,7 @@ QDateTime isoDateTimeAscii(std::string_view t)
         return {};
     const QDate date(y, mo, d);
     if (i == t.size())
-        return date.isValid() ? QDateTime(date, QTime(0, 0)) : QDateTime();
+        return date.isValid() ? localDateTime(date, QTime(0, 0), scratch) : QDateTime();
     if (!literal('T') && !literal(' '))
         return {};
     int h, mi, s = 0, ms = 0;
@@ -658,7 +360,7 @@ QDateTime isoDateTimeAscii(std::string_view t)
     switch (zone) {
     case Utc: return QDateTime(date, time, Qt::UTC);
     case Offset: return QDateTime(date, time, Qt::OffsetFromUTC, offset);
-    default: return QDateTime(date, time);
+    default: return localDateTime(date, time, scratch);
     }
 }
 
@@ -670,10 +372,10 @@ bool isAscii(std::string_view text)
     return true;
 }
 
-QDateTime isoDateTime(std::string_view text)
+QDateTime isoDateTime(std::string_view text, detail::ReadScratch *scratch)
 {
     if (isAscii(text))
-        return isoDateTimeAscii(text);
+        return isoDateTimeAscii(text, scratch);
     return isoDateTimeByPattern(toQString(text));
 }
 
@@ -684,26 +386,26 @@ QDateTime parseIsoDateTime(const QString &text)
     for (const QChar c : text)
         if (c.unicode() >= 0x80)
             return isoDateTimeByPattern(text);
-    return isoDateTimeAscii(text.toLatin1().toStdString());
+    return isoDateTimeAscii(text.toLatin1().toStdString(), nullptr);
 }
 
-std::optional<QDateTime> lenientDate(const Value &o, const char *key)
+std::optional<QDateTime> lenientDate(const Value &o, Key key)
 {
     const auto v = present(o, key);
     if (!v || !v->isText())
         return std::nullopt;
-    const QDateTime dt = isoDateTime(v->text());
+    const QDateTime dt = isoDateTime(v->text(), v->scratch());
     if (!dt.isValid())
         return std::nullopt;
     return dt;
 }
 
-std::optional<QDateTime> strictDate(const Value &o, const char *key)
+std::optional<QDateTime> strictDate(const Value &o, Key key)
 {
     const auto v = present(o, key);
     if (!v)
         return std::nullopt;
-    const QDateTime dt = isoDateTime(asTextView(*v, key));
+    const QDateTime dt = isoDateTime(asTextView(*v, key), v->scratch());
     if (!dt.isValid())
         fail(key, "data ISO 8601");
     return dt;
@@ -726,7 +428,7 @@ std::optional<double> parseTextNumber(QString text, bool replaceComma)
 
 } // namespace
 
-std::optional<double> textNumber(const Value &o, const char *key, bool replaceComma)
+std::optional<double> textNumber(const Value &o, Key key, bool replaceComma)
 {
     const auto v = present(o, key);
     if (!v)
@@ -734,7 +436,7 @@ std::optional<double> textNumber(const Value &o, const char *key, bool replaceCo
     return parseTextNumber(asText(*v, key), replaceComma);
 }
 
-std::optional<int> textInt(const Value &o, const char *key)
+std::optional<int> textInt(const Value &o, Key key)
 {
     const auto v = present(o, key);
     if (!v)
@@ -748,9 +450,9 @@ std::optional<int> textInt(const Value &o, const char *key)
 
 namespace {
 
-std::optional<QDateTime> dateFromText(std::string_view text)
+std::optional<QDateTime> dateFromText(std::string_view text, detail::ReadScratch *scratch)
 {
-    const QDateTime dt = isoDateTime(text);
+    const QDateTime dt = isoDateTime(text, scratch);
     if (!dt.isValid())
         return std::nullopt;
     return dt;
@@ -765,7 +467,7 @@ std::optional<qint64> parseTextInt64(const QString &text)
     return n;
 }
 
-Value requiredList(const Value &o, const char *key)
+Value requiredList(const Value &o, Key key)
 {
     const Value v = required(o, key);
     if (!v.isArray())
@@ -774,7 +476,7 @@ Value requiredList(const Value &o, const char *key)
 }
 
 template<class T, class Element>
-QList<T> plainList(const Value &list, const char *key, Element &&element)
+QList<T> plainList(const Value &list, Key key, Element &&element)
 {
     if (!list.isArray())
         fail(key, "lista");
@@ -787,24 +489,25 @@ QList<T> plainList(const Value &list, const char *key, Element &&element)
 
 } // namespace
 
-std::optional<QDateTime> optDateText(const Value &o, const char *key)
+std::optional<QDateTime> optDateText(const Value &o, Key key)
 {
     if (const auto v = present(o, key))
-        return dateFromText(asTextView(*v, key));
+        return dateFromText(asTextView(*v, key), v->scratch());
     return std::nullopt;
 }
 
-std::optional<QDateTime> reqDateText(const Value &o, const char *key)
+std::optional<QDateTime> reqDateText(const Value &o, Key key)
 {
-    return dateFromText(asTextView(required(o, key), key));
+    const Value v = required(o, key);
+    return dateFromText(asTextView(v, key), v.scratch());
 }
 
-std::optional<double> reqTextNumber(const Value &o, const char *key, bool replaceComma)
+std::optional<double> reqTextNumber(const Value &o, Key key, bool replaceComma)
 {
     return parseTextNumber(asText(required(o, key), key), replaceComma);
 }
 
-std::optional<double> anyNumber(const Value &o, const char *key, bool replaceComma)
+std::optional<double> anyNumber(const Value &o, Key key, bool replaceComma)
 {
     const auto v = present(o, key);
     if (!v)
@@ -816,19 +519,19 @@ std::optional<double> anyNumber(const Value &o, const char *key, bool replaceCom
     return std::nullopt;
 }
 
-std::optional<qint64> textInt64(const Value &o, const char *key)
+std::optional<qint64> textInt64(const Value &o, Key key)
 {
     if (const auto v = present(o, key))
         return parseTextInt64(asText(*v, key));
     return std::nullopt;
 }
 
-std::optional<qint64> reqTextInt64(const Value &o, const char *key)
+std::optional<qint64> reqTextInt64(const Value &o, Key key)
 {
     return parseTextInt64(asText(required(o, key), key));
 }
 
-qint64 reqTextInt64Strict(const Value &o, const char *key)
+qint64 reqTextInt64Strict(const Value &o, Key key)
 {
     const auto n = reqTextInt64(o, key);
     if (!n)
@@ -836,42 +539,42 @@ qint64 reqTextInt64Strict(const Value &o, const char *key)
     return *n;
 }
 
-bool textTrue(const Value &o, const char *key)
+bool textTrue(const Value &o, Key key)
 {
     const auto v = o.find(key);
     return v && v->isText() && v->text() == "True";
 }
 
-QList<int> intListOrEmpty(const Value &o, const char *key)
+QList<int> intListOrEmpty(const Value &o, Key key)
 {
     const auto v = present(o, key);
     if (!v)
         return {};
-    return plainList<int>(*v, key, [](const Value &e, const char *k) { return asInt(e, k); });
+    return plainList<int>(*v, key, [](const Value &e, Key k) { return asInt(e, k); });
 }
 
-QList<qint64> int64ListOrEmpty(const Value &o, const char *key)
+QList<qint64> int64ListOrEmpty(const Value &o, Key key)
 {
     const auto v = present(o, key);
     if (!v)
         return {};
-    return plainList<qint64>(*v, key, [](const Value &e, const char *k) { return asInt64(e, k); });
+    return plainList<qint64>(*v, key, [](const Value &e, Key k) { return asInt64(e, k); });
 }
 
-QList<QString> reqTextList(const Value &o, const char *key)
+QList<QString> reqTextList(const Value &o, Key key)
 {
-    return plainList<QString>(requiredList(o, key), key, [](const Value &e, const char *k) { return asText(e, k); });
+    return plainList<QString>(requiredList(o, key), key, [](const Value &e, Key k) { return asText(e, k); });
 }
 
-QList<QString> textListOrEmpty(const Value &o, const char *key)
+QList<QString> textListOrEmpty(const Value &o, Key key)
 {
     const auto v = present(o, key);
     if (!v)
         return {};
-    return plainList<QString>(*v, key, [](const Value &e, const char *k) { return asText(e, k); });
+    return plainList<QString>(*v, key, [](const Value &e, Key k) { return asText(e, k); });
 }
 
-const Json &reqObject(const Json &o, const char *key)
+const Json &reqObject(const Json &o, Key key)
 {
     const Json *v = detail::present(o, key);
     if (!v)
@@ -881,7 +584,7 @@ const Json &reqObject(const Json &o, const char *key)
     return *v;
 }
 
-const Json *optObject(const Json &o, const char *key)
+const Json *optObject(const Json &o, Key key)
 {
     const Json *v = detail::present(o, key);
     if (v && !v->is_object())
@@ -889,7 +592,7 @@ const Json *optObject(const Json &o, const char *key)
     return v;
 }
 
-Value reqObject(const Value &o, const char *key)
+Value reqObject(const Value &o, Key key)
 {
     const Value v = required(o, key);
     if (!v.isObject())
@@ -897,7 +600,7 @@ Value reqObject(const Value &o, const char *key)
     return v;
 }
 
-std::optional<Value> optObject(const Value &o, const char *key)
+std::optional<Value> optObject(const Value &o, Key key)
 {
     auto v = present(o, key);
     if (v && !v->isObject())

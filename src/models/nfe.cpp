@@ -113,8 +113,9 @@ NFe NFe::fromJson(const JsonRead::Value &json)
     n.idFilial = reqInt64(o, "idFilial");
     dropText(o, "origem");
     n.valorTotal = reqReal(o, "valorTotal");
-    (void)optDateText(o, "dataRegistroBd");
-    (void)optDateText(o, "dataEmissao");
+    // Text dates not kept: read as optDateText reads them, minus the dates.
+    dropText(o, "dataRegistroBd");
+    dropText(o, "dataEmissao");
     dropText(o, "serieNfe");
     n.numeroNfe = optInt64(o, "numeroNfe");
     dropText(o, "idUnicoNfeNuvemFiscal");

@@ -35,7 +35,7 @@ Produto Produto::fromJson(const JsonRead::Value &json)
     dropText(o, "ativado");
     dropInt(o, "idFuncionarioCadastro");
     dropText(o, "nomeFuncionarioCadastro");
-    (void)optDateText(o, "dataCadastro");
+    dropText(o, "dataCadastro"); // a text date not kept: read as optDateText reads it, minus the date
     dropInt(o, "idMarca");
     dropText(o, "descMarca");
     dropInt(o, "balanca");

@@ -1,6 +1,9 @@
 // Reading a large reply: the demo's products and people, repeated to a 5.3 MB reply, from
 // the bytes to the records, against simdjson's own parse and walk of the same bytes in the
-// same run. Run with `./dev bench`; the ratios are printed at the end.
+// same run. Each list is read twice: with its keys in the server's order (the fixture's own)
+// and with its keys sorted, the order that the reader's cursor does not expect. Run with
+// `./dev bench`; one line per list and order at the end says whether the reader keeps within
+// readerBudget times simdjson's parse and walk.
 #include "models/json_read.h"
 #include "models/pessoas.h"
 #include "models/produto.h"
@@ -11,12 +14,19 @@
 #include <QFileInfo>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstring>
+#include <algorithm>
 #include <map>
+#include <optional>
+#include <string>
+#include <vector>
 #include <simdjson.h>
 
 namespace {
 
 constexpr qsizetype replyBytes = 5300 * 1024;
+// The reader's time may be at most this many times simdjson's parse and walk.
+constexpr double readerBudget = 3.0;
 const QByteArray contentType = "application/json; charset=utf-8";
 
 QByteArray fixture(const char *relative)
@@ -27,14 +37,16 @@ QByteArray fixture(const char *relative)
     return f.readAll();
 }
 
-// The fixture's records again and again, each with an id of its own, as one envelope.
+// The fixture's records again and again, each with an id of its own, as one envelope. An
+// ordered_json keeps each record's keys in the fixture's order; a json sorts them.
+template<class JsonType>
 QByteArray largeReply(const char *relative, const char *idKey, int &records)
 {
-    const nlohmann::json list = nlohmann::json::parse(fixture(relative).toStdString());
+    const JsonType list = JsonType::parse(fixture(relative).toStdString());
     std::string content = "[";
     records = 0;
     while (qsizetype(content.size()) < replyBytes) {
-        for (nlohmann::json record : list) {
+        for (JsonType record : list) {
             record[idKey] = 100000 + records;
             if (records++)
                 content += ',';
@@ -51,23 +63,30 @@ struct Reply
     int records = 0;
 };
 
+enum class Order { Server, Sorted };
+
+template<Order order>
+Reply makeReply(const char *relative, const char *idKey)
+{
+    Reply out;
+    if constexpr (order == Order::Server)
+        out.body = largeReply<nlohmann::ordered_json>(relative, idKey, out.records);
+    else
+        out.body = largeReply<nlohmann::json>(relative, idKey, out.records);
+    return out;
+}
+
+template<Order order>
 Reply &products()
 {
-    static Reply r = [] {
-        Reply out;
-        out.body = largeReply("Produtos/ProdutosByEan.GET.json", "idProduto", out.records);
-        return out;
-    }();
+    static Reply r = makeReply<order>("Produtos/ProdutosByEan.GET.json", "idProduto");
     return r;
 }
 
+template<Order order>
 Reply &people()
 {
-    static Reply r = [] {
-        Reply out;
-        out.body = largeReply("pessoas/Pessoas.GET.json", "idPessoa", out.records);
-        return out;
-    }();
+    static Reply r = makeReply<order>("pessoas/Pessoas.GET.json", "idPessoa");
     return r;
 }
 
@@ -108,6 +127,7 @@ void simdjsonParseAndWalk(benchmark::State &state, Reply &reply)
             state.SkipWithError("simdjson refused the reply");
         benchmark::DoNotOptimize(walk(root.value_unsafe()));
     }
+    state.counters["records"] = double(reply.records);
     state.SetBytesProcessed(int64_t(state.iterations()) * reply.body.size());
 }
 
@@ -154,58 +174,115 @@ void nlohmannPath(benchmark::State &state, Reply &reply)
         records = {};
         state.ResumeTiming();
     }
+    state.counters["records"] = double(reply.records);
     state.SetBytesProcessed(int64_t(state.iterations()) * reply.body.size());
 }
 
-void products_simdjson(benchmark::State &s) { simdjsonParseAndWalk(s, products()); }
-void products_reader(benchmark::State &s) { reader<Produto>(s, products()); }
-void products_nlohmann(benchmark::State &s) { nlohmannPath<Produto>(s, products()); }
-void people_simdjson(benchmark::State &s) { simdjsonParseAndWalk(s, people()); }
-void people_reader(benchmark::State &s) { reader<Pessoas>(s, people()); }
-void people_nlohmann(benchmark::State &s) { nlohmannPath<Pessoas>(s, people()); }
+#define TARVICO_LIST_BENCHES(list, Record, order, tag)                                                           \
+    void list##_##tag##_simdjson(benchmark::State &s) { simdjsonParseAndWalk(s, list<Order::order>()); }             \
+    void list##_##tag##_reader(benchmark::State &s) { reader<Record>(s, list<Order::order>()); }                    \
+    void list##_##tag##_nlohmann(benchmark::State &s) { nlohmannPath<Record>(s, list<Order::order>()); }            \
+    BENCHMARK(list##_##tag##_simdjson)->Unit(benchmark::kMillisecond);                                             \
+    BENCHMARK(list##_##tag##_reader)->Unit(benchmark::kMillisecond);                                               \
+    BENCHMARK(list##_##tag##_nlohmann)->Unit(benchmark::kMillisecond);
 
-// Keeps the times of the runs, so that the ratios can be printed after the table.
+TARVICO_LIST_BENCHES(products, Produto, Server, server)
+TARVICO_LIST_BENCHES(products, Produto, Sorted, sorted)
+TARVICO_LIST_BENCHES(people, Pessoas, Server, server)
+TARVICO_LIST_BENCHES(people, Pessoas, Sorted, sorted)
+
+// Keeps the times of the runs, so that the ratios can be printed after the table. With
+// repetitions (--benchmark_repetitions, interleaved with --benchmark_enable_random_interleaving)
+// the median of a benchmark's runs stands for it.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
-    std::map<std::string, double> ms;
+    std::map<std::string, std::vector<double>> ms;
+    std::map<std::string, double> medians; // Google Benchmark's own, when it shows only those
     void ReportRuns(const std::vector<Run> &runs) override
     {
-        for (const auto &run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                ms[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const auto &run : runs) {
+            if (run.error_occurred)
+                continue;
+            if (run.run_type == Run::RT_Iteration)
+                ms[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+            else if (run.aggregate_name == "median")
+                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(runs);
+    }
+    std::optional<double> median(const std::string &name) const
+    {
+        if (const auto m = medians.find(name); m != medians.end())
+            return m->second;
+        const auto it = ms.find(name);
+        if (it == ms.end() || it->second.empty())
+            return std::nullopt;
+        std::vector<double> times = it->second;
+        std::sort(times.begin(), times.end());
+        const std::size_t n = times.size();
+        return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
     }
 };
 
 } // namespace
 
-BENCHMARK(products_simdjson)->Unit(benchmark::kMillisecond);
-BENCHMARK(products_reader)->Unit(benchmark::kMillisecond);
-BENCHMARK(products_nlohmann)->Unit(benchmark::kMillisecond);
-BENCHMARK(people_simdjson)->Unit(benchmark::kMillisecond);
-BENCHMARK(people_reader)->Unit(benchmark::kMillisecond);
-BENCHMARK(people_nlohmann)->Unit(benchmark::kMillisecond);
-
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    // Unless told otherwise, each benchmark runs five times, in an order shuffled across all
+    // of them, so that a burst of load on the machine does not fall on one side of a ratio;
+    // the table shows the aggregates and the ratios take the medians.
+    std::vector<char *> args(argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=5", interleaving = "--benchmark_enable_random_interleaving=true",
+                aggregates = "--benchmark_display_aggregates_only=true";
+    const auto given = [&](const char *flag) {
+        return std::any_of(args.begin() + 1, args.end(), [&](const char *a) { return std::strncmp(a, flag, std::strlen(flag)) == 0; });
+    };
+    if (!given("--benchmark_repetitions"))
+        args.push_back(repetitions.data());
+    if (!given("--benchmark_enable_random_interleaving"))
+        args.push_back(interleaving.data());
+    if (!given("--benchmark_display_aggregates_only") && !given("--benchmark_report_aggregates_only"))
+        args.push_back(aggregates.data());
+    int count = int(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char *reply : {"products", "people"}) {
-        const std::string name(reply);
-        const auto base = reporter.ms.find(name + "_simdjson");
-        if (base == reporter.ms.end())
+    struct List
+    {
+        const char *name;
+        const char *order;
+        const char *tag;
+        const Reply &reply;
+    };
+    const List lists[] = {
+        {"products", "server's key order", "server", products<Order::Server>()},
+        {"products", "sorted keys", "sorted", products<Order::Sorted>()},
+        {"people", "server's key order", "server", people<Order::Server>()},
+        {"people", "sorted keys", "sorted", people<Order::Sorted>()},
+    };
+    std::printf("\n");
+    for (const List &list : lists) {
+        const std::string prefix = std::string(list.name) + "_" + list.tag + "_";
+        const auto base = reporter.median(prefix + "simdjson");
+        if (!base)
             continue;
-        const Reply &r = name == "products" ? products() : people();
-        for (const char *path : {"reader", "nlohmann"}) {
-            const auto it = reporter.ms.find(name + "_" + path);
-            if (it != reporter.ms.end())
-                std::printf("%s (%.1f MB, %d records), %s: %.2f ms, %.2fx simdjson's parse and walk (%.2f ms)\n", reply,
-                            double(r.body.size()) / (1024 * 1024), r.records, path, it->second, it->second / base->second,
-                            base->second);
-        }
+        if (const auto nlohmann = reporter.median(prefix + "nlohmann"))
+            std::printf("%s, %s: nlohmann path %.2f ms, %.2fx simdjson's parse and walk\n", list.name, list.order,
+                        *nlohmann, *nlohmann / *base);
+    }
+    for (const List &list : lists) {
+        const std::string prefix = std::string(list.name) + "_" + list.tag + "_";
+        const auto base = reporter.median(prefix + "simdjson");
+        const auto read = reporter.median(prefix + "reader");
+        if (!base || !read)
+            continue;
+        const double ratio = *read / *base;
+        std::printf("%-8s %-18s (%.1f MB, %d records): reader %6.2f ms = %.2fx simdjson's parse and walk (%.2f ms): %s %gx\n",
+                    list.name, list.order, double(list.reply.body.size()) / (1024 * 1024), list.reply.records, *read,
+                    ratio, *base, ratio <= readerBudget ? "meets <=" : "SLOWER than", readerBudget);
     }
     benchmark::Shutdown();
     return 0;

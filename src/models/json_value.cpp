@@ -1,0 +1,396 @@
+#include "models/json_value.h"
+
+#include "models/json_scratch.h"
+
+#include <algorithm>
+#include <atomic>
+#include <new>
+#include <simdjson.h>
+#include <vector>
+
+namespace JsonRead {
+
+// ---------------------------------------------------------------------------------------
+// Values. A simdjson document is a tape of 64-bit words: the top byte gives the kind, the
+// rest a payload (for a list or an object, the index just past its end word; for a text,
+// its place in the text buffer, a 32-bit length and the bytes). Integers and reals take
+// the word that follows.
+
+namespace {
+
+constexpr std::uint64_t payloadMask = (std::uint64_t(1) << 56) - 1;
+
+inline char tapeKind(std::uint64_t word) { return char(word >> 56); }
+
+// The index just past the value at i.
+inline std::uint32_t tapeAfter(const std::uint64_t *words, std::uint32_t i)
+{
+    const std::uint64_t w = words[i];
+    switch (tapeKind(w)) {
+    case '{':
+    case '[': return std::uint32_t(w);
+    case 'l':
+    case 'u':
+    case 'd': return i + 2;
+    default: return i + 1;
+    }
+}
+
+inline std::string_view tapeText(const std::uint64_t *words, const std::uint8_t *strings, std::uint32_t i)
+{
+    const std::uint8_t *p = strings + (words[i] & payloadMask);
+    std::uint32_t size;
+    std::memcpy(&size, p, sizeof size);
+    return {reinterpret_cast<const char *>(p + sizeof size), size};
+}
+
+} // namespace
+
+Value::Kind Value::jsonKind() const noexcept
+{
+    switch (_json->type()) {
+    case Json::value_t::boolean: return Kind::Bool;
+    case Json::value_t::number_integer: return Kind::Int;
+    case Json::value_t::number_unsigned: return Kind::UInt;
+    case Json::value_t::number_float: return Kind::Real;
+    case Json::value_t::string: return Kind::Text;
+    case Json::value_t::array: return Kind::Array;
+    case Json::value_t::object: return Kind::Object;
+    default: return Kind::Null;
+    }
+}
+
+bool Value::boolean() const noexcept { return _json ? _json->get<bool>() : tapeKind(word(_at)) == 't'; }
+
+qint64 Value::int64() const noexcept
+{
+    if (_json)
+        return _json->get<qint64>();
+    return qint64(word(_at + 1));
+}
+
+std::uint64_t Value::uint64() const noexcept
+{
+    if (_json)
+        return _json->get<std::uint64_t>();
+    return word(_at + 1);
+}
+
+double Value::number() const noexcept
+{
+    if (_json)
+        return _json->get<double>();
+    const std::uint64_t bits = word(_at + 1);
+    switch (tapeKind(word(_at))) {
+    case 'l': return double(qint64(bits));
+    case 'u': return double(bits);
+    default: {
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        return d;
+    }
+    }
+}
+
+std::string_view Value::text() const noexcept
+{
+    if (_json)
+        return _json->get_ref<const std::string &>();
+    return tapeText(_tape->words, _tape->strings, _at);
+}
+
+Value::Tape::Tape() = default;
+Value::Tape::~Tape() = default;
+
+detail::ReadScratch *Value::scratch() const noexcept
+{
+    if (!_tape || _tape->reader != std::this_thread::get_id())
+        return nullptr;
+    if (!_tape->scratch)
+        _tape->scratch.reset(new (std::nothrow) detail::ReadScratch);
+    return _tape->scratch.get();
+}
+
+std::uint32_t Value::after(std::uint32_t i) const noexcept { return tapeAfter(_tape->words, i); }
+
+std::size_t Value::size() const noexcept
+{
+    if (_json)
+        return _json->size();
+    const std::uint64_t w = word(_at);
+    const char k = tapeKind(w);
+    if (k != '[' && k != '{')
+        return 1;
+    const std::size_t count = (w >> 32) & 0xFFFFFF;
+    if (count < 0xFFFFFF)
+        return count;
+    std::size_t n = 0; // the count saturates: walk the elements
+    for (std::uint32_t i = _at + 1, e = std::uint32_t(w) - 1; i < e; i = after(k == '{' ? i + 1 : i))
+        ++n;
+    return n;
+}
+
+Value::Iterator Value::begin() const noexcept
+{
+    Iterator it;
+    if (_json) {
+        if (_json->is_array())
+            it._json = _json->get_ref<const Json::array_t &>().data();
+        return it;
+    }
+    it._tape = _tape;
+    if (tapeKind(word(_at)) == '[')
+        it._at = _at + 1;
+    return it;
+}
+
+Value::Iterator Value::end() const noexcept
+{
+    Iterator it;
+    if (_json) {
+        if (_json->is_array()) {
+            const auto &list = _json->get_ref<const Json::array_t &>();
+            it._json = list.data() + list.size();
+        }
+        return it;
+    }
+    it._tape = _tape;
+    if (tapeKind(word(_at)) == '[')
+        it._at = std::uint32_t(word(_at)) - 1;
+    return it;
+}
+
+// ---------------------------------------------------------------------------------------
+// Keys. A reader asks an object for every key it knows, and most records have only some of
+// them, in an order of the server's choosing. So each object asked gets a hash table of its
+// keys, built in one pass over them, and every question then costs a probe or two, whether
+// the key is there or not and whatever the order. The tables are kept in the Document's
+// scratch, a few at a time: enough for a record and the records nested in it.
+
+namespace {
+
+inline bool sameBytes(const char *a, const char *b, std::size_t n)
+{
+    if (n >= 8 && n <= 16) {
+        std::uint64_t a0, b0, a1, b1;
+        std::memcpy(&a0, a, 8);
+        std::memcpy(&b0, b, 8);
+        std::memcpy(&a1, a + n - 8, 8);
+        std::memcpy(&b1, b + n - 8, 8);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    return std::memcmp(a, b, n) == 0;
+}
+
+inline bool keyIs(const std::uint64_t *words, const std::uint8_t *strings, std::uint32_t k, std::string_view key)
+{
+    const std::string_view name = tapeText(words, strings, k);
+    return name.size() == key.size() && sameBytes(name.data(), key.data(), key.size());
+}
+
+[[gnu::noinline]] void build(detail::KeyTable &t, const std::uint64_t *words, const std::uint8_t *strings,
+                             std::uint32_t at)
+{
+    const std::uint32_t last = std::uint32_t(words[at]) - 1; // the end word
+    std::size_t keys = (words[at] >> 32) & 0xFFFFFF;
+    if (keys == 0xFFFFFF) { // the count saturates: count them
+        keys = 0;
+        for (std::uint32_t k = at + 1; k < last; k = tapeAfter(words, k + 1))
+            ++keys;
+    }
+    std::size_t size = 16;
+    while (size < 2 * keys)
+        size *= 2;
+    t.at = 0; // until it is whole
+    t.entries.assign(size, 0);
+    t.mask = std::uint32_t(size - 1);
+    std::uint64_t *entries = t.entries.data();
+    for (std::uint32_t k = at + 1; k < last; k = tapeAfter(words, k + 1)) {
+        const std::string_view name = tapeText(words, strings, k);
+        const std::uint32_t hash = detail::keyHash(name.data(), name.size());
+        const std::uint64_t entry = (std::uint64_t(hash) << 32) | k;
+        for (std::uint32_t i = hash & t.mask;; i = (i + 1) & t.mask) {
+            std::uint64_t &e = entries[i];
+            if (!e) {
+                e = entry;
+                break;
+            }
+            // A key written twice: the later one stands.
+            if (std::uint32_t(e >> 32) == hash && keyIs(words, strings, std::uint32_t(e), name)) {
+                e = entry;
+                break;
+            }
+        }
+    }
+    t.at = at;
+}
+
+} // namespace
+
+// Without a scratch (another thread than the parser's): key by key, the last match standing.
+std::uint32_t Value::scanTape(Key key) const noexcept
+{
+    const std::uint64_t *words = _tape->words;
+    const std::string_view name(key.name(), key.size());
+    const std::uint32_t last = std::uint32_t(words[_at]) - 1;
+    std::uint32_t found = 0;
+    for (std::uint32_t k = _at + 1; k < last; k = tapeAfter(words, k + 1))
+        if (keyIs(words, _tape->strings, k, name))
+            found = k + 1;
+    return found;
+}
+
+const detail::KeyTable *Value::keyTable() const
+{
+    detail::ReadScratch *scratch = this->scratch();
+    if (!scratch)
+        return nullptr;
+    for (const detail::KeyTable &t : scratch->tables)
+        if (t.at == _at)
+            return &t;
+    detail::KeyTable &t = scratch->tables[scratch->nextTable++ % detail::ReadScratch::keptTables];
+    try {
+        build(t, _tape->words, _tape->strings, _at);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+    return &t;
+}
+
+namespace {
+
+// The index of the value under key in an object's table, 0 when absent.
+inline std::uint32_t probe(const detail::KeyTable &table, const std::uint64_t *words, const std::uint8_t *strings,
+                           Key key)
+{
+    const std::uint32_t hash = key.hash();
+    const std::string_view name(key.name(), key.size());
+    const std::uint64_t *entries = table.entries.data();
+    for (std::uint32_t i = hash & table.mask;; i = (i + 1) & table.mask) {
+        const std::uint64_t e = entries[i];
+        if (!e)
+            return 0;
+        if (std::uint32_t(e >> 32) == hash && keyIs(words, strings, std::uint32_t(e), name))
+            return std::uint32_t(e) + 1;
+    }
+}
+
+} // namespace
+
+// The first question to an object on this thread (or one whose table went to another object).
+std::uint32_t Value::findTape(Key key) const
+{
+    if (tapeKind(_tape->words[_at]) != '{')
+        return 0;
+    _table = keyTable();
+    if (!_table)
+        return scanTape(key);
+    return probe(*_table, _tape->words, _tape->strings, key);
+}
+
+std::optional<Value> Value::find(Key key) const
+{
+    Value out = *this;
+    if (find(key, out))
+        return out;
+    return std::nullopt;
+}
+
+bool Value::find(Key key, Value &out) const
+{
+    if (_json) {
+        const auto it = _json->find(key.name());
+        if (it == _json->end())
+            return false;
+        out = Value(*it);
+        return true;
+    }
+    const std::uint32_t at = _table && _table->at == _at ? probe(*_table, _tape->words, _tape->strings, key) : findTape(key);
+    if (!at)
+        return false;
+    out = Value(_tape, at);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Documents.
+
+namespace {
+
+// Above this size a reply gets a parser of its own, whose memory goes with it.
+constexpr std::size_t keptParserBytes = 16 * 1024 * 1024;
+
+// One parser, with its buffers and its document, is kept for the next reply: a fresh one
+// costs more in fresh memory than the parse itself. A reply that finds it busy (a read
+// under way on another thread) takes a parser of its own.
+struct SharedParser
+{
+    std::atomic<bool> busy = false;
+    simdjson::dom::parser parser;
+    bool ready = false;
+};
+
+SharedParser &sharedParser()
+{
+    static SharedParser shared;
+    return shared;
+}
+
+} // namespace
+
+struct Document::Parsed
+{
+    bool shared = false; // holds the shared parser until destroyed
+    std::unique_ptr<simdjson::dom::parser> own;
+    simdjson::dom::parser *parser = nullptr;
+
+    Parsed() = default;
+    Parsed(const Parsed &) = delete;
+    Parsed &operator=(const Parsed &) = delete;
+    ~Parsed()
+    {
+        if (shared)
+            sharedParser().busy.store(false, std::memory_order_release);
+    }
+};
+
+Document::Document(std::unique_ptr<Parsed> parsed) : _parsed(std::move(parsed)), _tape(std::make_unique<Value::Tape>())
+{
+    _tape->words = _parsed->parser->doc.tape.get();
+    _tape->strings = _parsed->parser->doc.string_buf.get();
+    _tape->reader = std::this_thread::get_id();
+}
+
+Document::Document(Document &&) noexcept = default;
+Document &Document::operator=(Document &&) noexcept = default;
+Document::~Document() = default;
+
+std::optional<Document> Document::tryParse(const char *data, std::size_t size)
+{
+    if (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0) {
+        data += 3;
+        size -= 3;
+    }
+    auto parsed = std::make_unique<Parsed>();
+    auto &shared = sharedParser();
+    if (size <= keptParserBytes && !shared.busy.exchange(true, std::memory_order_acquire))
+        parsed->shared = true;
+    if (parsed->shared) {
+        if (!shared.ready) {
+            if (shared.parser.allocate(std::max<std::size_t>(size, 1 << 16), maxDepth) != simdjson::SUCCESS)
+                return std::nullopt;
+            shared.ready = true;
+        }
+        parsed->parser = &shared.parser;
+    } else {
+        parsed->own = std::make_unique<simdjson::dom::parser>();
+        if (parsed->own->allocate(std::max<std::size_t>(size, 1 << 16), maxDepth) != simdjson::SUCCESS)
+            return std::nullopt;
+        parsed->parser = parsed->own.get();
+    }
+    if (parsed->parser->parse(data, size, true).error())
+        return std::nullopt;
+    return Document(std::move(parsed));
+}
+
+} // namespace JsonRead

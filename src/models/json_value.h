@@ -1,0 +1,251 @@
+#pragma once
+
+// The values the reading rules read (json_read.h): a node of a reply parsed by simdjson
+// (Document), or a nlohmann value, which converts to a Value by itself. This is the walk
+// over simdjson's tape and the look-up of keys; what a key must hold is the rules' business.
+
+#include <QByteArray>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string_view>
+#include <thread>
+#include <type_traits>
+
+namespace JsonRead {
+
+using Json = nlohmann::json;
+
+class Document;
+
+namespace detail {
+
+// What the reading of one Document learns as it goes (json_scratch.h).
+struct ReadScratch;
+struct KeyTable;
+
+// Up to eight bytes as one little-endian word: the same at compile time and at run time.
+constexpr std::uint64_t word(const char *p, std::size_t n) noexcept
+{
+    if (std::is_constant_evaluated() || n < 8 || std::endian::native != std::endian::little) {
+        std::uint64_t w = 0;
+        for (std::size_t i = 0; i < n && i < 8; ++i)
+            w |= std::uint64_t(std::uint8_t(p[i])) << (8 * i);
+        return w;
+    }
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+// A key's hash, from its length and its first and last eight bytes: cheap for the keys of a
+// record, which are short, and good enough to tell them apart in a table.
+constexpr std::uint32_t keyHash(const char *p, std::size_t n) noexcept
+{
+    const std::uint64_t head = word(p, n < 8 ? n : 8);
+    const std::uint64_t tail = n > 8 ? word(p + n - 8, 8) : 0;
+    std::uint64_t h = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ (n * 0x165667B19E3779F9ull);
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return std::uint32_t(h >> 32);
+}
+
+} // namespace detail
+
+// A key that a reader asks for. Readers name their keys with literals, whose length and hash
+// the compiler works out; a key held in a variable works them out when it is used.
+class Key
+{
+public:
+    template<std::size_t N>
+    consteval Key(const char (&name)[N]) noexcept // NOLINT: converts on purpose
+        : _name(name)
+        , _size(std::uint32_t(lengthOf(name)))
+        , _hash(detail::keyHash(name, lengthOf(name)))
+    {
+    }
+    template<class P>
+        requires std::is_same_v<P, const char *> || std::is_same_v<P, char *>
+    Key(P name) noexcept // NOLINT: converts on purpose
+        : _name(name)
+        , _size(std::uint32_t(std::strlen(name)))
+        , _hash(detail::keyHash(name, _size))
+    {
+    }
+
+    const char *name() const noexcept { return _name; }
+    std::uint32_t size() const noexcept { return _size; }
+    std::uint32_t hash() const noexcept { return _hash; }
+
+private:
+    template<std::size_t N>
+    static consteval std::size_t lengthOf(const char (&name)[N])
+    {
+        std::size_t n = 0;
+        while (n < N && name[n])
+            ++n;
+        return n;
+    }
+    const char *_name;
+    std::uint32_t _size;
+    std::uint32_t _hash;
+};
+
+// One JSON value to read. Cheap to copy; it points into the Document or the nlohmann value
+// it came from, which must outlive it. Copies may go to other threads; one Value object is
+// read by one thread at a time (it remembers where its keys were found).
+class Value
+{
+public:
+    enum class Kind : std::uint8_t { Null, Bool, Int, UInt, Real, Text, Array, Object };
+
+    Value(const Json &json) noexcept : _json(&json) {} // NOLINT: converts on purpose
+    // A copy starts afresh: what the original remembers belongs to its thread.
+    Value(const Value &o) noexcept : _json(o._json), _tape(o._tape), _at(o._at) {}
+    Value &operator=(const Value &o) noexcept
+    {
+        _json = o._json;
+        _tape = o._tape;
+        _at = o._at;
+        _table = nullptr;
+        return *this;
+    }
+
+    Kind kind() const noexcept
+    {
+        if (_json)
+            return jsonKind();
+        switch (char(word(_at) >> 56)) {
+        case 't':
+        case 'f': return Kind::Bool;
+        case 'l': return Kind::Int;
+        case 'u': return Kind::UInt;
+        case 'd': return Kind::Real;
+        case '"': return Kind::Text;
+        case '[': return Kind::Array;
+        case '{': return Kind::Object;
+        default: return Kind::Null;
+        }
+    }
+    bool isNull() const noexcept { return kind() == Kind::Null; }
+    bool isObject() const noexcept { return kind() == Kind::Object; }
+    bool isArray() const noexcept { return kind() == Kind::Array; }
+    bool isText() const noexcept { return kind() == Kind::Text; }
+    bool isNumber() const noexcept
+    {
+        const Kind k = kind();
+        return k == Kind::Int || k == Kind::UInt || k == Kind::Real;
+    }
+
+    // The scalar itself; the kind must be the one asked for.
+    bool boolean() const noexcept;
+    qint64 int64() const noexcept;
+    std::uint64_t uint64() const noexcept;
+    double number() const noexcept; // any number kind, as a real
+    std::string_view text() const noexcept;
+
+    // An object's key: absent gives none (a present null gives a null Value). A key written
+    // twice in one object reads as its last value, as nlohmann keeps it.
+    std::optional<Value> find(Key key) const;
+    // The same into out; false when absent.
+    bool find(Key key, Value &out) const;
+
+    // A list's elements, in order.
+    class Iterator;
+    Iterator begin() const noexcept;
+    Iterator end() const noexcept;
+    std::size_t size() const noexcept;
+
+    // The nlohmann value behind this one, if it is one.
+    const Json *json() const noexcept { return _json; }
+    // What the reading of this value's Document has learnt so far, for the thread that parsed
+    // it; none on any other thread, and for a nlohmann value.
+    detail::ReadScratch *scratch() const noexcept;
+
+private:
+    friend class Document;
+    friend class Iterator;
+    struct Tape
+    {
+        const std::uint64_t *words = nullptr;
+        const std::uint8_t *strings = nullptr;
+        std::thread::id reader; // the thread that parsed it, which has the scratch
+        mutable std::unique_ptr<detail::ReadScratch> scratch;
+        Tape();
+        ~Tape();
+    };
+    Value(const Tape *tape, std::uint32_t at) noexcept : _tape(tape), _at(at) {}
+    std::uint64_t word(std::uint32_t i) const noexcept { return _tape->words[i]; }
+    Kind jsonKind() const noexcept;
+    std::uint32_t after(std::uint32_t i) const noexcept;
+    // The index of the value under key, 0 when absent (0 is the document's root word).
+    std::uint32_t findTape(Key key) const;
+    std::uint32_t scanTape(Key key) const noexcept;
+    const detail::KeyTable *keyTable() const; // none without a scratch
+
+    const Json *_json = nullptr;
+    const Tape *_tape = nullptr;
+    std::uint32_t _at = 0;
+    // Objects: the scratch's table of this object's keys, when last asked on this thread.
+    mutable const detail::KeyTable *_table = nullptr;
+};
+
+class Value::Iterator
+{
+public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = Value;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = Value;
+
+    Value operator*() const noexcept { return _json ? Value(*_json) : Value(_tape, _at); }
+    Iterator &operator++() noexcept
+    {
+        if (_json)
+            ++_json;
+        else
+            _at = Value(_tape, _at).after(_at);
+        return *this;
+    }
+    bool operator==(const Iterator &o) const noexcept { return _json == o._json && _at == o._at; }
+    bool operator!=(const Iterator &o) const noexcept { return !(*this == o); }
+
+private:
+    friend class Value;
+    const Json *_json = nullptr; // nlohmann lists: the element (their elements lie in a row)
+    const Tape *_tape = nullptr;
+    std::uint32_t _at = 0;
+};
+
+// Nests deeper than this are refused, by both parsers.
+constexpr int maxDepth = 512;
+
+// A reply parsed by simdjson: it owns what its Values point into.
+class Document
+{
+public:
+    // Parses UTF-8 JSON text (a leading byte order mark is skipped). None when simdjson
+    // refuses it: not JSON, invalid UTF-8, nested deeper than the reading rules allow, or a
+    // number out of its range. The nlohmann reading (parse) gives the failure text then.
+    static std::optional<Document> tryParse(const char *data, std::size_t size);
+    static std::optional<Document> tryParse(const QByteArray &utf8) { return tryParse(utf8.constData(), std::size_t(utf8.size())); }
+
+    Document(Document &&) noexcept;
+    Document &operator=(Document &&) noexcept;
+    ~Document();
+
+    Value root() const noexcept { return Value(_tape.get(), 1); }
+
+private:
+    struct Parsed;
+    explicit Document(std::unique_ptr<Parsed> parsed);
+    std::unique_ptr<Parsed> _parsed;
+    std::unique_ptr<Value::Tape> _tape;
+};
+
+} // namespace JsonRead
