@@ -1,5 +1,6 @@
 // The printer images, byte for byte: ESC/POS bit images with the cut, ZPL stored graphics.
 #include "platform/escpos.h"
+#include "platform/mono.h"
 #include "platform/zpl.h"
 #include "receipt_pdf.h"
 #include "core/app_error.h"
@@ -143,6 +144,8 @@ private Q_SLOTS:
     void receiptDecodesBackToThePage();
     void brokenDocumentsFail_data();
     void brokenDocumentsFail();
+    void notAPdfSaysSo();
+    void straightAlphaOnWhiteAsQtPremultiplies();
     void zplHex_data();
     void zplHex();
     void zplNineByTwo();
@@ -318,6 +321,34 @@ void PrintingBytesTest::brokenDocumentsFail()
     QVERIFY(failureOf([&] { PrinterService::generatePdfAsEscPosImage(base64Text); }) != "(no failure)");
     WifiZplPrinterService zpl(std::make_shared<WifiImpressora>(ProtocoloImpressora::zpl, 3, "127.0.0.1", 9100));
     QVERIFY(failureOf([&] { zpl.generatePdfAsZplImage(base64Text); }) != "(no failure)");
+}
+
+void PrintingBytesTest::notAPdfSaysSo()
+{
+    QCOMPARE(failureOf([] { PrinterService::generatePdfAsEscPosImage(base64("isto não é um PDF")); }),
+             QStringLiteral("Não foi possível abrir o PDF (InvalidFileFormat)."));
+}
+
+void PrintingBytesTest::straightAlphaOnWhiteAsQtPremultiplies()
+{
+    // Every alpha with every channel value, as the PDF renderer hands them over (straight alpha):
+    // laid on white, each channel must be Qt's premultiplied value plus the paper's 255 - alpha.
+    QImage straight(256, 256, QImage::Format_ARGB32);
+    for (int a = 0; a < 256; ++a)
+        for (int c = 0; c < 256; ++c)
+            straight.setPixel(c, a, qRgba(c, 255 - c, (c * 7) & 0xFF, a));
+    const QImage premultiplied = straight.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage onWhite = Mono::onWhite(straight);
+    QCOMPARE(onWhite.format(), QImage::Format_RGB32);
+    for (int a = 0; a < 256; ++a)
+        for (int c = 0; c < 256; ++c) {
+            const QRgb p = premultiplied.pixel(c, a);
+            const int paper = 255 - a;
+            const QRgb expected = qRgb((qRed(p) + paper) & 0xFF, (qGreen(p) + paper) & 0xFF, (qBlue(p) + paper) & 0xFF);
+            if (onWhite.pixel(c, a) != expected)
+                QFAIL(qPrintable(QStringLiteral("alpha %1, value %2: %3 instead of %4")
+                                     .arg(a).arg(c).arg(onWhite.pixel(c, a), 8, 16).arg(expected, 8, 16)));
+        }
 }
 
 void PrintingBytesTest::zplHex_data()

@@ -16,14 +16,24 @@ namespace {
 MediaPdf::Page firstPage(const QByteArray &pdf, int dpi)
 {
     MediaPdf::Page result;
-    // QtPdf reads a device in the background but a file at once: the page is wanted now.
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/tarvico-XXXXXX.pdf"));
-    if (!file.open() || file.write(pdf) != pdf.size() || !file.flush()) {
-        result.error = QStringLiteral("Não foi possível preparar o PDF para impressão: ") + file.errorString();
-        return result;
-    }
     QPdfDocument document;
-    const QPdfDocument::Error error = document.load(file.fileName());
+    // The bytes are read in place: QtPdf opens a buffer whose bytes are all there at once, as it
+    // opens a file. Should it ever go on reading in the background, the bytes go through a file
+    // of our own, which it reads at once: the page is wanted now.
+    QByteArray bytes = pdf;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    document.load(&buffer);
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/tarvico-XXXXXX.pdf"));
+    if (document.status() == QPdfDocument::Status::Loading) {
+        document.close();
+        if (!file.open() || file.write(pdf) != pdf.size() || !file.flush()) {
+            result.error = QStringLiteral("Não foi possível preparar o PDF para impressão: ") + file.errorString();
+            return result;
+        }
+        document.load(file.fileName());
+    }
+    const QPdfDocument::Error error = document.error();
     // A document without pages loads without error but is not Ready: that is "no page".
     if (error != QPdfDocument::Error::None) {
         result.error = QStringLiteral("Não foi possível abrir o PDF (%1).")

@@ -34,8 +34,41 @@ void rowDots(const QImage &image, int y, std::uint8_t *dots)
     }
 }
 
+namespace {
+
+// One channel of a straight-alpha pixel premultiplied, rounded as qPremultiply() rounds it.
+inline std::uint32_t premultiply(std::uint32_t c, std::uint32_t a)
+{
+    const std::uint32_t t = c * a;
+    return ((t + ((t >> 8) & 0xFF) + 0x80) >> 8) & 0xFF;
+}
+
+// A straight-alpha page (what the PDF renderer gives) premultiplied and laid on white in one
+// pass, without the intermediate premultiplied copy.
+QImage straightOnWhite(const QImage &source)
+{
+    QImage out(source.size(), QImage::Format_RGB32);
+    const int width = source.width();
+    for (int y = 0; y < source.height(); ++y) {
+        const auto *in = reinterpret_cast<const std::uint32_t *>(source.constScanLine(y));
+        auto *line = reinterpret_cast<std::uint32_t *>(out.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t p = in[x];
+            const std::uint32_t a = p >> 24;
+            const std::uint32_t paper = 255 - a;
+            line[x] = 0xFF000000u | (((premultiply((p >> 16) & 0xFF, a) + paper) & 0xFF) << 16)
+                | (((premultiply((p >> 8) & 0xFF, a) + paper) & 0xFF) << 8) | ((premultiply(p & 0xFF, a) + paper) & 0xFF);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 QImage onWhite(const QImage &image)
 {
+    if (image.format() == QImage::Format_ARGB32)
+        return straightOnWhite(image);
     const QImage source = premultiplied(image);
     if (source.format() == QImage::Format_RGB32)
         return source;
