@@ -127,7 +127,7 @@ LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent), _themeMode(AppContr
     auto *logo = new QLabel(card);
     logo->setObjectName(QStringLiteral("logo"));
     logo->setAccessibleName(QStringLiteral("TARVICO"));
-    logo->setPixmap(Theme::logo().scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    logo->setPixmap(Theme::cardLogo());
     logo->setAlignment(Qt::AlignCenter);
     column->addWidget(logo, 0, Qt::AlignHCenter);
     column->addSpacing(14);
