@@ -198,8 +198,7 @@ LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent), _themeMode(AppContr
     // The root applies the theme when the state changes; follow it.
     connect(&AppController::instance(), &AppController::changed, this, &LoginScreen::applyStyle);
 
-    applyStyle();
-    updateThemeIcon();
+    applyStyle(); // draws the theme icon too
     loadAppVersion();
 }
 
