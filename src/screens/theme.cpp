@@ -84,7 +84,7 @@ const QImage &logoImage()
         // first window can show.
         QImageReader reader(QStringLiteral(":/images/logo_tarvico.png"), QByteArrayLiteral("png"));
         reader.setAutoDetectImageFormat(false);
-        // The form a pixmap keeps it in, so that scaling it gives the same pixels as scaling a pixmap.
+        // In the form a pixmap keeps it: the pixmaps made of it need no conversion.
         return reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     }();
     return image;
