@@ -1,10 +1,13 @@
 #include "providers/app_controller.h"
 #include "screens/my_app.h"
 #include "screens/application.h"
+#include "screens/font_warm_up.h"
+#include "screens/theme.h"
 #include "services/error_guard.h"
 
 int main(int argc, char **argv)
 {
+    FontWarmUp fonts; // beside the connection to the display
     Application app(argc, argv);
     ErrorGuard::installToolkitHook();
     std::set_terminate([] {
@@ -17,6 +20,9 @@ int main(int argc, char **argv)
     auto &controller = AppController::instance();
     launch(controller.init());
 
+    // The logo decodes meanwhile; the first screen lays out text.
+    Theme::loadLogos();
+    fonts.wait();
     MyApp root;
     root.resize(1280, 800);
     root.show();

@@ -134,6 +134,9 @@ void LoginScreenTest::showsVersionAndSavedLogin()
     const QPixmap logo = screen()->findChild<QLabel *>(QStringLiteral("logo"))->pixmap();
     QCOMPARE(logo.size(), QSize(96, 96));
     QVERIFY(logo.toImage().pixelColor(48, 48).alpha() == 255);
+    // The very pixels of the picture scaled down smoothly as a pixmap, however it was decoded.
+    const QPixmap picture(QStringLiteral(":/images/logo_tarvico.png"));
+    QCOMPARE(logo.toImage(), picture.scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation).toImage());
 
     // Enter in a field does not log in.
     QTest::keyClicks(field(screen(), "senhaField"), QStringLiteral("x"));

@@ -127,7 +127,7 @@ LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent), _themeMode(AppContr
     auto *logo = new QLabel(card);
     logo->setObjectName(QStringLiteral("logo"));
     logo->setAccessibleName(QStringLiteral("TARVICO"));
-    logo->setPixmap(Theme::logo().scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    logo->setPixmap(Theme::cardLogo());
     logo->setAlignment(Qt::AlignCenter);
     column->addWidget(logo, 0, Qt::AlignHCenter);
     column->addSpacing(14);
@@ -198,8 +198,7 @@ LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent), _themeMode(AppContr
     // The root applies the theme when the state changes; follow it.
     connect(&AppController::instance(), &AppController::changed, this, &LoginScreen::applyStyle);
 
-    applyStyle();
-    updateThemeIcon();
+    applyStyle(); // draws the theme icon too
     loadAppVersion();
 }
 

@@ -73,14 +73,35 @@ void apply(ThemeMode mode)
     qApp->setProperty("tarvicoDarkTheme", dark);
 }
 
-QPixmap logo()
+namespace {
+
+// Decoded once a run: the loading screen and the login screen both show it.
+const QImage &logoImage()
 {
-    // Read as the PNG it is: a reader left to guess the format first asks every image format
-    // plugin installed (WebP, TIFF, MNG, ...), loading each one with its libraries, before the
-    // first window can show.
-    QImageReader reader(QStringLiteral(":/images/logo_tarvico.png"), QByteArrayLiteral("png"));
-    reader.setAutoDetectImageFormat(false);
-    return QPixmap::fromImage(reader.read());
+    static const QImage image = [] {
+        // Read as the PNG it is: a reader left to guess the format first asks every image format
+        // plugin installed (WebP, TIFF, MNG, ...), loading each one with its libraries, before the
+        // first window can show.
+        QImageReader reader(QStringLiteral(":/images/logo_tarvico.png"), QByteArrayLiteral("png"));
+        reader.setAutoDetectImageFormat(false);
+        // In the form a pixmap keeps it: the pixmaps made of it need no conversion.
+        return reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }();
+    return image;
 }
+
+const QImage &cardLogoImage()
+{
+    static const QImage image = logoImage().scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+} // namespace
+
+QPixmap logo() { return QPixmap::fromImage(logoImage()); }
+
+QPixmap cardLogo() { return QPixmap::fromImage(cardLogoImage()); }
+
+void loadLogos() { cardLogoImage(); }
 
 } // namespace Theme

@@ -17,5 +17,9 @@ bool isDark(ThemeMode mode);
 void apply(ThemeMode mode);
 // The TARVICO logo of the resources, at its own size.
 QPixmap logo();
+// The logo scaled down smoothly to the 96 px of the login card.
+QPixmap cardLogo();
+// Decodes the logo and scales the card's ahead of the first screen, e.g. while the fonts load.
+void loadLogos();
 
 } // namespace Theme
