@@ -499,7 +499,7 @@ namespace {
 // Every way one local date-time may tell itself apart.
 QString localTimeFacts(const QDateTime &d)
 {
-    return QStringLiteral("%1 spec %2 offset %3 ms %4 dst %5")
+    return QStringLiteral("%1 kind %2 offset %3 ms %4 dst %5")
         .arg(d.toString(Qt::ISODateWithMs))
         .arg(int(d.timeSpec()))
         .arg(d.offsetFromUtc())

@@ -43,9 +43,10 @@ inline std::uint32_t premultiply(std::uint32_t c, std::uint32_t a)
     return ((t + ((t >> 8) & 0xFF) + 0x80) >> 8) & 0xFF;
 }
 
-// A straight-alpha page (what the PDF renderer gives) premultiplied and laid on white in one
-// pass, without the intermediate premultiplied copy.
-QImage straightOnWhite(const QImage &source)
+// Each pixel laid on white: channel(c, a) is the channel's premultiplied value, to which the
+// paper's 255 - a is added.
+template<class Channel>
+QImage layOnWhite(const QImage &source, Channel channel)
 {
     QImage out(source.size(), QImage::Format_RGB32);
     const int width = source.width();
@@ -56,8 +57,8 @@ QImage straightOnWhite(const QImage &source)
             const std::uint32_t p = in[x];
             const std::uint32_t a = p >> 24;
             const std::uint32_t paper = 255 - a;
-            line[x] = 0xFF000000u | (((premultiply((p >> 16) & 0xFF, a) + paper) & 0xFF) << 16)
-                | (((premultiply((p >> 8) & 0xFF, a) + paper) & 0xFF) << 8) | ((premultiply(p & 0xFF, a) + paper) & 0xFF);
+            line[x] = 0xFF000000u | (((channel((p >> 16) & 0xFF, a) + paper) & 0xFF) << 16)
+                | (((channel((p >> 8) & 0xFF, a) + paper) & 0xFF) << 8) | ((channel(p & 0xFF, a) + paper) & 0xFF);
         }
     }
     return out;
@@ -67,24 +68,14 @@ QImage straightOnWhite(const QImage &source)
 
 QImage onWhite(const QImage &image)
 {
+    // A straight-alpha page (what the PDF renderer gives) is premultiplied in the same pass,
+    // without an intermediate premultiplied copy.
     if (image.format() == QImage::Format_ARGB32)
-        return straightOnWhite(image);
+        return layOnWhite(image, premultiply);
     const QImage source = premultiplied(image);
     if (source.format() == QImage::Format_RGB32)
         return source;
-    QImage out(source.size(), QImage::Format_RGB32);
-    const int width = source.width();
-    for (int y = 0; y < source.height(); ++y) {
-        const auto *in = reinterpret_cast<const std::uint32_t *>(source.constScanLine(y));
-        auto *line = reinterpret_cast<std::uint32_t *>(out.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t p = in[x];
-            const std::uint32_t paper = 255 - (p >> 24);
-            line[x] = 0xFF000000u | (((((p >> 16) & 0xFF) + paper) & 0xFF) << 16)
-                | (((((p >> 8) & 0xFF) + paper) & 0xFF) << 8) | (((p & 0xFF) + paper) & 0xFF);
-        }
-    }
-    return out;
+    return layOnWhite(source, [](std::uint32_t c, std::uint32_t) { return c; });
 }
 
 } // namespace Mono
