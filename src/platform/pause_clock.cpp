@@ -10,7 +10,7 @@ public:
     QCoro::Task<> pause(std::chrono::milliseconds duration) override { co_await QCoro::sleepFor(duration); }
 };
 
-std::shared_ptr<PauseClock> &current()
+std::shared_ptr<PauseClock> &currentClock()
 {
     static std::shared_ptr<PauseClock> clock = std::make_shared<TimerClock>();
     return clock;
@@ -20,10 +20,10 @@ std::shared_ptr<PauseClock> &current()
 
 PauseClock &PauseClock::instance()
 {
-    return *current();
+    return *currentClock();
 }
 
 void PauseClock::setForTesting(std::shared_ptr<PauseClock> clock)
 {
-    current() = clock ? std::move(clock) : std::make_shared<TimerClock>();
+    currentClock() = clock ? std::move(clock) : std::make_shared<TimerClock>();
 }

@@ -8,7 +8,7 @@ public:
     QCoro::Task<bool> request(Permission) override { co_return true; }
 };
 
-std::shared_ptr<PermissionService> &current()
+std::shared_ptr<PermissionService> &currentService()
 {
     static std::shared_ptr<PermissionService> service = std::make_shared<DesktopPermissions>();
     return service;
@@ -18,12 +18,12 @@ std::shared_ptr<PermissionService> &current()
 
 PermissionService &PermissionService::instance()
 {
-    return *current();
+    return *currentService();
 }
 
 void PermissionService::setForTesting(std::shared_ptr<PermissionService> service)
 {
-    current() = service ? std::move(service) : std::make_shared<DesktopPermissions>();
+    currentService() = service ? std::move(service) : std::make_shared<DesktopPermissions>();
 }
 
 QCoro::Task<bool> PermissionService::requestAll(QList<Permission> permissions)

@@ -52,7 +52,7 @@ MediaViewer::VideoPlayerMaker &maker()
     return m;
 }
 
-QLabel *texto(const QString &t, QWidget *pai)
+QLabel *rotulo(const QString &t, QWidget *pai)
 {
     auto *label = new QLabel(t, pai);
     label->setObjectName(QStringLiteral("textoMedia"));
@@ -128,12 +128,12 @@ public:
         if (!falha.isEmpty()) {
             qDebug().noquote() << QStringLiteral("Erro ao abrir o vídeo: ") + falha;
             delete _spinner;
-            _layout->addWidget(texto(QStringLiteral("Não foi possível abrir o vídeo"), this));
+            _layout->addWidget(rotulo(QStringLiteral("Não foi possível abrir o vídeo"), this));
             return;
         }
         auto *player = maker()(_arquivo->fileName(), this);
         delete _spinner;
-        _layout->addWidget(player ? player : texto(QStringLiteral("Não foi possível abrir o vídeo"), this));
+        _layout->addWidget(player ? player : rotulo(QStringLiteral("Não foi possível abrir o vídeo"), this));
     }
 
     QString arquivo() const { return _arquivo ? _arquivo->fileName() : QString(); }
@@ -281,7 +281,7 @@ QWidget *MediaViewerModal::_buildMedia(const Media &media)
     case MediaViewer::Tipo::naoSuportado:
         break;
     }
-    return texto(QStringLiteral("Formato não suportado"), _area);
+    return rotulo(QStringLiteral("Formato não suportado"), _area);
 }
 
 QWidget *MediaViewerModal::_buildImage(const Media &media)
@@ -290,7 +290,7 @@ QWidget *MediaViewerModal::_buildImage(const Media &media)
     QImage imagem;
     if (!bytes || !imagem.loadFromData(*bytes)) {
         qDebug().noquote() << QStringLiteral("Erro ao abrir a imagem: ") + media.mimeType;
-        return texto(QStringLiteral("Não foi possível abrir a imagem"), _area);
+        return rotulo(QStringLiteral("Não foi possível abrir a imagem"), _area);
     }
     return new VistaImagem(imagem, _area);
 }
@@ -304,7 +304,7 @@ QWidget *MediaViewerModal::_buildPdf(const Media &media)
     if (QWidget *vista = table ? table->pdfView(*bytes, _area) : nullptr)
         return vista;
     qDebug().noquote() << QStringLiteral("Erro ao abrir o PDF");
-    return texto(QStringLiteral("Não foi possível abrir o PDF"), _area);
+    return rotulo(QStringLiteral("Não foi possível abrir o PDF"), _area);
 }
 
 namespace {

@@ -23,8 +23,8 @@
 namespace {
 
 constexpr int kFechar = 1;
-constexpr int kConfirmar = 1;
-constexpr int kCancelar = 2;
+constexpr int kTicketConfirmar = 1;
+constexpr int kTicketCancelar = 2;
 
 const QString pdfMime = QStringLiteral("application/pdf");
 const QString dataUriPdf = QStringLiteral("data:application/pdf;base64,");
@@ -477,10 +477,10 @@ ModalDialog *sharePrompt(QWidget *context, const QString &title, const std::opti
     buttons->addWidget(confirmar, 1);
     dialog->contentLayout()->addLayout(buttons);
 
-    QObject::connect(cancelar, &QPushButton::clicked, dialog, [dialog] { dialog->finish(kCancelar); });
+    QObject::connect(cancelar, &QPushButton::clicked, dialog, [dialog] { dialog->finish(kTicketCancelar); });
     QObject::connect(confirmar, &QPushButton::clicked, dialog, [dialog, email, wpp, result] {
         *result = EmailWppNfce{email->text().trimmed(), wpp->text().trimmed()};
-        dialog->finish(kConfirmar);
+        dialog->finish(kTicketConfirmar);
     });
     email->setFocus();
     return dialog;
