@@ -5,6 +5,11 @@
 # own (the -O3 pixel loops) is left out of the units by CMake itself.
 #
 # Included from the top CMakeLists.txt after the core's sources are final (cmake/modules.cmake).
+# Only where the units are compiled and tested: the Windows build keeps one source to a unit
+# (its own layers are compiled here only one by one, for their syntax).
+if(WIN32)
+    return()
+endif()
 
 # folder of src/ → sources per unit
 set(TARVICO_UNITY_FOLDERS models=7 services=5 platform=6 widgets=6 core=6 providers=6 screens=6 pontessa=6)
