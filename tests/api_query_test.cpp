@@ -1,6 +1,8 @@
 #include "core/app_error.h"
 #include "services/api_query.h"
 
+#include "test_support.h"
+
 #include <QTest>
 
 class ApiQueryTest : public QObject
@@ -58,5 +60,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ApiQueryTest)
+TARVICO_QTEST_GUILESS_MAIN(ApiQueryTest)
 #include "api_query_test.moc"

@@ -197,5 +197,5 @@ private:
     std::unique_ptr<FakeApi> api;
 };
 
-QTEST_MAIN(CupomAbertoTest)
+TARVICO_QTEST_MAIN(CupomAbertoTest)
 #include "cupom_aberto_test.moc"

@@ -13,7 +13,7 @@ namespace {
 
 // Runs one call to completion and gives its content, or "ERR:" + the failure message.
 template<class Call>
-QString run(Call &&call)
+QString outcome(Call &&call)
 {
     try {
         const Json content = TestSupport::await(call());
@@ -85,7 +85,7 @@ void HttpServicesTest::tokenThenRequestInOrder()
     TestSupport::setLoggedIn();
     api->setToken("tok-xyz");
     api->on("GET", "pessoas/Pessoas", Reply::ok(Json::parse(R"([{"id":1}])")));
-    QCOMPARE(run([] { return HttpService().get("pessoas/Pessoas?idFilial=11"); }), QStringLiteral(R"([{"id":1}])"));
+    QCOMPARE(outcome([] { return HttpService().get("pessoas/Pessoas?idFilial=11"); }), QStringLiteral(R"([{"id":1}])"));
 
     QCOMPARE(api->requests.size(), 2);
     const auto &token = api->requests[0];
@@ -101,7 +101,7 @@ void HttpServicesTest::tokenThenRequestInOrder()
 void HttpServicesTest::noTokenWhileLoggedOut()
 {
     api->on("POST", "AuthApi/LoginFuncionario", Reply::ok(nullptr));
-    QCOMPARE(run([] { return verbCall("POST", "AuthApi/LoginFuncionario"); }), QStringLiteral("null"));
+    QCOMPARE(outcome([] { return verbCall("POST", "AuthApi/LoginFuncionario"); }), QStringLiteral("null"));
     QCOMPARE(api->requests.size(), 1);
     QVERIFY(api->requests[0].hasHeader("Authorization"));
     QCOMPARE(api->requests[0].header("Authorization"), QByteArray(""));
@@ -139,7 +139,7 @@ void HttpServicesTest::failures()
     QFETCH(QByteArray, contentType);
     QFETCH(QString, expected);
     api->on(verb.toLatin1(), "x/Y", Reply::raw(status, body, contentType));
-    const QString got = run([verb] { return verbCall(verb, "x/Y"); });
+    const QString got = outcome([verb] { return verbCall(verb, "x/Y"); });
     if (expected.startsWith("ERR:JSON"))
         QVERIFY2(got.startsWith(expected), qPrintable(got));
     else
@@ -165,7 +165,7 @@ void HttpServicesTest::charsets()
     QFETCH(QByteArray, body);
     QFETCH(QString, expected);
     api->on("GET", "c", Reply::raw(500, body, contentType));
-    QCOMPARE(run([] { return HttpService().get("c"); }), expected);
+    QCOMPARE(outcome([] { return HttpService().get("c"); }), expected);
 }
 
 void HttpServicesTest::failedTokenSendsNothing_data()
@@ -185,7 +185,7 @@ void HttpServicesTest::failedTokenSendsNothing()
     TestSupport::setLoggedIn();
     api->setTokenReply(Reply::raw(status, body, "application/json"));
     api->on("POST", "p", Reply::ok(1));
-    QCOMPARE(run([] { return verbCall("POST", "p"); }), expected);
+    QCOMPARE(outcome([] { return verbCall("POST", "p"); }), expected);
     QCOMPARE(api->apiRequests().size(), 0);
 }
 
@@ -193,7 +193,7 @@ void HttpServicesTest::deleteCarriesBody()
 {
     TestSupport::setLoggedIn();
     api->on("DELETE", "produtos/Produtos", Reply::ok(true));
-    QCOMPARE(run([] { return verbCall("DELETE", "produtos/Produtos"); }), QStringLiteral("true"));
+    QCOMPARE(outcome([] { return verbCall("DELETE", "produtos/Produtos"); }), QStringLiteral("true"));
     const auto calls = api->apiRequests();
     QCOMPARE(calls.size(), 1);
     QCOMPARE(calls[0].method, QByteArray("DELETE"));
@@ -203,7 +203,7 @@ void HttpServicesTest::deleteCarriesBody()
 void HttpServicesTest::postBodyAndContentType()
 {
     api->on("POST", "Email", Reply::ok(nullptr));
-    QCOMPARE(run([] {
+    QCOMPARE(outcome([] {
                  nlohmann::ordered_json body = nlohmann::ordered_json::array();
                  nlohmann::ordered_json m;
                  m["z"] = "São";
@@ -222,10 +222,10 @@ void HttpServicesTest::dataEnvioLogged()
     TestSupport::MessageCapture capture;
     api->on("PUT", "p", Reply::ok(nullptr));
     api->on("POST", "p", Reply::ok(nullptr));
-    run([] { return verbCall("PUT", "p"); });
+    outcome([] { return verbCall("PUT", "p"); });
     QVERIFY(capture.contains(QStringLiteral("Data envio: {\"a\":1}")));
     const int before = capture.lines().size();
-    run([] { return verbCall("POST", "p"); });
+    outcome([] { return verbCall("POST", "p"); });
     QCOMPARE(capture.lines().size(), before); // post writes nothing
 }
 
@@ -235,7 +235,7 @@ void HttpServicesTest::passwordBodiesNeverLogged()
     TestSupport::MessageCapture capture;
     api->setToken("segredo-token");
     api->on("PUT", "Funcionarios/Senha", Reply::ok(nullptr));
-    run([] {
+    outcome([] {
         nlohmann::ordered_json body;
         body["senhaAntiga"] = "velha-123";
         body["novaSenha"] = "nova-456";
@@ -251,10 +251,10 @@ void HttpServicesTest::passwordBodiesNeverLogged()
 void HttpServicesTest::queryEncoding()
 {
     api->on("GET", "pessoas/Pessoas", Reply::ok(nullptr));
-    run([] { return HttpService().get(QStringLiteral("pessoas/Pessoas?nome=Jo\u00e3o da Silva")); });
+    outcome([] { return HttpService().get(QStringLiteral("pessoas/Pessoas?nome=Jo\u00e3o da Silva")); });
     QCOMPARE(api->requests.last().target, QByteArray("/pessoas/Pessoas?nome=Jo%C3%A3o%20da%20Silva"));
     // A caller that encodes its values keeps "&" inside the value.
-    run([] {
+    outcome([] {
         return HttpService().get(QStringLiteral("pessoas/Pessoas?nome=")
                                  + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("A&B #1"))));
     });
@@ -266,7 +266,7 @@ void HttpServicesTest::transportFailure()
     const quint16 port = api->port();
     api.reset(); // nobody listens there now
     HttpService::setBaseUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
-    const QString got = run([] { return HttpService().get("x"); });
+    const QString got = outcome([] { return HttpService().get("x"); });
     QVERIFY2(got.startsWith("ERR:") && !got.contains("Erro GET"), qPrintable(got));
 }
 
@@ -314,7 +314,7 @@ void HttpServicesTest::faults()
     } else {
         api->on("GET", "x", reply);
     }
-    const QString got = run([] { return HttpService().get("x"); });
+    const QString got = outcome([] { return HttpService().get("x"); });
     if (expected.isEmpty()) {
         QVERIFY2(!got.startsWith("ERR:"), qPrintable(got.left(200)));
         return;

@@ -66,7 +66,7 @@ const QString pdf = QStringLiteral("JVBERi0xLjQK");       // "%PDF-1.4\n"
 const QString contrato = QStringLiteral("Q09OVFJBVE8="); // "CONTRATO"
 const QStringList dois{QStringLiteral("Q1JFRDE="), QStringLiteral("Q1JFRDI=")};
 
-QStringList actionTexts(QDialog *dialog)
+QStringList ticketActionTexts(QDialog *dialog)
 {
     QStringList texts;
     auto *row = dialog->findChild<QLayout *>(QStringLiteral("ticketActions"));
@@ -203,7 +203,7 @@ void ModalTicketNfceTest::buttons()
     if (fidelidade)
         expected << QStringLiteral("Imprimir Contrato Fidelidade") << QStringLiteral("Imprimir Crediario Fidelidade");
     expected << QStringLiteral("Fechar");
-    QCOMPARE(actionTexts(dialog), expected);
+    QCOMPARE(ticketActionTexts(dialog), expected);
 
     // Six buttons do not fit side by side: they stack, the first on top.
     QList<int> tops;

@@ -2,6 +2,8 @@
 
 #include "pages/erp/nfce_form_state.h"
 
+#include "test_support.h"
+
 #include <QTest>
 
 namespace {
@@ -87,5 +89,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(NfceFormStateTest)
+TARVICO_QTEST_MAIN(NfceFormStateTest)
 #include "nfce_form_state_test.moc"

@@ -29,7 +29,7 @@ json produto(int id, const char *nome, json eans, double precoPdv, double precoA
                                                                           {{"idTabela", 1}, {"idFilial", 11}, {"preco", precoPdv}}})}}})}};
 }
 
-FormasPagamentos forma(const char *nome)
+FormasPagamentos formaDePagamento(const char *nome)
 {
     FormasPagamentos f;
     f.idFormaPagamento = 1;
@@ -229,12 +229,12 @@ void NfceFormTest::dinheiro()
 {
     QFETCH(QString, nome);
     QFETCH(bool, ehDinheiro);
-    const auto f = forma(nome.toUtf8().constData());
+    const auto f = formaDePagamento(nome.toUtf8().constData());
     QCOMPARE(NFCeCalculo::ehDinheiro(f), ehDinheiro);
     QCOMPARE(NFCeCalculo::ehDinheiroOuNao(f), ehDinheiro);
     // Without a name the cash test cannot be told when adding; in the totals it is not cash.
-    QVERIFY_THROWS_EXCEPTION(AppError, NFCeCalculo::ehDinheiro(forma(nullptr)));
-    QCOMPARE(NFCeCalculo::ehDinheiroOuNao(forma(nullptr)), false);
+    QVERIFY_THROWS_EXCEPTION(AppError, NFCeCalculo::ehDinheiro(formaDePagamento(nullptr)));
+    QCOMPARE(NFCeCalculo::ehDinheiroOuNao(formaDePagamento(nullptr)), false);
 }
 
 void NfceFormTest::totais_data()
@@ -245,18 +245,18 @@ void NfceFormTest::totais_data()
     const Itens exemplo{item("1", "10,00", "1,00"), item("2", "5,00", "0,50")};
     QTest::newRow("exemplo") << exemplo << Pagamentos{}
                              << QStringList{"20,00", "1,50", "18,50", "0,00", "18,50", "0,00"};
-    QTest::newRow("dinheiro 20") << exemplo << Pagamentos{{forma("DINHEIRO"), 20}}
+    QTest::newRow("dinheiro 20") << exemplo << Pagamentos{{formaDePagamento("DINHEIRO"), 20}}
                                  << QStringList{"20,00", "1,50", "18,50", "20,00", "0,00", "1,50"};
-    QTest::newRow("cartao a mais sem dinheiro") << exemplo << Pagamentos{{forma("CARTAO"), 20}}
+    QTest::newRow("cartao a mais sem dinheiro") << exemplo << Pagamentos{{formaDePagamento("CARTAO"), 20}}
                                                 << QStringList{"20,00", "1,50", "18,50", "20,00", "-1,50", "0,00"};
-    QTest::newRow("cartao a mais com dinheiro") << exemplo << Pagamentos{{forma("DINHEIRO"), 5}, {forma("CARTAO"), 15}}
+    QTest::newRow("cartao a mais com dinheiro") << exemplo << Pagamentos{{formaDePagamento("DINHEIRO"), 5}, {formaDePagamento("CARTAO"), 15}}
                                                 << QStringList{"20,00", "1,50", "18,50", "20,00", "0,00", "1,50"};
     // The change is never more than the cash handed over.
-    QTest::newRow("troco limitado ao dinheiro") << exemplo << Pagamentos{{forma("DINHEIRO"), 1}, {forma("CARTAO"), 20}}
+    QTest::newRow("troco limitado ao dinheiro") << exemplo << Pagamentos{{formaDePagamento("DINHEIRO"), 1}, {formaDePagamento("CARTAO"), 20}}
                                                 << QStringList{"20,00", "1,50", "18,50", "21,00", "-1,50", "1,00"};
     QTest::newRow("textos") << Itens{item("2,5", "2", "0"), item("x", "3", "0"), item("1", "1.234,56", "0")} << Pagamentos{}
                             << QStringList{"5,00", "0,00", "5,00", "0,00", "5,00", "0,00"};
-    QTest::newRow("centavos") << Itens{item("3", "0,1", "0"), item("1", "0,2", "0")} << Pagamentos{{forma("PIX"), 0.5}}
+    QTest::newRow("centavos") << Itens{item("3", "0,1", "0"), item("1", "0,2", "0")} << Pagamentos{{formaDePagamento("PIX"), 0.5}}
                               << QStringList{"0,50", "0,00", "0,50", "0,50", "0,00", "0,00"};
 }
 

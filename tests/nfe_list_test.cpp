@@ -30,7 +30,7 @@ using json = nlohmann::json;
 namespace {
 
 // "%PDF-1.4\n%DANFE\n"
-const std::string pdfBase64 = "JVBERi0xLjQKJURBTkZFCg==";
+const std::string danfeBase64 = "JVBERi0xLjQKJURBTkZFCg==";
 // Accents as the server sends them: the file holds their UTF-8 bytes.
 const std::string xmlNfe = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc><xNome>Comércio São João</xNome></nfeProc>";
 
@@ -39,7 +39,7 @@ json nota(int id, json numero, json status, json extra = json::object())
 {
     json n = {{"idNfeNuvemFiscal", id}, {"uuidNfe", "uuid-" + std::to_string(id)}, {"uuidNfeLocal", "local-" + std::to_string(id)},
               {"idOrg", 3}, {"idFilial", 11}, {"valorTotal", 1234.5}, {"numeroNfe", numero}, {"chave", nullptr},
-              {"statusFinal", status}, {"base64PdfDanfe", pdfBase64}, {"xmlNfeProcessada", xmlNfe},
+              {"statusFinal", status}, {"base64PdfDanfe", danfeBase64}, {"xmlNfeProcessada", xmlNfe},
               {"natOp", "Venda"}, {"dhEmi", "2026-12-16T09:30:00"}, {"tpNf", 1}, {"idDest", 1}, {"tpEmis", 1},
               {"finNfe", 1}, {"indFinal", 1}, {"indPres", 1}, {"procEmi", 0}, {"modFrete", 9}};
     for (auto it = extra.begin(); it != extra.end(); ++it)
@@ -53,7 +53,7 @@ QString param(const FakeApi::Request &r, const QString &chave)
     return QUrlQuery(QString::fromLatin1(r.query)).queryItemValue(chave, QUrl::FullyDecoded);
 }
 
-QString mensagem(QDialog *d)
+QString mensagemDe(QDialog *d)
 {
     auto *m = d ? d->findChild<QLabel *>(QStringLiteral("modalMessage")) : nullptr;
     return m ? m->text() : QString();
@@ -74,7 +74,7 @@ QByteArray lerArquivo(const QString &path)
 // The form that a test puts in place of the NF-e form: it records what it was given and
 // finishes at once, as a sheet closed by the user.
 QList<std::optional<QString>> formAberto;
-QCoro::Task<> formDeTeste(QWidget *, std::optional<NFe> nfe)
+QCoro::Task<> nfeFormDeTeste(QWidget *, std::optional<NFe> nfe)
 {
     formAberto.append(nfe ? std::optional<QString>(nfe->uuidNfeLocal) : std::nullopt);
     co_return;
@@ -178,7 +178,7 @@ void NfeListTest::init()
     _save = std::make_shared<FakeSaveFile>();
     SaveFileDialog::setForTesting(_save);
     formAberto.clear();
-    NfeList::setAbrirNfeForm(&formDeTeste);
+    NfeList::setAbrirNfeForm(&nfeFormDeTeste);
 }
 
 void NfeListTest::cleanup()
@@ -383,7 +383,7 @@ void NfeListTest::salvarPdfEXml()
     clicar(0, "baixarPdf");
     QTRY_VERIFY(QFile::exists(pdfPath));
     QCOMPARE(_save->proposed, QStringList{QStringLiteral("NFe_1001.pdf")});
-    QCOMPARE(lerArquivo(pdfPath), QByteArray::fromBase64(QByteArray::fromStdString(pdfBase64)));
+    QCOMPARE(lerArquivo(pdfPath), QByteArray::fromBase64(QByteArray::fromStdString(danfeBase64)));
     QCOMPARE(lerArquivo(pdfPath), QByteArray("%PDF-1.4\n%DANFE\n"));
 
     // The XML replaces a file of that name, written whole, as the UTF-8 bytes of its text.
@@ -433,7 +433,7 @@ void NfeListTest::salvarSemDocumento()
     clicar(0, botao.toLatin1().constData());
     QTRY_VERIFY(openDialog());
     QCOMPARE(titulo(openDialog()), QStringLiteral("Erro"));
-    QCOMPARE(mensagem(openDialog()), texto);
+    QCOMPARE(mensagemDe(openDialog()), texto);
     QVERIFY(_save->proposed.isEmpty());
 }
 
@@ -470,11 +470,11 @@ void NfeListTest::compartilharEmailDepoisWpp()
     const std::string xmlBase64 = QByteArray::fromStdString(xmlNfe).toBase64().toStdString();
     const auto email = nlohmann::ordered_json::parse(R"([{"Tos": ["cliente@exemplo.com.br"],
         "Subject": "Nota Fiscal Nº 1001 - Demo Comércio Ltda", "Body": "Segue Nota Fiscal Nº 1001",
-        "Attachments": [{"FileName": "NFe_1001.pdf", "Base64Data": ")" + pdfBase64 + R"(", "ContentType": "application/pdf"},
+        "Attachments": [{"FileName": "NFe_1001.pdf", "Base64Data": ")" + danfeBase64 + R"(", "ContentType": "application/pdf"},
                         {"FileName": "NFe_xml_1001.xml", "Base64Data": ")" + xmlBase64 + R"(", "ContentType": "application/xml"}]}])");
     QCOMPARE(pedidos.at(0).orderedJson().dump(), email.dump());
     const auto wpp = nlohmann::ordered_json::parse(R"([{"numero": "(11) 98765-4321",
-        "mensagem": "Nota Fiscal Nº 1001 - Demo Comércio Ltda", "anexo": ")" + pdfBase64 + R"(",
+        "mensagem": "Nota Fiscal Nº 1001 - Demo Comércio Ltda", "anexo": ")" + danfeBase64 + R"(",
         "mimetype": "application/pdf", "filename": "NFe_1001.pdf"}])");
     QCOMPARE(pedidos.at(1).orderedJson().dump(), wpp.dump());
     // No waiting dialog, no result dialog.
@@ -519,7 +519,7 @@ void NfeListTest::compartilharRecusado()
     if (abrePrompt)
         responderCompartilhar(QStringLiteral("cliente@exemplo.com.br"), QStringLiteral("11987654321"));
     QTRY_COMPARE(titulo(openDialog()), QStringLiteral("Erro"));
-    QCOMPARE(mensagem(openDialog()), texto);
+    QCOMPARE(mensagemDe(openDialog()), texto);
     QCoreApplication::processEvents();
     QVERIFY(_api->apiRequests().isEmpty()); // neither the e-mail nor the WhatsApp message
 }
@@ -531,7 +531,7 @@ void NfeListTest::falhaDoEnvioAvisada()
     MessageCapture console;
     clicar(0, "compartilhar");
     responderCompartilhar(QStringLiteral("cliente@exemplo.com.br"), QString());
-    QTRY_COMPARE(mensagem(openDialog()), QStringLiteral("Não foi possível enviar o e-mail da NF-e: Erro POST Caixa de correio cheia"));
+    QTRY_COMPARE(mensagemDe(openDialog()), QStringLiteral("Não foi possível enviar o e-mail da NF-e: Erro POST Caixa de correio cheia"));
     QVERIFY(console.contains(QStringLiteral("Erro ao enviar o e-mail da NF-e: Exception: Erro POST Caixa de correio cheia")));
 }
 
@@ -546,7 +546,7 @@ void NfeListTest::cancelarMotivoCurto()
     // Fourteen characters, blanks included, are not enough.
     QTest::keyClicks(openDialog()->findChild<QPlainTextEdit *>(QStringLiteral("motivoField")), QStringLiteral(" erro de valor"));
     QVERIFY(clickButton(openDialog(), QStringLiteral("Confirmar")));
-    QTRY_COMPARE(mensagem(openDialog()), QStringLiteral("O motivo de cancelamento deve ter no minimo 15 caracteres!"));
+    QTRY_COMPARE(mensagemDe(openDialog()), QStringLiteral("O motivo de cancelamento deve ter no minimo 15 caracteres!"));
     QCoreApplication::processEvents();
     QVERIFY(_api->apiRequests().isEmpty());
 }
@@ -562,7 +562,7 @@ void NfeListTest::cancelarEnviaEBuscaDeNovo()
     // Fifteen characters, the blanks included and kept.
     QTest::keyClicks(openDialog()->findChild<QPlainTextEdit *>(QStringLiteral("motivoField")), QStringLiteral(" erro de valor&"));
     QVERIFY(clickButton(openDialog(), QStringLiteral("Confirmar")));
-    QTRY_COMPARE(mensagem(openDialog()), QStringLiteral("NFe cancelada com sucesso!"));
+    QTRY_COMPARE(mensagemDe(openDialog()), QStringLiteral("NFe cancelada com sucesso!"));
     const auto apagar = _api->requestsTo(QStringLiteral("Fiscal/NFe"));
     QCOMPARE(apagar.at(0).method, QByteArray("DELETE"));
     QCOMPARE(apagar.at(0).query, QByteArray("idFilial=11&uuid=uuid-1&justificativa=%20erro%20de%20valor%26"));
@@ -584,7 +584,7 @@ void NfeListTest::cancelarFalha()
     QTest::keyClicks(openDialog()->findChild<QPlainTextEdit *>(QStringLiteral("motivoField")),
                      QStringLiteral("Nota emitida em duplicidade"));
     QVERIFY(clickButton(openDialog(), QStringLiteral("Confirmar")));
-    QTRY_COMPARE(mensagem(openDialog()), QStringLiteral("Erro ao cancelar NFe"));
+    QTRY_COMPARE(mensagemDe(openDialog()), QStringLiteral("Erro ao cancelar NFe"));
     QVERIFY(!_list->findChild<QDialog *>(QStringLiteral("loadingModal")) || !_list->findChild<QDialog *>(QStringLiteral("loadingModal"))->isVisible());
     QCOMPARE(gets().size(), 0); // no new search after a failure
 }
@@ -656,7 +656,7 @@ void NfeListTest::cartasBuscaAoFechar()
     // A note without its id cannot open its letters.
     QTRY_COMPARE(_list->nfes().size(), 2);
     clicar(1, "cartasCorrecao");
-    QTRY_COMPARE(mensagem(openDialog()), QStringLiteral("Ocorreu um erro ao tentar listar as cartas de correção!"));
+    QTRY_COMPARE(mensagemDe(openDialog()), QStringLiteral("Ocorreu um erro ao tentar listar as cartas de correção!"));
 }
 
 void NfeListTest::inutilizarBuscaAoFechar()

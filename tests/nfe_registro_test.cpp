@@ -20,7 +20,7 @@ namespace T = NfeTextosEsperados;
 
 namespace {
 
-Pessoas pessoa(const char *nome, std::optional<QString> uf)
+Pessoas pessoaDestino(const char *nome, std::optional<QString> uf)
 {
     Pessoas p;
     p.idPessoa = 7;
@@ -64,7 +64,7 @@ NfeFormState notaValida()
     e.tpNF = 1;
     e.indFinal = 0;
     e.modFrete = 9;
-    e.destinatario = pessoa("Maria", QStringLiteral("SP"));
+    e.destinatario = pessoaDestino("Maria", QStringLiteral("SP"));
     e.itens = {item(1, 10)};
     e.pagamentos = {pagamento(QStringLiteral("PIX"), 10)};
     return e;
@@ -220,7 +220,7 @@ void NfeRegistroTest::noteReadyToSend()
     choose(in<QComboBox>("tpNF"), 1);
     choose(in<QComboBox>("indFinal"), 1);
     choose(in<QComboBox>("modFrete"), 5);
-    _form->definirDestinatario(pessoa("Maria", QStringLiteral("SP")));
+    _form->definirDestinatario(pessoaDestino("Maria", QStringLiteral("SP")));
     Produto p;
     p.idProduto = 501;
     p.nomeProduto = QStringLiteral("Caf\u00e9 Torrado");
@@ -518,7 +518,7 @@ void NfeRegistroTest::bodyBytes()
     e.modFrete = 0;
     e.dhSaiEnt = QDateTime(QDate(2025, 3, 7), QTime(14, 5, 9, 123));
     e.dhEmi = QDateTime(QDate(2025, 3, 7), QTime(0, 0));
-    Pessoas d = pessoa("Maria da Silva", QStringLiteral("SP"));
+    Pessoas d = pessoaDestino("Maria da Silva", QStringLiteral("SP"));
     d.documento = QStringLiteral("12345678909");
     d.logradouro = QStringLiteral("Rua A");
     d.numero = QStringLiteral("10");

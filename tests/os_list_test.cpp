@@ -414,5 +414,5 @@ void OsListTest::visualizadorDeMidias()
     QTRY_VERIFY(!openDialog());
 }
 
-QTEST_MAIN(OsListTest)
+TARVICO_QTEST_MAIN(OsListTest)
 #include "os_list_test.moc"

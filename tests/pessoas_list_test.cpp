@@ -39,7 +39,7 @@ json pagina(int inicio, int quantos)
     return lista;
 }
 
-QString param(const FakeApi::Request &r, const QString &chave)
+QString parametro(const FakeApi::Request &r, const QString &chave)
 {
     return QUrlQuery(QString::fromLatin1(r.query)).queryItemValue(chave, QUrl::FullyDecoded);
 }
@@ -103,7 +103,7 @@ void PessoasListTest::init()
     _api = std::make_unique<FakeApi>();
     QVERIFY(_api->start());
     _api->on("GET", QStringLiteral("pessoas/Pessoas"), [](const FakeApi::Request &r) {
-        const int p = param(r, QStringLiteral("pagina")).toInt();
+        const int p = parametro(r, QStringLiteral("pagina")).toInt();
         return FakeApi::Reply::ok(p <= 2 ? pagina((p - 1) * 50 + 1, 50) : json::array());
     });
     for (const char *t : {"pessoas/ListaPais", "pessoas/ListaUfs", "pessoas/TipoClassificacao"})
@@ -149,7 +149,7 @@ void PessoasListTest::paginasAoRolar()
     QTRY_VERIFY(barra->maximum() > 0);
     barra->setValue(barra->maximum());
     QTRY_COMPARE(_list->pessoas().size(), 100);
-    QCOMPARE(param(gets().last(), QStringLiteral("pagina")), QStringLiteral("2"));
+    QCOMPARE(parametro(gets().last(), QStringLiteral("pagina")), QStringLiteral("2"));
     QCOMPARE(_list->pessoas().at(50).idPessoa, 51);
     // Past the last page: an empty page, nothing appended.
     barra->setValue(barra->maximum() - 50);
@@ -161,7 +161,7 @@ void PessoasListTest::respostaAntigaDescartada()
 {
     // The first page is slow; a search started meanwhile answers first and wins.
     _api->on("GET", QStringLiteral("pessoas/Pessoas"), [](const FakeApi::Request &r) {
-        if (param(r, QStringLiteral("nomeCliente")).isEmpty())
+        if (parametro(r, QStringLiteral("nomeCliente")).isEmpty())
             return FakeApi::Reply::ok(pagina(1, 50)).after(800);
         return FakeApi::Reply::ok(json::array({pessoa(900, "Maria & Filhos #1")}));
     });
@@ -207,7 +207,7 @@ void PessoasListTest::paginaSoAvancaQuandoChega()
     _api->on("GET", QStringLiteral("pessoas/Pessoas"), FakeApi::Reply::ok(pagina(51, 50)));
     _list->_loadMore();
     QTRY_COMPARE(gets().size(), 3);
-    QCOMPARE(param(gets().last(), QStringLiteral("pagina")), QStringLiteral("2"));
+    QCOMPARE(parametro(gets().last(), QStringLiteral("pagina")), QStringLiteral("2"));
     QTRY_COMPARE(_list->pessoas().size(), 100);
     QVERIFY(!erro->isVisible());
 }
@@ -246,8 +246,8 @@ void PessoasListTest::documentoInvalido()
     QTest::keyClick(doc, Qt::Key_Return);
     if (valido) {
         QTRY_COMPARE(gets().size(), 1);
-        QCOMPARE(param(gets().at(0), QStringLiteral("cpfCnpj")), doc->text());
-        QVERIFY(!param(gets().at(0), QStringLiteral("cpfCnpj")).isEmpty());
+        QCOMPARE(parametro(gets().at(0), QStringLiteral("cpfCnpj")), doc->text());
+        QVERIFY(!parametro(gets().at(0), QStringLiteral("cpfCnpj")).isEmpty());
     } else {
         QTRY_VERIFY(openDialog());
         QCOMPARE(mensagem(openDialog()), QStringLiteral("Documento invalido!"));
@@ -300,7 +300,7 @@ void PessoasListTest::deletarComConfirmacao()
     QCOMPARE(del.query, QByteArray("idPessoa=5&idFuncionario=") +
                             QByteArray::number(AppController::instance().funcionario->idFuncionario));
     QCOMPARE(del.body, QByteArray("{}"));
-    QCOMPARE(param(gets().at(0), QStringLiteral("pagina")), QStringLiteral("1"));
+    QCOMPARE(parametro(gets().at(0), QStringLiteral("pagina")), QStringLiteral("1"));
 
     _api->on("DELETE", QStringLiteral("pessoas/Pessoas"), FakeApi::Reply::fail(QStringLiteral("em uso")));
     QTRY_COMPARE(_list->pessoas().size(), 1);
@@ -325,7 +325,7 @@ void PessoasListTest::adicionarBuscaDeNovoAoFechar()
     QTRY_COMPARE(gets().size(), 1);
     QTRY_VERIFY(!_list->carregando());
     QCOMPARE(gets().size(), 1);
-    QCOMPARE(param(gets().at(0), QStringLiteral("pagina")), QStringLiteral("1"));
+    QCOMPARE(parametro(gets().at(0), QStringLiteral("pagina")), QStringLiteral("1"));
 }
 
 void PessoasListTest::olharLista()
@@ -377,7 +377,7 @@ void PessoasListTest::buscaPessoaVazioNaoEnvia()
 void PessoasListTest::buscaPessoaPaginas()
 {
     _api->on("GET", QStringLiteral("pessoas/Pessoas"), [](const FakeApi::Request &r) {
-        const int p = param(r, QStringLiteral("pagina")).toInt();
+        const int p = parametro(r, QStringLiteral("pagina")).toInt();
         if (p == 1)
             return FakeApi::Reply::ok(json::array({pessoa(1, nullptr), pessoa(2, "B"), pessoa(3, "C"), pessoa(4, "D"),
                                                    pessoa(5, "E")}));

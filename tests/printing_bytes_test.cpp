@@ -13,7 +13,7 @@
 
 namespace {
 
-QString base64(const QByteArray &pdf)
+QString pdfBase64(const QByteArray &pdf)
 {
     return QString::fromLatin1(pdf.toBase64());
 }
@@ -252,7 +252,7 @@ void PrintingBytesTest::cutAlone()
 
 void PrintingBytesTest::pdfWithoutPageGivesOnlyTheCut()
 {
-    QCOMPARE(PrinterService::generatePdfAsEscPosImage(base64(ReceiptPdf::withoutPages())).toHex(' '), cut.toHex(' '));
+    QCOMPARE(PrinterService::generatePdfAsEscPosImage(pdfBase64(ReceiptPdf::withoutPages())).toHex(' '), cut.toHex(' '));
 }
 
 void PrintingBytesTest::blankTransparentPagePrintsNoDots()
@@ -261,7 +261,7 @@ void PrintingBytesTest::blankTransparentPagePrintsNoDots()
     const QByteArray pdf = ReceiptPdf::blank(QSizeF(80, 40));
     const QSize size = pageDots(pdf, 200);
     QVERIFY(qAbs(size.width() - 630) <= 1);
-    const Decoded d = decodeEscPos(PrinterService::generatePdfAsEscPosImage(base64(pdf)));
+    const Decoded d = decodeEscPos(PrinterService::generatePdfAsEscPosImage(pdfBase64(pdf)));
     QVERIFY(d.ok);
     QCOMPARE(d.width, size.width());
     QCOMPARE(d.bands, (size.height() + 23) / 24);
@@ -271,7 +271,7 @@ void PrintingBytesTest::blankTransparentPagePrintsNoDots()
 
 void PrintingBytesTest::firstPageOnly()
 {
-    const Decoded d = decodeEscPos(PrinterService::generatePdfAsEscPosImage(base64(ReceiptPdf::blankThenBlack())));
+    const Decoded d = decodeEscPos(PrinterService::generatePdfAsEscPosImage(pdfBase64(ReceiptPdf::blankThenBlack())));
     QVERIFY(d.ok);
     QCOMPARE(d.bands, 4); // 10 mm = 79 rows
     for (const auto &row : d.dots)
@@ -281,7 +281,7 @@ void PrintingBytesTest::firstPageOnly()
 void PrintingBytesTest::receiptDecodesBackToThePage()
 {
     const QByteArray pdf = ReceiptPdf::receipt(15);
-    const Decoded d = decodeEscPos(PrinterService::generatePdfAsEscPosImage(base64(pdf)));
+    const Decoded d = decodeEscPos(PrinterService::generatePdfAsEscPosImage(pdfBase64(pdf)));
     QVERIFY(d.ok);
 
     QSize size;
@@ -312,7 +312,7 @@ void PrintingBytesTest::brokenDocumentsFail_data()
 {
     QTest::addColumn<QString>("base64Text");
     QTest::newRow("not base64") << QStringLiteral("%%%não é base64");
-    QTest::newRow("not a PDF") << base64("isto não é um PDF");
+    QTest::newRow("not a PDF") << pdfBase64("isto não é um PDF");
 }
 
 void PrintingBytesTest::brokenDocumentsFail()
@@ -325,7 +325,7 @@ void PrintingBytesTest::brokenDocumentsFail()
 
 void PrintingBytesTest::notAPdfSaysSo()
 {
-    QCOMPARE(failureOf([] { PrinterService::generatePdfAsEscPosImage(base64("isto não é um PDF")); }),
+    QCOMPARE(failureOf([] { PrinterService::generatePdfAsEscPosImage(pdfBase64("isto não é um PDF")); }),
              QStringLiteral("Não foi possível abrir o PDF (InvalidFileFormat)."));
 }
 
@@ -399,7 +399,7 @@ void PrintingBytesTest::zplLabelWidths()
     // A black 40 x 20 mm page scaled to the label: every row all ones but the tail bits.
     const auto printer = std::make_shared<WifiImpressora>(ProtocoloImpressora::zpl, paperCode, "127.0.0.1", 9100);
     const QByteArray pdf = ReceiptPdf::black(QSizeF(40, 20));
-    const QString zpl = WifiZplPrinterService(printer).generatePdfAsZplImage(base64(pdf));
+    const QString zpl = WifiZplPrinterService(printer).generatePdfAsZplImage(pdfBase64(pdf));
     const int bytesPerRow = (dots + 7) / 8;
     const QSize page = pageDots(pdf, 203); // about 320 x 160
     const int height = qRound(double(page.height()) * dots / page.width());
@@ -419,7 +419,7 @@ void PrintingBytesTest::zplLabelWidths()
 void PrintingBytesTest::zplWithoutPageFails()
 {
     WifiZplPrinterService zpl(std::make_shared<WifiImpressora>(ProtocoloImpressora::zpl, 3, "127.0.0.1", 9100));
-    QCOMPARE(failureOf([&] { zpl.generatePdfAsZplImage(base64(ReceiptPdf::withoutPages())); }),
+    QCOMPARE(failureOf([&] { zpl.generatePdfAsZplImage(pdfBase64(ReceiptPdf::withoutPages())); }),
              QStringLiteral("Não foi possível gerar a imagem do PDF."));
 }
 

@@ -106,14 +106,44 @@ public:
 } // namespace TestSupport
 
 // Test main: an application configured like the product (names, locale), then the test.
-#define TARVICO_TEST_MAIN(TestObject)                                                                              \
-    int main(int argc, char **argv)                                                                                  \
-    {                                                                                                                \
-        QApplication app(argc, argv);                                                                                \
-        TestSupport::configureApplication();                                                                         \
-        TestObject tc;                                                                                               \
-        return QTest::qExec(&tc, argc, argv);                                                                        \
+// TARVICO_QTEST_MAIN and TARVICO_QTEST_GUILESS_MAIN are Qt's own test mains (QTEST_MAIN,
+// QTEST_GUILESS_MAIN), for the tests that run without the product's configuration.
+//
+// Most tests are built into one executable (tests/CMakeLists.txt), a few sources to a unit:
+// there each of these registers its test under its file's name, and the executable's main
+// (tests/test_main.cpp) runs the test that its first argument names.
+
+// The body of each main, for a test object T.
+#define TARVICO_TEST_MAIN_BODY_(T)                                                                                 \
+    QApplication app(argc, argv);                                                                                    \
+    TestSupport::configureApplication();                                                                             \
+    T tc;                                                                                                            \
+    return QTest::qExec(&tc, argc, argv);
+#define TARVICO_QTEST_MAIN_BODY_(T, App)                                                                           \
+    QTest::Internal::callInitMain<T>();                                                                              \
+    App app(argc, argv);                                                                                             \
+    app.setAttribute(Qt::AA_Use96Dpi, true);                                                                         \
+    T tc;                                                                                                            \
+    QTEST_SET_MAIN_SOURCE_PATH                                                                                       \
+    return QTest::qExec(&tc, argc, argv);
+
+#ifdef TARVICO_TEST_REGISTRY
+namespace TestSupport {
+using TestRun = int (*)(int argc, char **argv);
+bool registerTest(const char *sourceFile, TestRun run);
+}
+#define TARVICO_TEST_REGISTER_(T, ...)                                                                             \
+    namespace {                                                                                                      \
+    [[maybe_unused]] const bool T##Registered = TestSupport::registerTest(__FILE__, [](int argc, char **argv) -> int { __VA_ARGS__ }); \
     }
+#define TARVICO_TEST_MAIN(T) TARVICO_TEST_REGISTER_(T, TARVICO_TEST_MAIN_BODY_(T))
+#define TARVICO_QTEST_MAIN(T) TARVICO_TEST_REGISTER_(T, TARVICO_QTEST_MAIN_BODY_(T, QApplication))
+#define TARVICO_QTEST_GUILESS_MAIN(T) TARVICO_TEST_REGISTER_(T, TARVICO_QTEST_MAIN_BODY_(T, QCoreApplication))
+#else
+#define TARVICO_TEST_MAIN(T) int main(int argc, char **argv) { TARVICO_TEST_MAIN_BODY_(T) }
+#define TARVICO_QTEST_MAIN(T) int main(int argc, char **argv) { TARVICO_QTEST_MAIN_BODY_(T, QApplication) }
+#define TARVICO_QTEST_GUILESS_MAIN(T) int main(int argc, char **argv) { TARVICO_QTEST_MAIN_BODY_(T, QCoreApplication) }
+#endif
 
 namespace TestSupport {
 void configureApplication();
