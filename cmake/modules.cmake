@@ -6,15 +6,17 @@
 #   spooler_cups   the CUPS half of the print spooler                       CUPS
 #   media_pdf      the PDF raster, the media viewer's PDF and video pages     QtPdf, QtMultimedia
 #   bluetooth      the LE printer transport, the classic serial channel       QtBluetooth
+#   svg            the line icons drawn from SVG text                         QtSvg
 #
 # Included from the top CMakeLists.txt after tarvico_core is defined.
 
 set(TARVICO_MODULE_SOURCES_spooler_cups src/modules/spooler_cups.cpp)
 set(TARVICO_MODULE_SOURCES_media_pdf src/modules/media_pdf.cpp)
 set(TARVICO_MODULE_SOURCES_bluetooth src/modules/bluetooth_ble.cpp src/modules/bluetooth_serial.cpp)
-set(TARVICO_MODULES spooler_cups media_pdf bluetooth)
+set(TARVICO_MODULE_SOURCES_svg src/modules/svg.cpp)
+set(TARVICO_MODULES spooler_cups media_pdf bluetooth svg)
 # The Qt libraries of the modules, which the core links itself where it is static.
-set(TARVICO_MODULE_QT_LIBRARIES Qt6::Pdf Qt6::PdfWidgets Qt6::Multimedia Qt6::MultimediaWidgets Qt6::Bluetooth)
+set(TARVICO_MODULE_QT_LIBRARIES Qt6::Pdf Qt6::PdfWidgets Qt6::Multimedia Qt6::MultimediaWidgets Qt6::Bluetooth Qt6::Svg)
 
 if(WIN32)
     # Printing goes through winspool there: no CUPS. The rest is part of the core.
@@ -52,3 +54,4 @@ find_package(Cups REQUIRED)
 tarvico_module(spooler_cups Cups::Cups)
 tarvico_module(media_pdf Qt6::Widgets Qt6::Pdf Qt6::PdfWidgets Qt6::Multimedia Qt6::MultimediaWidgets)
 tarvico_module(bluetooth Qt6::Bluetooth QCoro6::Core)
+tarvico_module(svg Qt6::Gui Qt6::Svg)

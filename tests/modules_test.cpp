@@ -5,6 +5,7 @@
 #include "platform/modules.h"
 #include "platform/pdf_raster.h"
 #include "platform/spooler.h"
+#include "widgets/icons.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -19,6 +20,7 @@ private Q_SLOTS:
     void missingModuleFailsAsTheSpooler();
     void brokenModuleFailsAsThePdfRaster();
     void unknownTableIsRefused();
+    void iconsAreDrawnByTheSvgModule();
 };
 
 void ModulesTest::realModulesAreFoundBesideTheCore_data()
@@ -27,6 +29,7 @@ void ModulesTest::realModulesAreFoundBesideTheCore_data()
     QTest::newRow("spooler") << QByteArray("spooler_cups");
     QTest::newRow("pdf and video") << QByteArray("media_pdf");
     QTest::newRow("bluetooth") << QByteArray("bluetooth");
+    QTest::newRow("svg icons") << QByteArray("svg");
 }
 
 void ModulesTest::realModulesAreFoundBesideTheCore()
@@ -77,6 +80,23 @@ void ModulesTest::unknownTableIsRefused()
     QString error;
     QVERIFY(!Modules::find("spooler_cups", "tarvico_no_such_table", &error));
     QCOMPARE(error, QStringLiteral("o módulo spooler_cups não oferece tarvico_no_such_table"));
+}
+
+void ModulesTest::iconsAreDrawnByTheSvgModule()
+{
+    const auto inkedPixels = [] {
+        const QImage image = Icons::pixmap(Icons::home, Qt::black, 24).toImage();
+        int inked = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                inked += qAlpha(image.pixel(x, y)) > 0;
+        return inked;
+    };
+    QVERIFY(inkedPixels() > 100); // the house, drawn by the module beside the core
+    QTemporaryDir empty;
+    Modules::setFolderForTesting(empty.path());
+    QCOMPARE(inkedPixels(), 0); // without it: a transparent icon of the same size, no crash
+    QCOMPARE(Icons::pixmap(Icons::home, Qt::black, 24).deviceIndependentSize(), QSizeF(24, 24));
 }
 
 TARVICO_TEST_MAIN(ModulesTest)
