@@ -1,7 +1,9 @@
 #include "core/app_error.h"
 #include "pages/form_save.h"
 #include "test_support.h"
+#include "widgets/form_checks.h"
 #include "widgets/form_kit.h"
+#include "widgets/plain_controls.h"
 #include "widgets/modais.h"
 
 #include <QComboBox>

@@ -4,7 +4,7 @@
 #include "services/error_guard.h"
 #include "services/file_output.h"
 #include "services/http_services.h"
-#include "widgets/form_kit.h"
+#include "widgets/plain_controls.h"
 #include "widgets/icons.h"
 #include "widgets/modais.h"
 #include "widgets/save_failure.h"

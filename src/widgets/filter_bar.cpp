@@ -1,6 +1,6 @@
 #include "widgets/filter_bar.h"
 
-#include "widgets/form_kit.h"
+#include "widgets/plain_controls.h"
 
 #include "providers/app_controller.h"
 #include "services/api_query.h"

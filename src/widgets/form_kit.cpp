@@ -1,4 +1,6 @@
+#include "widgets/form_checks.h"
 #include "widgets/form_kit.h"
+#include "widgets/plain_controls.h"
 
 #include <QEvent>
 #include <QKeyEvent>

@@ -1,41 +1,24 @@
 #pragma once
 
-// The pieces every form is made of: a labelled field, an icon button, a drop-down whose
-// entries carry values and are chosen by value, and the ordered checks of a save.
-// Styling stays with each form (its style sheet, heights, spacing); the kit gives the
-// behaviour every form must share.
+// The pieces every form is made of: a labelled field, and a drop-down whose entries carry
+// values and are chosen by value. Styling stays with each form (its style sheet, heights,
+// spacing); the kit gives the behaviour every form must share. The plain labels and icon
+// buttons are in widgets/plain_controls.h, the ordered checks of a save in
+// widgets/form_checks.h.
 
 #include <QComboBox>
-#include <QIcon>
 #include <QList>
 #include <QPair>
-#include <QPushButton>
 #include <QSignalBlocker>
 #include <QString>
-#include <QToolButton>
 #include <QVariant>
 #include <QWidget>
 #include <functional>
 #include <optional>
-#include <type_traits>
 
 class QLabel;
 
 namespace FormKit {
-
-// A label of plain text: what it shows comes from the server or the user, and is never read
-// as markup. Optionally named (for style sheets and look-ups), bold, wrapping, selectable.
-struct LabelOptions
-{
-    QString objectName = QString();
-    bool bold = false;
-    bool wordWrap = false;
-    bool selectable = false;
-    // Wraps at a blank where it can and anywhere where it must: a long run of digits (an
-    // access key) breaks inside rather than being cut at the label's edge.
-    bool wrapAnywhere = false;
-};
-QLabel *plainLabel(const QString &text, QWidget *parent, const LabelOptions &options = {});
 
 // An input with its visible label above it. The label becomes the input's accessible name
 // (screen readers and outside test drivers find the input by it) and the label's buddy is
@@ -54,41 +37,9 @@ private:
     QWidget *_input = nullptr;
 };
 
-// Gives a button without text what it needs to be found and understood: the icon at this
-// size, the name saying what it does as its accessible name and tool tip, the hand cursor.
-void prepareIconButton(QAbstractButton *button, const QIcon &icon, const QString &name, int iconSize);
-
-// An icon-only button (QToolButton or QPushButton). A push button never becomes the
-// default button of its dialog, so Enter in a field does not press it; a tool button is
-// drawn flat.
-template<class Button = QToolButton>
-Button *iconButton(const QIcon &icon, const QString &name, QWidget *parent, int iconSize = 24)
-{
-    static_assert(std::is_base_of_v<QAbstractButton, Button>);
-    auto *button = new Button(parent);
-    prepareIconButton(button, icon, name, iconSize);
-    if constexpr (std::is_base_of_v<QPushButton, Button>)
-        button->setAutoDefault(false);
-    if constexpr (std::is_base_of_v<QToolButton, Button>)
-        button->setAutoRaise(true);
-    return button;
-}
-
-// The same, named for look-ups (tests, style sheets).
-template<class Button = QToolButton>
-Button *iconButton(const QIcon &icon, const QString &name, const QString &objectName, QWidget *parent, int iconSize = 24)
-{
-    auto *button = iconButton<Button>(icon, name, parent, iconSize);
-    button->setObjectName(objectName);
-    return button;
-}
-
 // One entry of a drop-down: the text it shows and the value it stands for.
 template<class V>
 using Choices = QList<QPair<QString, V>>;
-
-// A document card's action: a 20 px icon on a 32 px button, named for look-ups.
-QToolButton *cardButton(const QIcon &icon, const QString &name, const QString &objectName, QWidget *parent);
 
 // A drop-down as tall as the text fields beside it and in their font size: the drop-down
 // keeps the application's look, which a style sheet would replace.
@@ -158,30 +109,6 @@ void onChosen(QComboBox *combo, QObject *context, std::function<void(V)> chosen)
             chosen(*value);
     });
 }
-
-// The checks of a save, in the order they are told: the first one that fails stops the
-// rest and gives its text. A later check runs only when every earlier one passed, so it
-// may rely on them (or tidy the input as a save would).
-//
-//     return FormKit::Checks()
-//         .require([&] { return !nome.isEmpty(); }, QStringLiteral("Informe o nome"))
-//         .add([&] { return checarTaxas(); })
-//         .firstFailure();
-class Checks
-{
-public:
-    using Check = std::function<std::optional<QString>()>;
-
-    // Fails with `failureText` when `holds` returns false.
-    Checks &require(std::function<bool()> holds, QString failureText);
-    // A check that finds its own failure text, or none when it passes.
-    Checks &add(Check check);
-
-    std::optional<QString> firstFailure() const;
-
-private:
-    QList<Check> _checks;
-};
 
 // A read-only field that opens a picker: `tapped` runs on a click in it, and on Enter or Space
 // while it has the focus; the field shows the hand cursor.

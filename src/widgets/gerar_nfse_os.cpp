@@ -11,6 +11,7 @@
 #include "services/http_services.h"
 #include "widgets/date_picker.h"
 #include "widgets/form_kit.h"
+#include "widgets/plain_controls.h"
 #include "widgets/icons.h"
 #include "widgets/masked_input.h"
 #include "widgets/modais.h"

@@ -10,7 +10,7 @@
 #include "services/http_services.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/date_picker.h"
-#include "widgets/form_kit.h"
+#include "widgets/plain_controls.h"
 #include "widgets/icons.h"
 #include "widgets/modais.h"
 #include "widgets/modal_ticket_nfce.h"

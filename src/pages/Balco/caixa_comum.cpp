@@ -3,7 +3,7 @@
 #include "core/money.h"
 #include "providers/balco_controller.h"
 #include "providers/device_utils.h"
-#include "widgets/form_kit.h"
+#include "widgets/plain_controls.h"
 
 #include <QApplication>
 #include <QBoxLayout>

@@ -5,6 +5,7 @@
 #include "pages/form_save.h"
 #include "services/error_guard.h"
 #include "widgets/buscar_produto_modal.h"
+#include "widgets/form_checks.h"
 #include "widgets/form_kit.h"
 #include "widgets/icons.h"
 #include "widgets/modais.h"

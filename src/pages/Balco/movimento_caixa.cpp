@@ -5,6 +5,7 @@
 #include "providers/balco_controller.h"
 #include "services/error_guard.h"
 #include "widgets/form_kit.h"
+#include "widgets/plain_controls.h"
 #include "widgets/icons.h"
 #include "widgets/modais.h"
 #include "widgets/modal_dialog.h"

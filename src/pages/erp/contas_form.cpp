@@ -7,7 +7,9 @@
 #include "services/error_guard.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/date_picker.h"
+#include "widgets/form_checks.h"
 #include "widgets/form_kit.h"
+#include "widgets/plain_controls.h"
 #include "widgets/icons.h"
 #include "widgets/modais.h"
 

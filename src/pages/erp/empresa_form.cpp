@@ -3,7 +3,6 @@
 #include "pages/erp/empresa_form_parts.h"
 #include "services/error_guard.h"
 #include "widgets/definir_impressora_padrao.h"
-#include "widgets/form_kit.h"
 #include "widgets/icons.h"
 #include "widgets/masked_input.h"
 

@@ -9,7 +9,7 @@
 #include "pages/form_save.h"
 #include "services/api_query.h"
 #include "services/http_services.h"
-#include "widgets/form_kit.h"
+#include "widgets/form_checks.h"
 #include "widgets/icons.h"
 #include "widgets/modais.h"
 

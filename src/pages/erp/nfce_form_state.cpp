@@ -4,7 +4,7 @@
 #include "core/money.h"
 #include "core/origem_documento.h"
 #include "models/json_write.h"
-#include "widgets/form_kit.h"
+#include "widgets/form_checks.h"
 
 #include <algorithm>
 

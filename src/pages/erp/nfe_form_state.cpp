@@ -6,7 +6,7 @@
 #include "core/origem_documento.h"
 #include "pages/erp/nfe_textos.h"
 #include "services/api_query.h"
-#include "widgets/form_kit.h"
+#include "widgets/form_checks.h"
 
 #include <QRegularExpression>
 

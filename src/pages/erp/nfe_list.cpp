@@ -13,7 +13,7 @@
 #include "services/http_services.h"
 #include "widgets/cartas_correcao_nfe_list.h"
 #include "widgets/filter_bar.h"
-#include "widgets/form_kit.h"
+#include "widgets/plain_controls.h"
 #include "widgets/icons.h"
 #include "widgets/inutilizar_nfe_modal.h"
 #include "widgets/modais.h"

@@ -2,7 +2,7 @@
 
 #include "core/centavos.h"
 #include "services/api_query.h"
-#include "widgets/form_kit.h"
+#include "widgets/form_checks.h"
 
 #include <cmath>
 

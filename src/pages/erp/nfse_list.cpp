@@ -12,7 +12,7 @@
 #include "services/file_output.h"
 #include "services/http_services.h"
 #include "widgets/filter_bar.h"
-#include "widgets/form_kit.h"
+#include "widgets/plain_controls.h"
 #include "widgets/icons.h"
 #include "widgets/modais.h"
 #include "widgets/modal_ticket_nfce.h"

@@ -4,6 +4,7 @@
 // share them).
 
 #include "widgets/form_kit.h"
+#include "widgets/plain_controls.h"
 #include "widgets/modal_dialog.h"
 
 #include <QComboBox>

@@ -16,7 +16,7 @@
 #include "widgets/cadastrar_servico_modal.h"
 #include "widgets/date_picker.h"
 #include "widgets/filter_bar.h"
-#include "widgets/form_kit.h"
+#include "widgets/plain_controls.h"
 #include "widgets/gerar_nfse_os.h"
 #include "widgets/icons.h"
 #include "widgets/media_gallery_modal.h"

@@ -6,7 +6,7 @@
 #include "services/api_query.h"
 #include "services/error_guard.h"
 #include "services/http_services.h"
-#include "widgets/form_kit.h"
+#include "widgets/plain_controls.h"
 #include "widgets/filter_bar.h"
 #include "widgets/icons.h"
 #include "widgets/masked_input.h"

@@ -10,7 +10,9 @@
 #include "pages/form_save.h"
 #include "services/api_query.h"
 #include "widgets/combos_impostos.h"
+#include "widgets/form_checks.h"
 #include "widgets/form_kit.h"
+#include "widgets/plain_controls.h"
 #include "widgets/icons.h"
 
 #include <QComboBox>
