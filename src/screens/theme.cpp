@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QImageReader>
+#include <QResource>
 
 namespace Theme {
 
@@ -90,9 +91,36 @@ const QImage &logoImage()
     return image;
 }
 
+constexpr int kCardLogoSize = 96;
+
+QImage scaledCardLogo()
+{
+    return logoImage().scaled(kCardLogoSize, kCardLogoSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+// The card's logo ships already scaled: the pixels of scaledCardLogo(), row after row of
+// premultiplied ARGB words in the byte order of x86 and ARM (little-endian), kept uncompressed in
+// the resources. The login screen then shows it straight from the library's read-only pages: no
+// PNG to decode, no full-size picture and no scaled copy in fresh memory before the first frame.
+// Should the stored pixels not fit (another size, a big-endian machine), the picture is scaled
+// as it always was.
+QImage storedCardLogo()
+{
+    constexpr qsizetype bytesPerLine = kCardLogoSize * 4;
+    const QResource stored(QStringLiteral(":/images/logo_tarvico_96.argb32"));
+    if (Q_BYTE_ORDER != Q_LITTLE_ENDIAN || !stored.isValid() || stored.compressionAlgorithm() != QResource::NoCompression
+        || stored.size() != bytesPerLine * kCardLogoSize || reinterpret_cast<quintptr>(stored.data()) % alignof(quint32))
+        return {};
+    // The resource's bytes live as long as the library; the image only reads them.
+    return QImage(stored.data(), kCardLogoSize, kCardLogoSize, bytesPerLine, QImage::Format_ARGB32_Premultiplied);
+}
+
 const QImage &cardLogoImage()
 {
-    static const QImage image = logoImage().scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    static const QImage image = [] {
+        QImage stored = storedCardLogo();
+        return stored.isNull() ? scaledCardLogo() : stored;
+    }();
     return image;
 }
 

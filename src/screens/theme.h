@@ -19,7 +19,7 @@ void apply(ThemeMode mode);
 QPixmap logo();
 // The logo scaled down smoothly to the 96 px of the login card.
 QPixmap cardLogo();
-// Decodes the logo and scales the card's ahead of the first screen, e.g. while the fonts load.
+// Readies the card's logo ahead of the first screen, e.g. while the fonts load.
 void loadLogos();
 
 } // namespace Theme
