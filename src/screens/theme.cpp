@@ -103,7 +103,8 @@ QImage scaledCardLogo()
 // the resources. The login screen then shows it straight from the library's read-only pages: no
 // PNG to decode, no full-size picture and no scaled copy in fresh memory before the first frame.
 // Should the stored pixels not fit (another size, a big-endian machine), the picture is scaled
-// as it always was.
+// as it always was. When the PNG changes, the file is remade from scaledCardLogo(): its
+// constBits(), 96 rows of 384 bytes (the login screen's test compares the two).
 QImage storedCardLogo()
 {
     constexpr qsizetype bytesPerLine = kCardLogoSize * 4;
