@@ -60,22 +60,6 @@ Value::Kind Value::jsonKind() const noexcept
     }
 }
 
-bool Value::boolean() const noexcept { return _json ? _json->get<bool>() : tapeKind(word(_at)) == 't'; }
-
-qint64 Value::int64() const noexcept
-{
-    if (_json)
-        return _json->get<qint64>();
-    return qint64(word(_at + 1));
-}
-
-std::uint64_t Value::uint64() const noexcept
-{
-    if (_json)
-        return _json->get<std::uint64_t>();
-    return word(_at + 1);
-}
-
 double Value::number() const noexcept
 {
     if (_json)
@@ -90,13 +74,6 @@ double Value::number() const noexcept
         return d;
     }
     }
-}
-
-std::string_view Value::text() const noexcept
-{
-    if (_json)
-        return _json->get_ref<const std::string &>();
-    return tapeText(_tape->words, _tape->strings, _at);
 }
 
 Value::Tape::Tape() = default;
@@ -201,6 +178,23 @@ inline bool keyIs(const std::uint64_t *words, const std::uint8_t *strings, std::
     return sameKey(tapeText(words, strings, k), key);
 }
 
+// Two keys in the Document's texts. simdjson pads its text buffer, so at least eight bytes
+// can be read where any text of it starts: a short key is compared in one word.
+inline bool sameTapeKey(std::string_view a, std::string_view b)
+{
+    const std::size_t n = a.size();
+    if (n != b.size())
+        return false;
+    if (n <= 8 && std::endian::native == std::endian::little) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a.data(), 8);
+        std::memcpy(&y, b.data(), 8);
+        const std::uint64_t mask = n ? ~std::uint64_t(0) >> (64 - 8 * n) : 0;
+        return ((x ^ y) & mask) == 0;
+    }
+    return sameBytes(a.data(), b.data(), n);
+}
+
 // The object's keys as a shape of their own, and where they lie.
 void takeShape(Shape &shape, ObjectKeys &object, const std::uint64_t *words, const std::uint8_t *strings,
                std::uint32_t at)
@@ -249,7 +243,7 @@ bool hasShape(const Shape &shape, ObjectKeys &object, const std::uint64_t *words
     const std::uint32_t last = std::uint32_t(words[at]) - 1;
     std::size_t i = 0;
     for (std::uint32_t k = at + 1; k < last; k = tapeAfter(words, k + 1), ++i) {
-        if (i == n || !keyIs(words, strings, k, keys[i]))
+        if (i == n || !sameTapeKey(tapeText(words, strings, k), keys[i]))
             return false;
         out[i] = k;
     }

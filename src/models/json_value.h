@@ -151,26 +151,11 @@ public:
         return *this;
     }
 
-    Kind kind() const noexcept
-    {
-        if (_json)
-            return jsonKind();
-        switch (char(word(_at) >> 56)) {
-        case 't':
-        case 'f': return Kind::Bool;
-        case 'l': return Kind::Int;
-        case 'u': return Kind::UInt;
-        case 'd': return Kind::Real;
-        case '"': return Kind::Text;
-        case '[': return Kind::Array;
-        case '{': return Kind::Object;
-        default: return Kind::Null;
-        }
-    }
+    inline Kind kind() const noexcept;
     bool isNull() const noexcept { return kind() == Kind::Null; }
-    bool isObject() const noexcept { return kind() == Kind::Object; }
-    bool isArray() const noexcept { return kind() == Kind::Array; }
-    bool isText() const noexcept { return kind() == Kind::Text; }
+    bool isObject() const noexcept { return _json ? _json->is_object() : tapeByte() == '{'; }
+    bool isArray() const noexcept { return _json ? _json->is_array() : tapeByte() == '['; }
+    bool isText() const noexcept { return _json ? _json->is_string() : tapeByte() == '"'; }
     bool isNumber() const noexcept
     {
         const Kind k = kind();
@@ -178,11 +163,19 @@ public:
     }
 
     // The scalar itself; the kind must be the one asked for.
-    bool boolean() const noexcept;
-    qint64 int64() const noexcept;
-    std::uint64_t uint64() const noexcept;
+    bool boolean() const noexcept { return _json ? _json->get<bool>() : tapeByte() == 't'; }
+    qint64 int64() const noexcept { return _json ? _json->get<qint64>() : qint64(word(_at + 1)); }
+    std::uint64_t uint64() const noexcept { return _json ? _json->get<std::uint64_t>() : word(_at + 1); }
     double number() const noexcept; // any number kind, as a real
-    std::string_view text() const noexcept;
+    std::string_view text() const noexcept
+    {
+        if (_json)
+            return _json->get_ref<const std::string &>();
+        const std::uint8_t *p = _tape->strings + (word(_at) & ((std::uint64_t(1) << 56) - 1));
+        std::uint32_t size;
+        std::memcpy(&size, p, sizeof size);
+        return {reinterpret_cast<const char *>(p + sizeof size), size};
+    }
 
     // An object's key: absent gives none (a present null gives a null Value). A key written
     // twice in one object reads as its last value, as nlohmann keeps it.
@@ -216,6 +209,8 @@ private:
     };
     Value(const Tape *tape, std::uint32_t at) noexcept : _tape(tape), _at(at) {}
     std::uint64_t word(std::uint32_t i) const noexcept { return _tape->words[i]; }
+    // A tape word's top byte gives its kind.
+    std::uint8_t tapeByte() const noexcept { return std::uint8_t(word(_at) >> 56); }
     Kind jsonKind() const noexcept;
     std::uint32_t after(std::uint32_t i) const noexcept;
     // A question that the shape's answers do not give.
@@ -230,6 +225,29 @@ private:
     // Objects: the scratch's keys of this object, when last asked on this thread.
     mutable detail::ObjectKeys *_keys = nullptr;
 };
+
+namespace detail {
+
+// The kind of a tape word, by its top byte.
+struct TapeKinds
+{
+    Value::Kind kinds[256] = {};
+    constexpr TapeKinds()
+    {
+        kinds[std::uint8_t('t')] = kinds[std::uint8_t('f')] = Value::Kind::Bool;
+        kinds[std::uint8_t('l')] = Value::Kind::Int;
+        kinds[std::uint8_t('u')] = Value::Kind::UInt;
+        kinds[std::uint8_t('d')] = Value::Kind::Real;
+        kinds[std::uint8_t('"')] = Value::Kind::Text;
+        kinds[std::uint8_t('[')] = Value::Kind::Array;
+        kinds[std::uint8_t('{')] = Value::Kind::Object;
+    }
+};
+inline constexpr TapeKinds tapeKinds;
+
+} // namespace detail
+
+inline Value::Kind Value::kind() const noexcept { return _json ? jsonKind() : detail::tapeKinds.kinds[tapeByte()]; }
 
 inline bool Value::find(Key key, Value &out) const
 {
