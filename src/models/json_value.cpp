@@ -152,9 +152,6 @@ namespace {
 using detail::ObjectKeys;
 using detail::Shape;
 
-// A reader that asks one object again and again keeps no more answers than this.
-constexpr std::uint32_t maxAnswers = 4096;
-
 inline bool sameBytes(const char *a, const char *b, std::size_t n)
 {
     if (n >= 8 && n <= 16) {
@@ -178,21 +175,47 @@ inline bool keyIs(const std::uint64_t *words, const std::uint8_t *strings, std::
     return sameKey(tapeText(words, strings, k), key);
 }
 
-// Two keys in the Document's texts. simdjson pads its text buffer, so at least eight bytes
-// can be read where any text of it starts: a short key is compared in one word.
-inline bool sameTapeKey(std::string_view a, std::string_view b)
+// simdjson pads its text buffer: where any of its texts starts (at its length), at least
+// sixteen bytes can be read.
+Shape::Text textOf(std::string_view key)
 {
-    const std::size_t n = a.size();
-    if (n != b.size())
-        return false;
-    if (n <= 8 && std::endian::native == std::endian::little) {
-        std::uint64_t x, y;
-        std::memcpy(&x, a.data(), 8);
-        std::memcpy(&y, b.data(), 8);
-        const std::uint64_t mask = n ? ~std::uint64_t(0) >> (64 - 8 * n) : 0;
-        return ((x ^ y) & mask) == 0;
+    const auto *p = reinterpret_cast<const std::uint8_t *>(key.data()) - sizeof(std::uint32_t);
+    Shape::Text t;
+    std::memcpy(t.head, p, sizeof t.head);
+    const std::size_t bytes = sizeof(std::uint32_t) + std::min<std::size_t>(key.size(), 12);
+    const auto low = [](std::size_t n) { return n >= 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * n)) - 1; };
+    t.mask[0] = low(bytes);
+    t.mask[1] = bytes > 8 ? low(bytes - 8) : 0;
+    t.head[0] &= t.mask[0];
+    t.head[1] &= t.mask[1];
+    t.tail = 0;
+    if (key.size() > 12)
+        std::memcpy(&t.tail, key.data() + key.size() - 8, 8);
+    return t;
+}
+
+// Whether the text at p (its length, then its bytes) is key, whose words are t.
+inline bool isKeyAt(const std::uint8_t *p, std::string_view key, const Shape::Text &t)
+{
+    if constexpr (std::endian::native != std::endian::little) {
+        std::uint32_t size;
+        std::memcpy(&size, p, sizeof size);
+        return sameKey({reinterpret_cast<const char *>(p + sizeof size), size}, key);
     }
-    return sameBytes(a.data(), b.data(), n);
+    std::uint64_t w[2];
+    std::memcpy(w, p, sizeof w);
+    if ((((w[0] ^ t.head[0]) & t.mask[0]) | ((w[1] ^ t.head[1]) & t.mask[1])) != 0)
+        return false; // the lengths are the same from here on
+    const std::size_t n = key.size();
+    if (n <= 12)
+        return true;
+    const std::uint8_t *bytes = p + sizeof(std::uint32_t);
+    if (n <= 20) {
+        std::uint64_t tail;
+        std::memcpy(&tail, bytes + n - 8, 8);
+        return tail == t.tail;
+    }
+    return std::memcmp(bytes + 12, key.data() + 12, n - 12) == 0;
 }
 
 // The object's keys as a shape of their own, and where they lie.
@@ -200,11 +223,15 @@ void takeShape(Shape &shape, ObjectKeys &object, const std::uint64_t *words, con
                std::uint32_t at)
 {
     shape.keys.clear();
-    shape.answers.clear();
+    shape.texts.clear();
+    if (!shape.answers)
+        shape.answers = std::make_unique<Shape::Answer[]>(Shape::maxAnswers);
+    std::fill_n(shape.answers.get(), Shape::maxAnswers, Shape::Answer{nullptr, Shape::absent});
     object.words.clear();
     const std::uint32_t last = std::uint32_t(words[at]) - 1; // the end word
     for (std::uint32_t k = at + 1; k < last; k = tapeAfter(words, k + 1)) {
         shape.keys.push_back(tapeText(words, strings, k));
+        shape.texts.push_back(textOf(shape.keys.back()));
         object.words.push_back(k);
     }
     std::size_t size = 16;
@@ -240,10 +267,11 @@ bool hasShape(const Shape &shape, ObjectKeys &object, const std::uint64_t *words
     object.words.resize(n);
     std::uint32_t *out = object.words.data();
     const std::string_view *keys = shape.keys.data();
+    const Shape::Text *texts = shape.texts.data();
     const std::uint32_t last = std::uint32_t(words[at]) - 1;
     std::size_t i = 0;
     for (std::uint32_t k = at + 1; k < last; k = tapeAfter(words, k + 1), ++i) {
-        if (i == n || !sameTapeKey(tapeText(words, strings, k), keys[i]))
+        if (i == n || !isKeyAt(strings + (words[k] & payloadMask), keys[i], texts[i]))
             return false;
         out[i] = k;
     }
@@ -324,6 +352,7 @@ detail::ObjectKeys *Value::objectKeys() const
     } catch (const std::bad_alloc &) {
         return nullptr;
     }
+    o.answers = o.shape->answers.get();
     o.at = _at;
     return &o;
 }
@@ -353,15 +382,8 @@ bool Value::findAsked(Key key, Value &out) const
     const std::uint32_t index = placeOf(shape, key);
     // The answer in its turn, for the next object of the shape.
     const std::uint32_t q = keys->asked++;
-    const Shape::Answer answer{key.literal() ? key.name() : nullptr, index};
-    if (q < shape.answers.size())
-        shape.answers[q] = answer;
-    else if (q == shape.answers.size() && q < maxAnswers) {
-        try {
-            shape.answers.push_back(answer);
-        } catch (const std::bad_alloc &) {
-        }
-    }
+    if (q < Shape::maxAnswers)
+        shape.answers[q] = {key.literal() ? key.name() : nullptr, index};
     if (index == Shape::absent)
         return false;
     out = Value(_tape, keys->words[index] + 1);

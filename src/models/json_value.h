@@ -114,9 +114,22 @@ struct Shape
         std::uint32_t index; // the key's place among the keys, or absent
     };
     std::vector<std::string_view> keys; // in the Document's texts
+    // Each key as the Document's text buffer holds it (its 32-bit length, then its bytes), in
+    // words, so that an object's key is checked against it at a stroke.
+    struct Text
+    {
+        std::uint64_t head[2]; // the length and the first 12 bytes
+        std::uint64_t mask[2];
+        std::uint64_t tail; // the last 8 bytes
+    };
+    std::vector<Text> texts;
     std::vector<std::uint64_t> table; // a key's hash above, its place + 1 below; 0 is empty
     std::uint32_t mask = 0;
-    std::vector<Answer> answers; // by question
+    // By question; a reader that asks more than this many of one object gets the rest from the
+    // table. They stay where they are for the shape's life: an object under reading points to
+    // them. An answer not given yet has no name.
+    static constexpr std::uint32_t maxAnswers = 256;
+    std::unique_ptr<Answer[]> answers;
 };
 
 // An object under reading: its shape, where each key lies, how many questions it was asked.
@@ -125,6 +138,7 @@ struct ObjectKeys
     std::uint32_t at = 0; // the object's word; 0: none yet
     std::uint32_t asked = 0;
     Shape *shape = nullptr;
+    const Shape::Answer *answers = nullptr; // the shape's
     std::vector<std::uint32_t> words; // the key word of each of the shape's keys
     Shape own; // its shape, when the Document keeps no more shapes
 };
@@ -254,10 +268,9 @@ inline bool Value::find(Key key, Value &out) const
     // The question that this object's shape was asked in this turn before.
     if (detail::ObjectKeys *keys = _keys; keys && keys->at == _at && key.literal()) {
         const std::uint32_t q = keys->asked;
-        const std::vector<detail::Shape::Answer> &answers = keys->shape->answers;
-        if (q < answers.size() && answers[q].name == key.name()) {
+        if (q < detail::Shape::maxAnswers && keys->answers[q].name == key.name()) {
             keys->asked = q + 1;
-            const std::uint32_t index = answers[q].index;
+            const std::uint32_t index = keys->answers[q].index;
             if (index == detail::Shape::absent)
                 return false;
             out = Value(_tape, keys->words[index] + 1);
