@@ -46,6 +46,8 @@ private Q_SLOTS:
     void keysAlike_data();
     void keysAlike();
     void keyWrittenTwiceReadsAsTheLast();
+    void recordsOfAList_data();
+    void recordsOfAList();
     void nestedObjectsBetweenAParentsKeys();
     void readOnAnotherThread();
     void textsWithinAReply();
@@ -387,6 +389,67 @@ void JsonReadTest::keysAlike()
         }
         for (const QString &key : absent)
             QVERIFY2(!o.find(key.toStdString().c_str()), qPrintable(QStringLiteral("%1: %2").arg(how, key)));
+    });
+}
+
+// The records of a list are read from what the reading learnt of the records before them (the
+// keys they share, the answers to the reader's questions): records that only look alike, that
+// are asked other questions, or a key whose text changes under the same pointer, still read as
+// nlohmann reads them.
+void JsonReadTest::recordsOfAList_data()
+{
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<QString>("read"); // by record, the keys found
+    QTest::newRow("alike, a byte apart") << R"([{"ab":1,"x":2},{"ac":3,"x":4},{"ab":5,"x":6},{"ab":7,"y":8}])"
+                                         << "x=2 ab=1 r=2|x=4 ac=3|x=6 ab=5 r=6|y=8 ab=7 r=8";
+    QTest::newRow("long keys apart in the head, the middle, the tail")
+        << R"([{"abcdefghijklmnopqrstuvw1":1},{"abcdefghijklmnopqrstuvw2":2},{"abcdefghijklmnoXqrstuvw1":3},)"
+           R"({"abcdefghijkXmnopqrstuvw1":4},{"abcdefgh_1_ijklmnop":5},{"abcdefgh_2_ijklmnop":6},{"abcdefgh_1_ijklmnop":7}])"
+        << "M=1|-|-|-|L=5|-|L=7";
+    QTest::newRow("asked in another order by record")
+        << R"([{"kind":1,"x":1,"y":2},{"kind":2,"x":3,"y":4},{"kind":1,"x":5,"y":6},{"kind":2,"y":8,"x":7}])"
+        << "x=1 y=2 r=1|y=4 x=3 r=4|x=5 y=6 r=5|y=8 x=7 r=8";
+    QString many = QStringLiteral("[");
+    QStringList read;
+    for (int i = 0; i < 70; ++i) { // more shapes than a reply keeps
+        many += QStringLiteral("%1{\"pad%2\":0,\"x\":%2}").arg(i ? "," : "").arg(i);
+        read << QStringLiteral("x=%1").arg(i) + (i % 2 ? QString() : QStringLiteral(" r=%1").arg(i));
+    }
+    QTest::newRow("a shape for each record") << many + "]" << read.join('|');
+}
+
+void JsonReadTest::recordsOfAList()
+{
+    QFETCH(QString, json);
+    QFETCH(QString, read);
+    onBoth(json, [&](const Value &list, const char *how) {
+        int index = 0;
+        char buffer[2] = {};
+        const auto reader = [&](const Value &o) {
+            QStringList found;
+            const auto ask = [&](const char *name, std::optional<int> v) {
+                if (v)
+                    found << QStringLiteral("%1=%2").arg(name).arg(*v);
+            };
+            if (optInt(o, "kind") == 2) {
+                ask("y", optInt(o, "y"));
+                ask("x", optInt(o, "x"));
+            } else {
+                ask("x", optInt(o, "x"));
+                ask("y", optInt(o, "y"));
+            }
+            ask("ab", optInt(o, "ab"));
+            ask("ac", optInt(o, "ac"));
+            ask("L", optInt(o, "abcdefgh_1_ijklmnop"));
+            ask("M", optInt(o, "abcdefghijklmnopqrstuvw1"));
+            // One buffer, written over from record to record.
+            buffer[0] = index++ % 2 ? 'y' : 'x';
+            const char *name = buffer;
+            ask("r", optInt(o, name));
+            return found.isEmpty() ? QStringLiteral("-") : found.join(' ');
+        };
+        const QString got = readList<QString>(list, "registros", reader).join('|');
+        QVERIFY2(got == read, qPrintable(QStringLiteral("%1: %2").arg(how, got)));
     });
 }
 

@@ -197,8 +197,8 @@ std::optional<bool> optBool(const Value &o, Key key)
 
 void dropText(const Value &o, Key key)
 {
-    if (Value v = o; presentInto(o, key, v))
-        (void)asTextView(v, key);
+    if (Value v = o; presentInto(o, key, v) && !v.isText())
+        fail(key, "texto");
 }
 void dropInt(const Value &o, Key key) { (void)optInt64(o, key); }
 void dropReal(const Value &o, Key key)

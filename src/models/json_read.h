@@ -136,6 +136,19 @@ T reqRecord(const Node &o, Key key, Reader &&reader)
     return reader(reqObject(o, key));
 }
 
+namespace detail {
+// A record as its reader makes it, for a list to construct in its own place: the list's
+// emplaceBack turns it into the record, which the reader then builds where it stays, instead
+// of building it aside and moving it in.
+template<class T, class Reader, class Element>
+struct ReadInPlace
+{
+    Reader &reader;
+    const Element &element;
+    operator T() const { return reader(element); } // NOLINT: converts on purpose
+};
+} // namespace detail
+
 // Lists of objects, read element by element in order; one bad element fails the read. A
 // nlohmann list hands its readers nlohmann elements, a Value list hands them Values.
 template<class T, class Reader>
@@ -148,7 +161,7 @@ QList<T> readList(const Json &list, Key key, Reader &&reader)
     for (const auto &element : list) {
         if (!element.is_object())
             detail::failList(key, true);
-        out.append(reader(element));
+        out.emplaceBack(detail::ReadInPlace<T, Reader, Json>{reader, element});
     }
     return out;
 }
@@ -165,7 +178,7 @@ QList<T> readList(const Value &list, Key key, Reader &&reader)
     for (const Value element : list) {
         if (!element.isObject())
             detail::failList(key, true);
-        out.append(reader(element));
+        out.emplaceBack(detail::ReadInPlace<T, Reader, Value>{reader, element});
     }
     return out;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 // What the reading of one Document learns as it goes, kept with the Document for the thread
-// that parsed it (Value::scratch): tables of its objects' keys (json_value.cpp), and the texts
+// that parsed it (Value::scratch): the shapes of its objects' keys (json_value.h), and the texts
 // and local times that its records share (json_read.cpp). It goes with the Document.
+
+#include "models/json_value.h"
 
 #include <QDateTime>
 #include <QString>
@@ -12,15 +14,6 @@
 #include <vector>
 
 namespace JsonRead::detail {
-
-// The keys of one object: an entry holds a key's hash above and the index of its key word
-// below; 0 is an empty entry.
-struct KeyTable
-{
-    std::uint32_t at = 0; // the object's word; 0: none yet
-    std::uint32_t mask = 0;
-    std::vector<std::uint64_t> entries;
-};
 
 // Short texts already made into QStrings, two for each of a few hundred sets.
 struct SharedTexts
@@ -52,9 +45,13 @@ struct LocalTimes
 
 struct ReadScratch
 {
-    static constexpr std::uint32_t keptTables = 8; // a record and those nested in it
-    KeyTable tables[keptTables];
-    std::uint32_t nextTable = 0;
+    static constexpr std::uint32_t keptObjects = 8; // a record and those nested in it
+    ObjectKeys objects[keptObjects];
+    std::uint32_t nextObject = 0;
+    // The shapes met so far: a list's records have one, or a few. A reply of ever new shapes
+    // stops sharing them here, and each object then keeps its own.
+    static constexpr std::size_t keptShapes = 64;
+    std::vector<std::unique_ptr<Shape>> shapes;
     // Texts are shared once a reply has this many: a small reply does without.
     static constexpr std::uint32_t textsBeforeSharing = 64;
     std::uint32_t texts = 0;

@@ -60,22 +60,6 @@ Value::Kind Value::jsonKind() const noexcept
     }
 }
 
-bool Value::boolean() const noexcept { return _json ? _json->get<bool>() : tapeKind(word(_at)) == 't'; }
-
-qint64 Value::int64() const noexcept
-{
-    if (_json)
-        return _json->get<qint64>();
-    return qint64(word(_at + 1));
-}
-
-std::uint64_t Value::uint64() const noexcept
-{
-    if (_json)
-        return _json->get<std::uint64_t>();
-    return word(_at + 1);
-}
-
 double Value::number() const noexcept
 {
     if (_json)
@@ -90,13 +74,6 @@ double Value::number() const noexcept
         return d;
     }
     }
-}
-
-std::string_view Value::text() const noexcept
-{
-    if (_json)
-        return _json->get_ref<const std::string &>();
-    return tapeText(_tape->words, _tape->strings, _at);
 }
 
 Value::Tape::Tape() = default;
@@ -162,12 +139,18 @@ Value::Iterator Value::end() const noexcept
 
 // ---------------------------------------------------------------------------------------
 // Keys. A reader asks an object for every key it knows, and most records have only some of
-// them, in an order of the server's choosing. So each object asked gets a hash table of its
-// keys, built in one pass over them, and every question then costs a probe or two, whether
-// the key is there or not and whatever the order. The tables are kept in the Document's
-// scratch, a few at a time: enough for a record and the records nested in it.
+// them, in an order of the server's choosing. The records of a list share their keys, though:
+// each object asked is checked in one pass against the shapes met before (its keys, in
+// order), and answers from its shape (json_value.h); a new shape gets a hash table of its
+// keys, so that a question that the shape was not asked before in its turn costs a probe or
+// two, whether the key is there or not and whatever the order. The objects under reading are
+// kept in the Document's scratch, a few at a time: enough for a record and the records nested
+// in it.
 
 namespace {
+
+using detail::ObjectKeys;
+using detail::Shape;
 
 inline bool sameBytes(const char *a, const char *b, std::size_t n)
 {
@@ -182,47 +165,143 @@ inline bool sameBytes(const char *a, const char *b, std::size_t n)
     return std::memcmp(a, b, n) == 0;
 }
 
-inline bool keyIs(const std::uint64_t *words, const std::uint8_t *strings, std::uint32_t k, std::string_view key)
+inline bool sameKey(std::string_view a, std::string_view b)
 {
-    const std::string_view name = tapeText(words, strings, k);
-    return name.size() == key.size() && sameBytes(name.data(), key.data(), key.size());
+    return a.size() == b.size() && sameBytes(a.data(), b.data(), a.size());
 }
 
-[[gnu::noinline]] void build(detail::KeyTable &t, const std::uint64_t *words, const std::uint8_t *strings,
-                             std::uint32_t at)
+inline bool keyIs(const std::uint64_t *words, const std::uint8_t *strings, std::uint32_t k, std::string_view key)
 {
+    return sameKey(tapeText(words, strings, k), key);
+}
+
+// simdjson pads its text buffer: where any of its texts starts (at its length), at least
+// sixteen bytes can be read.
+Shape::Text textOf(std::string_view key)
+{
+    const auto *p = reinterpret_cast<const std::uint8_t *>(key.data()) - sizeof(std::uint32_t);
+    Shape::Text t;
+    std::memcpy(t.head, p, sizeof t.head);
+    const std::size_t bytes = sizeof(std::uint32_t) + std::min<std::size_t>(key.size(), 12);
+    const auto low = [](std::size_t n) { return n >= 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * n)) - 1; };
+    t.mask[0] = low(bytes);
+    t.mask[1] = bytes > 8 ? low(bytes - 8) : 0;
+    t.head[0] &= t.mask[0];
+    t.head[1] &= t.mask[1];
+    t.tail = 0;
+    if (key.size() > 12)
+        std::memcpy(&t.tail, key.data() + key.size() - 8, 8);
+    return t;
+}
+
+// Whether the text at p (its length, then its bytes) is key, whose words are t.
+inline bool isKeyAt(const std::uint8_t *p, std::string_view key, const Shape::Text &t)
+{
+    if constexpr (std::endian::native != std::endian::little) {
+        std::uint32_t size;
+        std::memcpy(&size, p, sizeof size);
+        return sameKey({reinterpret_cast<const char *>(p + sizeof size), size}, key);
+    }
+    std::uint64_t w[2];
+    std::memcpy(w, p, sizeof w);
+    if ((((w[0] ^ t.head[0]) & t.mask[0]) | ((w[1] ^ t.head[1]) & t.mask[1])) != 0)
+        return false; // the lengths are the same from here on
+    const std::size_t n = key.size();
+    if (n <= 12)
+        return true;
+    const std::uint8_t *bytes = p + sizeof(std::uint32_t);
+    if (n <= 20) {
+        std::uint64_t tail;
+        std::memcpy(&tail, bytes + n - 8, 8);
+        return tail == t.tail;
+    }
+    return std::memcmp(bytes + 12, key.data() + 12, n - 12) == 0;
+}
+
+// The object's keys as a shape of their own, and where they lie.
+void takeShape(Shape &shape, ObjectKeys &object, const std::uint64_t *words, const std::uint8_t *strings,
+               std::uint32_t at)
+{
+    shape.keys.clear();
+    shape.texts.clear();
+    if (!shape.answers)
+        shape.answers = std::make_unique<Shape::Answer[]>(Shape::maxAnswers);
+    std::fill_n(shape.answers.get(), Shape::maxAnswers, Shape::Answer{nullptr, Shape::absent});
+    object.words.clear();
     const std::uint32_t last = std::uint32_t(words[at]) - 1; // the end word
-    std::size_t keys = (words[at] >> 32) & 0xFFFFFF;
-    if (keys == 0xFFFFFF) { // the count saturates: count them
-        keys = 0;
-        for (std::uint32_t k = at + 1; k < last; k = tapeAfter(words, k + 1))
-            ++keys;
+    for (std::uint32_t k = at + 1; k < last; k = tapeAfter(words, k + 1)) {
+        shape.keys.push_back(tapeText(words, strings, k));
+        shape.texts.push_back(textOf(shape.keys.back()));
+        object.words.push_back(k);
     }
     std::size_t size = 16;
-    while (size < 2 * keys)
+    while (size < 2 * shape.keys.size())
         size *= 2;
-    t.at = 0; // until it is whole
-    t.entries.assign(size, 0);
-    t.mask = std::uint32_t(size - 1);
-    std::uint64_t *entries = t.entries.data();
-    for (std::uint32_t k = at + 1; k < last; k = tapeAfter(words, k + 1)) {
-        const std::string_view name = tapeText(words, strings, k);
+    shape.table.assign(size, 0);
+    shape.mask = std::uint32_t(size - 1);
+    std::uint64_t *entries = shape.table.data();
+    for (std::uint32_t index = 0; index < shape.keys.size(); ++index) {
+        const std::string_view name = shape.keys[index];
         const std::uint32_t hash = detail::keyHash(name.data(), name.size());
-        const std::uint64_t entry = (std::uint64_t(hash) << 32) | k;
-        for (std::uint32_t i = hash & t.mask;; i = (i + 1) & t.mask) {
+        const std::uint64_t entry = (std::uint64_t(hash) << 32) | (index + 1);
+        for (std::uint32_t i = hash & shape.mask;; i = (i + 1) & shape.mask) {
             std::uint64_t &e = entries[i];
             if (!e) {
                 e = entry;
                 break;
             }
             // A key written twice: the later one stands.
-            if (std::uint32_t(e >> 32) == hash && keyIs(words, strings, std::uint32_t(e), name)) {
+            if (std::uint32_t(e >> 32) == hash && sameKey(shape.keys[std::uint32_t(e) - 1], name)) {
                 e = entry;
                 break;
             }
         }
     }
-    t.at = at;
+}
+
+// Whether the object's keys are the shape's, in its order; if so, where they lie.
+bool hasShape(const Shape &shape, ObjectKeys &object, const std::uint64_t *words, const std::uint8_t *strings,
+              std::uint32_t at)
+{
+    const std::size_t n = shape.keys.size();
+    object.words.resize(n);
+    std::uint32_t *out = object.words.data();
+    const std::string_view *keys = shape.keys.data();
+    const Shape::Text *texts = shape.texts.data();
+    const std::uint32_t last = std::uint32_t(words[at]) - 1;
+    std::size_t i = 0;
+    for (std::uint32_t k = at + 1; k < last; k = tapeAfter(words, k + 1), ++i) {
+        if (i == n || !isKeyAt(strings + (words[k] & payloadMask), keys[i], texts[i]))
+            return false;
+        out[i] = k;
+    }
+    return i == n;
+}
+
+std::size_t keyCount(const std::uint64_t *words, std::uint32_t at)
+{
+    const std::size_t count = (words[at] >> 32) & 0xFFFFFF;
+    if (count < 0xFFFFFF)
+        return count;
+    std::size_t n = 0; // the count saturates: count them
+    for (std::uint32_t k = at + 1, last = std::uint32_t(words[at]) - 1; k < last; k = tapeAfter(words, k + 1))
+        ++n;
+    return n;
+}
+
+// The place of key among the shape's keys, or absent.
+inline std::uint32_t placeOf(const Shape &shape, Key key)
+{
+    const std::uint32_t hash = key.hash();
+    const std::string_view name(key.name(), key.size());
+    const std::uint64_t *entries = shape.table.data();
+    for (std::uint32_t i = hash & shape.mask;; i = (i + 1) & shape.mask) {
+        const std::uint64_t e = entries[i];
+        if (!e)
+            return Shape::absent;
+        if (std::uint32_t(e >> 32) == hash && sameKey(shape.keys[std::uint32_t(e) - 1], name))
+            return std::uint32_t(e) - 1;
+    }
 }
 
 } // namespace
@@ -240,63 +319,45 @@ std::uint32_t Value::scanTape(Key key) const noexcept
     return found;
 }
 
-const detail::KeyTable *Value::keyTable() const
+detail::ObjectKeys *Value::objectKeys() const
 {
     detail::ReadScratch *scratch = this->scratch();
     if (!scratch)
         return nullptr;
-    for (const detail::KeyTable &t : scratch->tables)
-        if (t.at == _at)
-            return &t;
-    detail::KeyTable &t = scratch->tables[scratch->nextTable++ % detail::ReadScratch::keptTables];
+    for (ObjectKeys &o : scratch->objects)
+        if (o.at == _at)
+            return &o;
+    ObjectKeys &o = scratch->objects[scratch->nextObject++ % detail::ReadScratch::keptObjects];
+    const std::uint64_t *words = _tape->words;
+    const std::uint8_t *strings = _tape->strings;
+    o.at = 0; // until it is whole
+    o.asked = 0;
+    o.shape = nullptr;
     try {
-        build(t, _tape->words, _tape->strings, _at);
+        const std::size_t count = keyCount(words, _at);
+        for (const std::unique_ptr<Shape> &shape : scratch->shapes)
+            if (shape->keys.size() == count && hasShape(*shape, o, words, strings, _at)) {
+                o.shape = shape.get();
+                break;
+            }
+        if (!o.shape) {
+            Shape *shape = &o.own;
+            if (scratch->shapes.size() < detail::ReadScratch::keptShapes) {
+                scratch->shapes.push_back(std::make_unique<Shape>());
+                shape = scratch->shapes.back().get();
+            }
+            takeShape(*shape, o, words, strings, _at);
+            o.shape = shape;
+        }
     } catch (const std::bad_alloc &) {
         return nullptr;
     }
-    return &t;
+    o.answers = o.shape->answers.get();
+    o.at = _at;
+    return &o;
 }
 
-namespace {
-
-// The index of the value under key in an object's table, 0 when absent.
-inline std::uint32_t probe(const detail::KeyTable &table, const std::uint64_t *words, const std::uint8_t *strings,
-                           Key key)
-{
-    const std::uint32_t hash = key.hash();
-    const std::string_view name(key.name(), key.size());
-    const std::uint64_t *entries = table.entries.data();
-    for (std::uint32_t i = hash & table.mask;; i = (i + 1) & table.mask) {
-        const std::uint64_t e = entries[i];
-        if (!e)
-            return 0;
-        if (std::uint32_t(e >> 32) == hash && keyIs(words, strings, std::uint32_t(e), name))
-            return std::uint32_t(e) + 1;
-    }
-}
-
-} // namespace
-
-// The first question to an object on this thread (or one whose table went to another object).
-std::uint32_t Value::findTape(Key key) const
-{
-    if (tapeKind(_tape->words[_at]) != '{')
-        return 0;
-    _table = keyTable();
-    if (!_table)
-        return scanTape(key);
-    return probe(*_table, _tape->words, _tape->strings, key);
-}
-
-std::optional<Value> Value::find(Key key) const
-{
-    Value out = *this;
-    if (find(key, out))
-        return out;
-    return std::nullopt;
-}
-
-bool Value::find(Key key, Value &out) const
+bool Value::findAsked(Key key, Value &out) const
 {
     if (_json) {
         const auto it = _json->find(key.name());
@@ -305,10 +366,27 @@ bool Value::find(Key key, Value &out) const
         out = Value(*it);
         return true;
     }
-    const std::uint32_t at = _table && _table->at == _at ? probe(*_table, _tape->words, _tape->strings, key) : findTape(key);
-    if (!at)
+    if (tapeKind(word(_at)) != '{')
         return false;
-    out = Value(_tape, at);
+    if (!_keys || _keys->at != _at)
+        _keys = objectKeys();
+    ObjectKeys *keys = _keys;
+    if (!keys) {
+        const std::uint32_t at = scanTape(key);
+        if (!at)
+            return false;
+        out = Value(_tape, at);
+        return true;
+    }
+    Shape &shape = *keys->shape;
+    const std::uint32_t index = placeOf(shape, key);
+    // The answer in its turn, for the next object of the shape.
+    const std::uint32_t q = keys->asked++;
+    if (q < Shape::maxAnswers)
+        shape.answers[q] = {key.literal() ? key.name() : nullptr, index};
+    if (index == Shape::absent)
+        return false;
+    out = Value(_tape, keys->words[index] + 1);
     return true;
 }
 

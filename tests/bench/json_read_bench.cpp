@@ -1,9 +1,9 @@
 // Reading a large reply: the demo's products and people, repeated to a 5.3 MB reply, from
 // the bytes to the records, against simdjson's own parse and walk of the same bytes in the
 // same run. Each list is read twice: with its keys in the server's order (the fixture's own)
-// and with its keys sorted, the order that the reader's cursor does not expect. Run with
+// and with its keys sorted, an order that the reader's questions do not follow. Run with
 // `./dev bench`; one line per list and order at the end says whether the reader keeps within
-// readerBudget times simdjson's parse and walk.
+// readerBudget times simdjson's parse and walk, from rounds of the two run back to back.
 #include "models/json_read.h"
 #include "models/pessoas.h"
 #include "models/produto.h"
@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -191,6 +192,68 @@ TARVICO_LIST_BENCHES(products, Produto, Sorted, sorted)
 TARVICO_LIST_BENCHES(people, Pessoas, Server, server)
 TARVICO_LIST_BENCHES(people, Pessoas, Sorted, sorted)
 
+// The verdict's ratio: rounds of simdjson, reader, reader, simdjson back to back, so that each
+// round's two sides see the same machine, and the median of the rounds' ratios, so that a round
+// that a burst of load fell on does not decide. Each side runs once per turn, as in the table.
+constexpr int pairedRounds = 15;
+
+double msOf(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double timeSimdjson(simdjson::dom::parser &parser, const Reply &reply)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const auto root = parser.parse(reply.body.constData(), std::size_t(reply.body.size()));
+    if (root.error())
+        qFatal("simdjson refused the reply");
+    benchmark::DoNotOptimize(walk(root.value_unsafe()));
+    return msOf(std::chrono::steady_clock::now() - start);
+}
+
+template<class Record>
+double timeReader(const Reply &reply)
+{
+    QList<Record> records;
+    const auto start = std::chrono::steady_clock::now();
+    const ReplyContent::Reader read = [&](const JsonRead::Value &c) { records = readRecords<Record>(c); };
+    ReplyContent::read(reply.body, contentType, "Erro GET ", read);
+    benchmark::DoNotOptimize(records.constData());
+    const double ms = msOf(std::chrono::steady_clock::now() - start);
+    if (records.size() != reply.records)
+        qFatal("records lost");
+    return ms; // the records' end is not timed
+}
+
+struct Paired
+{
+    double ratio, readerMs, simdjsonMs; // medians
+};
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+template<class Record>
+Paired paired(const Reply &reply)
+{
+    simdjson::dom::parser parser;
+    (void)timeSimdjson(parser, reply); // warm: the parser's buffers, the reader's shared parser
+    (void)timeReader<Record>(reply);
+    std::vector<double> ratios, readers, bases;
+    for (int round = 0; round < pairedRounds; ++round) {
+        const double s1 = timeSimdjson(parser, reply);
+        const double r1 = timeReader<Record>(reply);
+        const double r2 = timeReader<Record>(reply);
+        const double s2 = timeSimdjson(parser, reply);
+        ratios.push_back((r1 + r2) / (s1 + s2));
+        readers.push_back((r1 + r2) / 2);
+        bases.push_back((s1 + s2) / 2);
+    }
+    return {median(ratios), median(readers), median(bases)};
+}
+
 // Keeps the times of the runs, so that the ratios can be printed after the table. With
 // repetitions (--benchmark_repetitions, interleaved with --benchmark_enable_random_interleaving)
 // the median of a benchmark's runs stands for it.
@@ -273,16 +336,16 @@ int main(int argc, char **argv)
             std::printf("%s, %s: nlohmann path %.2f ms, %.2fx simdjson's parse and walk\n", list.name, list.order,
                         *nlohmann, *nlohmann / *base);
     }
+    // The verdict, for the lists whose reader and simdjson benchmarks were chosen to run.
     for (const List &list : lists) {
         const std::string prefix = std::string(list.name) + "_" + list.tag + "_";
-        const auto base = reporter.median(prefix + "simdjson");
-        const auto read = reporter.median(prefix + "reader");
-        if (!base || !read)
+        if (!reporter.median(prefix + "simdjson") || !reporter.median(prefix + "reader"))
             continue;
-        const double ratio = *read / *base;
+        const bool ofProducts = std::strcmp(list.name, "products") == 0;
+        const Paired p = ofProducts ? paired<Produto>(list.reply) : paired<Pessoas>(list.reply);
         std::printf("%-8s %-18s (%.1f MB, %d records): reader %6.2f ms = %.2fx simdjson's parse and walk (%.2f ms): %s %gx\n",
-                    list.name, list.order, double(list.reply.body.size()) / (1024 * 1024), list.reply.records, *read,
-                    ratio, *base, ratio <= readerBudget ? "meets <=" : "SLOWER than", readerBudget);
+                    list.name, list.order, double(list.reply.body.size()) / (1024 * 1024), list.reply.records, p.readerMs,
+                    p.ratio, p.simdjsonMs, p.ratio <= readerBudget ? "meets <=" : "SLOWER than", readerBudget);
     }
     benchmark::Shutdown();
     return 0;
