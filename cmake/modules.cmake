@@ -8,7 +8,7 @@
 #   bluetooth      the LE printer transport, the classic serial channel       QtBluetooth
 #   svg            the line icons drawn from SVG text                         QtSvg
 #
-# Included from the top CMakeLists.txt after tarvico_core is defined.
+# Included from src/CMakeLists.txt after tarvico_core is defined.
 
 set(TARVICO_MODULE_SOURCES_spooler_cups src/modules/spooler_cups.cpp)
 set(TARVICO_MODULE_SOURCES_media_pdf src/modules/media_pdf.cpp)
@@ -41,7 +41,8 @@ target_link_libraries(tarvico_core PRIVATE ${CMAKE_DL_LIBS})
 # core's symbols it uses are those of the process that loads it, and so the core can depend on
 # its modules (every target that links the core gets them built).
 function(tarvico_module name)
-    add_library(tarvico_${name} MODULE ${TARVICO_MODULE_SOURCES_${name}})
+    list(TRANSFORM TARVICO_MODULE_SOURCES_${name} PREPEND ${CMAKE_SOURCE_DIR}/ OUTPUT_VARIABLE _sources)
+    add_library(tarvico_${name} MODULE ${_sources})
     target_include_directories(tarvico_${name} PRIVATE ${CMAKE_SOURCE_DIR}/src)
     target_compile_definitions(tarvico_${name} PRIVATE $<TARGET_PROPERTY:tarvico_core,INTERFACE_COMPILE_DEFINITIONS>)
     target_compile_options(tarvico_${name} PRIVATE ${TARVICO_WARNING_FLAGS})

@@ -4,7 +4,7 @@
 # unit, so that a change to a page recompiles that page alone. A source with options of its
 # own (the -O3 pixel loops) is left out of the units by CMake itself.
 #
-# Included from the top CMakeLists.txt after the core's sources are final (cmake/modules.cmake).
+# Included from src/CMakeLists.txt after the core's sources are final (cmake/modules.cmake).
 # Only where the units are compiled and tested: the Windows build keeps one source to a unit
 # (its own layers are compiled here only one by one, for their syntax).
 if(WIN32)

@@ -3,6 +3,7 @@
 #include "test_support.h"
 #include "widgets/form_checks.h"
 #include "widgets/form_kit.h"
+#include "widgets/labelled_field.h"
 #include "widgets/plain_controls.h"
 #include "widgets/modais.h"
 

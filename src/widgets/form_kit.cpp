@@ -1,5 +1,6 @@
 #include "widgets/form_checks.h"
 #include "widgets/form_kit.h"
+#include "widgets/labelled_field.h"
 #include "widgets/plain_controls.h"
 
 #include <QEvent>

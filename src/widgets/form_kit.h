@@ -1,9 +1,9 @@
 #pragma once
 
-// The pieces every form is made of: a labelled field, and a drop-down whose entries carry
-// values and are chosen by value. Styling stays with each form (its style sheet, heights,
-// spacing); the kit gives the behaviour every form must share. The plain labels and icon
-// buttons are in widgets/plain_controls.h, the ordered checks of a save in
+// The drop-downs every form is made of, whose entries carry values and are chosen by value.
+// Styling stays with each form (its style sheet, heights, spacing); the kit gives the behaviour
+// every form must share. The labelled field is in widgets/labelled_field.h, the plain labels and
+// icon buttons in widgets/plain_controls.h, the ordered checks of a save in
 // widgets/form_checks.h.
 
 #include <QComboBox>
@@ -16,26 +16,7 @@
 #include <functional>
 #include <optional>
 
-class QLabel;
-
 namespace FormKit {
-
-// An input with its visible label above it. The label becomes the input's accessible name
-// (screen readers and outside test drivers find the input by it) and the label's buddy is
-// the input. The caption's object name is "caption", for the forms' style sheets.
-class LabelledField : public QWidget
-{
-    Q_OBJECT
-public:
-    LabelledField(const QString &label, QWidget *input, QWidget *parent = nullptr, int spacing = 2);
-
-    QLabel *caption() const { return _caption; }
-    QWidget *input() const { return _input; }
-
-private:
-    QLabel *_caption = nullptr;
-    QWidget *_input = nullptr;
-};
 
 // One entry of a drop-down: the text it shows and the value it stands for.
 template<class V>

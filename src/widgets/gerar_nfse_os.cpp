@@ -10,7 +10,7 @@
 #include "services/error_guard.h"
 #include "services/http_services.h"
 #include "widgets/date_picker.h"
-#include "widgets/form_kit.h"
+#include "widgets/labelled_field.h"
 #include "widgets/plain_controls.h"
 #include "widgets/icons.h"
 #include "widgets/masked_input.h"

@@ -5,6 +5,7 @@
 #include "services/error_guard.h"
 #include "services/http_services.h"
 #include "widgets/form_kit.h"
+#include "widgets/labelled_field.h"
 #include "widgets/modais.h"
 #include "widgets/modal_dialog.h"
 

@@ -2,6 +2,7 @@
 
 #include "services/error_guard.h"
 #include "widgets/form_kit.h"
+#include "widgets/labelled_field.h"
 #include "widgets/plain_controls.h"
 #include "widgets/icons.h"
 #include "widgets/modais.h"

@@ -12,7 +12,7 @@
 #include "models/json_read.h"
 #include "widgets/app_bar.h"
 #include "widgets/definir_impressora_padrao.h"
-#include "widgets/form_kit.h"
+#include "widgets/labelled_field.h"
 #include "widgets/icons.h"
 #include "widgets/lista_abertura_fechamento.h"
 #include "widgets/masked_input.h"

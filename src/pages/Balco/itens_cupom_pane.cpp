@@ -6,7 +6,7 @@
 #include "services/error_guard.h"
 #include "widgets/buscar_produto_modal.h"
 #include "widgets/form_checks.h"
-#include "widgets/form_kit.h"
+#include "widgets/labelled_field.h"
 #include "widgets/icons.h"
 #include "widgets/modais.h"
 

@@ -4,7 +4,7 @@
 #include "pages/form_save.h"
 #include "providers/balco_controller.h"
 #include "services/error_guard.h"
-#include "widgets/form_kit.h"
+#include "widgets/labelled_field.h"
 #include "widgets/plain_controls.h"
 #include "widgets/icons.h"
 #include "widgets/modais.h"

@@ -9,7 +9,7 @@
 #include "services/http_services.h"
 #include "widgets/date_picker.h"
 #include "widgets/filter_bar.h"
-#include "widgets/form_kit.h"
+#include "widgets/labelled_field.h"
 #include "widgets/plain_controls.h"
 #include "widgets/icons.h"
 #include "widgets/modais.h"

@@ -3,7 +3,7 @@
 #include "pages/form_save.h"
 #include "providers/app_controller.h"
 #include "services/api_query.h"
-#include "widgets/form_kit.h"
+#include "widgets/labelled_field.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

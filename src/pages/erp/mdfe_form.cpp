@@ -8,6 +8,7 @@
 #include "widgets/bottom_sheet.h"
 #include "widgets/date_picker.h"
 #include "widgets/form_kit.h"
+#include "widgets/labelled_field.h"
 #include "widgets/plain_controls.h"
 #include "widgets/icons.h"
 #include "widgets/modais.h"

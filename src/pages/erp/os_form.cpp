@@ -13,6 +13,7 @@
 #include "widgets/adicionar_veiculo_modal.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/date_picker.h"
+#include "widgets/form_kit.h"
 #include "widgets/icons.h"
 #include "widgets/modais.h"
 #include "models/equipamento_os.h"

@@ -3,7 +3,7 @@
 // The small widgets the service-order form's sections are made of (its two source files
 // share them).
 
-#include "widgets/form_kit.h"
+#include "widgets/labelled_field.h"
 #include "widgets/plain_controls.h"
 #include "widgets/modal_dialog.h"
 

@@ -8,6 +8,7 @@
 #include "platform/image_picker.h"
 #include "services/error_guard.h"
 #include "widgets/buscar_produto_modal.h"
+#include "widgets/form_kit.h"
 #include "widgets/icons.h"
 #include "widgets/modais.h"
 #include "widgets/spinner.h"

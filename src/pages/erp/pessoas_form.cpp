@@ -11,6 +11,7 @@
 #include "widgets/date_picker.h"
 #include "widgets/form_checks.h"
 #include "widgets/form_kit.h"
+#include "widgets/labelled_field.h"
 #include "widgets/plain_controls.h"
 #include "widgets/icons.h"
 #include "widgets/masked_input.h"

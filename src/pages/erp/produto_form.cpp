@@ -12,6 +12,7 @@
 #include "widgets/combos_impostos.h"
 #include "widgets/form_checks.h"
 #include "widgets/form_kit.h"
+#include "widgets/labelled_field.h"
 #include "widgets/plain_controls.h"
 #include "widgets/icons.h"
 
