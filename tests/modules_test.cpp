@@ -2,9 +2,12 @@
 // gives the facility's own failure, never a crash; the real ones are found beside the core.
 #include "test_support.h"
 #include "core/app_error.h"
+#include "platform/connectivity.h"
 #include "platform/modules.h"
 #include "platform/pdf_raster.h"
 #include "platform/spooler.h"
+#include "services/http_services.h"
+#include "services/thermal_printer_service.h"
 #include "widgets/icons.h"
 
 #include <QFile>
@@ -21,6 +24,7 @@ private Q_SLOTS:
     void brokenModuleFailsAsThePdfRaster();
     void unknownTableIsRefused();
     void iconsAreDrawnByTheSvgModule();
+    void missingNetworkModuleFailsEachUse();
 };
 
 void ModulesTest::realModulesAreFoundBesideTheCore_data()
@@ -30,6 +34,7 @@ void ModulesTest::realModulesAreFoundBesideTheCore_data()
     QTest::newRow("pdf and video") << QByteArray("media_pdf");
     QTest::newRow("bluetooth") << QByteArray("bluetooth");
     QTest::newRow("svg icons") << QByteArray("svg");
+    QTest::newRow("network") << QByteArray("net");
 }
 
 void ModulesTest::realModulesAreFoundBesideTheCore()
@@ -97,6 +102,35 @@ void ModulesTest::iconsAreDrawnByTheSvgModule()
     Modules::setFolderForTesting(empty.path());
     QCOMPARE(inkedPixels(), 0); // without it: a transparent icon of the same size, no crash
     QCOMPARE(Icons::pixmap(Icons::home, Qt::black, 24).deviceIndependentSize(), QSizeF(24, 24));
+}
+
+void ModulesTest::missingNetworkModuleFailsEachUse()
+{
+    QTemporaryDir empty;
+    Modules::setFolderForTesting(empty.path());
+    const QString missing = QStringLiteral("o módulo net não está instalado (%1/libtarvico_net.so)").arg(empty.path());
+    // A request fails as a transfer does, with the reason for its text.
+    try {
+        TestSupport::await(HttpService().get(QStringLiteral("pessoas/Pessoas")));
+        QFAIL("a request went out without the network module");
+    } catch (const AppError &e) {
+        QCOMPARE(e.message(), missing);
+    }
+    // A loopback address can no longer be told from another: only https is accepted then.
+    QVERIFY(!HttpService::isAcceptableBaseUrl(QStringLiteral("http://127.0.0.1:8765")));
+    QVERIFY(HttpService::isAcceptableBaseUrl(QStringLiteral("https://api.exemplo.com.br")));
+    // The monitor cannot tell, and lets the pages try.
+    const auto monitor = makeConnectivity();
+    QCOMPARE(TestSupport::await(monitor->checkConnectivity()), ConnectivityReport{LinkKind::other});
+    // A network printer cannot be reached.
+    NetworkPrinterConnection printer(QStringLiteral("127.0.0.1"), 9100, std::chrono::milliseconds(200));
+    QVERIFY(!TestSupport::await(printer.connect()));
+    try {
+        TestSupport::await(printer.printTicket("x"));
+        QFAIL("printed without the network module");
+    } catch (const AppError &e) {
+        QCOMPARE(e.message(), QStringLiteral("Não foi possível conectar à impressora 127.0.0.1:9100."));
+    }
 }
 
 TARVICO_TEST_MAIN(ModulesTest)

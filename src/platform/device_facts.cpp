@@ -2,8 +2,7 @@
 
 #include "core/app_error.h"
 
-#include <QHostAddress>
-#include <QNetworkInterface>
+#include <QDebug>
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <QThread>
@@ -11,6 +10,8 @@
 #ifdef Q_OS_WIN
 #include "platform/device_facts_win.h"
 #else
+#include "platform/net.h"
+
 #include <pwd.h>
 #include <unistd.h>
 #endif
@@ -72,14 +73,10 @@ class UnixWifi : public WifiFactsSource
 public:
     std::optional<QString> ipAddress() override
     {
-        for (const auto &iface : QNetworkInterface::allInterfaces()) {
-            if (iface.type() != QNetworkInterface::Wifi || !iface.flags().testFlag(QNetworkInterface::IsUp)
-                || !iface.flags().testFlag(QNetworkInterface::IsRunning))
-                continue;
-            for (const auto &entry : iface.addressEntries())
-                if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol)
-                    return entry.ip().toString();
-        }
+        QString error;
+        if (const Net::Table *net = Net::find(&error))
+            return net->wifiIpv4Address();
+        qDebug().noquote() << QStringLiteral("Endereço da rede Wi-Fi: ") + error;
         return std::nullopt;
     }
     // The access point's address is asked of the Windows WLAN service only.

@@ -9,9 +9,7 @@
 
 #include <QCoro/QCoroSignal>
 #include <QDebug>
-#include <QNetworkRequest>
 #include <QUrl>
-#include <QWebSocket>
 #include <chrono>
 
 BalcoController &BalcoController::instance()
@@ -76,17 +74,14 @@ QCoro::Task<> BalcoController::conectarWebSocket()
         }
         _token = token;
 
-        auto *channel = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-        connect(channel, &QWebSocket::textMessageReceived, this,
+        auto *channel = Net::module().webSocket(this);
+        connect(channel, &WebSocketLink::textMessageReceived, this,
                 [this, channel](const QString &mensagem) { aoReceber(channel, mensagem); });
-        connect(channel, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-                [this, channel](QAbstractSocket::SocketError) { aoErro(channel); });
-        connect(channel, &QWebSocket::disconnected, this, [this, channel] { aoFim(channel); });
+        connect(channel, &WebSocketLink::errorOccurred, this, [this, channel] { aoErro(channel); });
+        connect(channel, &WebSocketLink::disconnected, this, [this, channel] { aoFim(channel); });
         _channel = channel;
 
-        QNetworkRequest request(endereco);
-        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-        channel->open(request);
+        channel->open(endereco, "Bearer " + token.toUtf8());
         _conectando = false;
         registrar(QStringLiteral("WebSocket conectado com sucesso."));
     } catch (const std::exception &e) {
@@ -98,31 +93,33 @@ QCoro::Task<> BalcoController::conectarWebSocket()
     }
 }
 
-QWebSocket *BalcoController::desanexar()
+QWebSocket *BalcoController::channel() const { return _channel ? _channel->socket() : nullptr; }
+
+WebSocketLink *BalcoController::desanexar()
 {
     ++_geracao;
     _conectando = false;
-    QWebSocket *channel = _channel;
+    WebSocketLink *channel = _channel;
     _channel = nullptr;
     // Its messages and its end no longer act; its errors are still written down.
     if (channel) {
-        disconnect(channel, &QWebSocket::textMessageReceived, this, nullptr);
-        disconnect(channel, &QWebSocket::disconnected, this, nullptr);
+        disconnect(channel, &WebSocketLink::textMessageReceived, this, nullptr);
+        disconnect(channel, &WebSocketLink::disconnected, this, nullptr);
     }
     return channel;
 }
 
 QCoro::Task<> BalcoController::desconectarWebSocket()
 {
-    QPointer<QWebSocket> channel = desanexar();
+    QPointer<WebSocketLink> channel = desanexar();
     conectado = false;
     if (!channel)
         co_return;
-    if (channel->state() == QAbstractSocket::ConnectedState) {
+    if (channel->isConnected()) {
         channel->close();
-        bool fechado = channel->state() == QAbstractSocket::UnconnectedState;
+        bool fechado = channel->isUnconnected();
         if (!fechado) {
-            const auto fim = co_await qCoro(channel.data(), &QWebSocket::disconnected,
+            const auto fim = co_await qCoro(channel.data(), &WebSocketLink::disconnected,
                                             std::chrono::milliseconds(fechamentoTimeoutMs));
             fechado = fim.has_value();
         }
@@ -133,7 +130,7 @@ QCoro::Task<> BalcoController::desconectarWebSocket()
             if (channel)
                 channel->abort();
         }
-    } else if (channel->state() != QAbstractSocket::UnconnectedState) {
+    } else if (!channel->isUnconnected()) {
         // Still in its handshake: nothing to close politely.
         channel->abort();
     }
@@ -141,7 +138,7 @@ QCoro::Task<> BalcoController::desconectarWebSocket()
         channel->deleteLater();
 }
 
-void BalcoController::aoReceber(QWebSocket *channel, const QString &mensagem)
+void BalcoController::aoReceber(WebSocketLink *channel, const QString &mensagem)
 {
     if (channel != _channel)
         return;
@@ -154,7 +151,7 @@ void BalcoController::aoReceber(QWebSocket *channel, const QString &mensagem)
     conectado = true;
 }
 
-void BalcoController::aoErro(QWebSocket *channel)
+void BalcoController::aoErro(WebSocketLink *channel)
 {
     // A failed handshake reports its end before its error: the text is kept all the same.
     if (channel == _channel)
@@ -162,7 +159,7 @@ void BalcoController::aoErro(QWebSocket *channel)
     registrar(QStringLiteral("Erro ao conectar ao WebSocket: ") + channel->errorString());
 }
 
-void BalcoController::aoFim(QWebSocket *channel)
+void BalcoController::aoFim(WebSocketLink *channel)
 {
     if (channel != _channel)
         return;

@@ -2,15 +2,17 @@
 
 #include "models/filiais.h"
 #include "models/operador.h"
+#include "platform/net.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include <QWebSocket>
+class QWebSocket;
 
 // A point-of-sale operator as the web API lists it.
 
@@ -54,7 +56,7 @@ public:
     void dispose();
 
     // The channel of the current login (null when none is open or being opened).
-    QWebSocket *channel() const { return _channel; }
+    QWebSocket *channel() const;
 
     // "wss://host/ws/balcoCloud?idFil=..&cx=..&clientKey=.." for the API host of the build
     // ("ws://" when the API is a plain-HTTP loopback server, as in the demo and the tests).
@@ -69,15 +71,15 @@ Q_SIGNALS:
 private:
     BalcoController() = default;
 
-    void aoReceber(QWebSocket *channel, const QString &mensagem);
-    void aoErro(QWebSocket *channel);
-    void aoFim(QWebSocket *channel);
+    void aoReceber(WebSocketLink *channel, const QString &mensagem);
+    void aoErro(WebSocketLink *channel);
+    void aoFim(WebSocketLink *channel);
     // Takes the current channel away from the controller: its events are ignored from now on.
-    QWebSocket *desanexar();
+    WebSocketLink *desanexar();
     // Writes to the debug console without the client key or the token.
     void registrar(const QString &texto) const;
 
-    QPointer<QWebSocket> _channel;
+    QPointer<WebSocketLink> _channel;
     // Counts channel changes: an opening whose token arrives after a newer change gives up.
     quint64 _geracao = 0;
     bool _conectando = false;
