@@ -6,11 +6,14 @@
 #include "platform/modules.h"
 #include "platform/pdf_raster.h"
 #include "platform/spooler.h"
+#include "providers/app_controller.h"
+#include "screens/my_app.h"
 #include "services/http_services.h"
 #include "services/thermal_printer_service.h"
 #include "widgets/icons.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 
 class ModulesTest : public QObject
@@ -25,6 +28,7 @@ private Q_SLOTS:
     void unknownTableIsRefused();
     void iconsAreDrawnByTheSvgModule();
     void missingNetworkModuleFailsEachUse();
+    void missingPagesLibrarySaysSoInsteadOfTheHomeScreen();
 };
 
 void ModulesTest::realModulesAreFoundBesideTheCore_data()
@@ -35,6 +39,7 @@ void ModulesTest::realModulesAreFoundBesideTheCore_data()
     QTest::newRow("bluetooth") << QByteArray("bluetooth");
     QTest::newRow("svg icons") << QByteArray("svg");
     QTest::newRow("network") << QByteArray("net");
+    QTest::newRow("pages") << QByteArray("pages");
 }
 
 void ModulesTest::realModulesAreFoundBesideTheCore()
@@ -131,6 +136,24 @@ void ModulesTest::missingNetworkModuleFailsEachUse()
     } catch (const AppError &e) {
         QCOMPARE(e.message(), QStringLiteral("Não foi possível conectar à impressora 127.0.0.1:9100."));
     }
+}
+
+void ModulesTest::missingPagesLibrarySaysSoInsteadOfTheHomeScreen()
+{
+    auto &app = AppController::instance();
+    app.inicializando = false;
+    QTemporaryDir empty;
+    Modules::setFolderForTesting(empty.path());
+    MyApp root;
+    root.show();
+    TestSupport::setLoggedIn();
+    auto *falha = root.findChild<QLabel *>(QStringLiteral("homeScreenFailure"));
+    QVERIFY(falha && falha->isVisible());
+    QCOMPARE(falha->text(), QStringLiteral("Não foi possível abrir a tela inicial: o módulo pages não está instalado (%1/libtarvico_pages.so)")
+                                .arg(empty.path()));
+    // Logging out still brings the login screen back.
+    app.deslogar();
+    QTRY_COMPARE(root.currentPageName(), QStringLiteral("login"));
 }
 
 TARVICO_TEST_MAIN(ModulesTest)

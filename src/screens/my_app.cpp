@@ -1,13 +1,40 @@
 #include "screens/my_app.h"
 
 #include "providers/app_controller.h"
-#include "screens/home_screen.h"
+#include "modules/pages.h"
+#include "platform/modules.h"
 #include "screens/login_screen.h"
 #include "screens/theme.h"
 #include "widgets/spinner.h"
 
+#include <QDebug>
 #include <QLabel>
 #include <QVBoxLayout>
+
+namespace {
+
+// The home screen comes from the pages library, loaded with the first one shown. Should it be
+// missing or broken, the window says so instead of showing nothing.
+QWidget *makeHomeScreen(QWidget *parent)
+{
+#ifdef TARVICO_LOADABLE_MODULES
+    QString error;
+    const auto *table = Modules::table<PagesModule::Table>("pages", "tarvico_pages", &error);
+    if (!table) {
+        qDebug().noquote() << QStringLiteral("Tela inicial: ") + error;
+        auto *falha = new QLabel(QStringLiteral("Não foi possível abrir a tela inicial: ") + error, parent);
+        falha->setObjectName(QStringLiteral("homeScreenFailure"));
+        falha->setAlignment(Qt::AlignCenter);
+        falha->setWordWrap(true);
+        return falha;
+    }
+#else
+    const auto *table = &tarvico_pages;
+#endif
+    return table->homeScreen(parent);
+}
+
+} // namespace
 
 LoadingScreen::LoadingScreen(QWidget *parent) : QWidget(parent)
 {
@@ -88,7 +115,7 @@ void MyApp::rebuild()
         removeWidget(_page);
         _page->deleteLater();
     }
-    _page = wantHome ? static_cast<QWidget *>(new HomeScreen(this)) : static_cast<QWidget *>(new LoginScreen(this));
+    _page = wantHome ? makeHomeScreen(this) : static_cast<QWidget *>(new LoginScreen(this));
     _pageIsHome = wantHome;
     addWidget(_page);
     setCurrentWidget(_page);
