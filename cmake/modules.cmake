@@ -9,6 +9,7 @@
 #   svg            the line icons drawn from SVG text                         QtSvg
 #   net            the web API's exchanges, the point of sale's WebSocket,    QtNetwork, QtWebSockets
 #                  network printers, connectivity, the interface facts
+#   keychain       the protected store of the saved password                  QtKeychain
 #
 # Included from src/CMakeLists.txt after tarvico_core is defined.
 
@@ -17,10 +18,11 @@ set(TARVICO_MODULE_SOURCES_media_pdf src/modules/media_pdf.cpp)
 set(TARVICO_MODULE_SOURCES_bluetooth src/modules/bluetooth_ble.cpp src/modules/bluetooth_serial.cpp)
 set(TARVICO_MODULE_SOURCES_svg src/modules/svg.cpp)
 set(TARVICO_MODULE_SOURCES_net src/modules/net.cpp)
-set(TARVICO_MODULES spooler_cups media_pdf bluetooth svg net)
+set(TARVICO_MODULE_SOURCES_keychain src/modules/keychain.cpp)
+set(TARVICO_MODULES spooler_cups media_pdf bluetooth svg net keychain)
 # The Qt libraries of the modules, which the core links itself where it is static.
 set(TARVICO_MODULE_QT_LIBRARIES Qt6::Pdf Qt6::PdfWidgets Qt6::Multimedia Qt6::MultimediaWidgets Qt6::Bluetooth Qt6::Svg
-    Qt6::Network Qt6::WebSockets QCoro6::Network QCoro6::WebSockets ZLIB::ZLIB)
+    Qt6::Network Qt6::WebSockets QCoro6::Network QCoro6::WebSockets ZLIB::ZLIB qt6keychain)
 
 if(WIN32)
     # Printing goes through winspool there: no CUPS. The rest is part of the core.
@@ -60,4 +62,5 @@ tarvico_module(spooler_cups Cups::Cups)
 tarvico_module(media_pdf Qt6::Widgets Qt6::Pdf Qt6::PdfWidgets Qt6::Multimedia Qt6::MultimediaWidgets)
 tarvico_module(bluetooth Qt6::Bluetooth QCoro6::Core)
 tarvico_module(svg Qt6::Gui Qt6::Svg)
+tarvico_module(keychain qt6keychain QCoro6::Core)
 tarvico_module(net Qt6::Network Qt6::WebSockets QCoro6::Core QCoro6::Network QCoro6::WebSockets ZLIB::ZLIB)

@@ -5,6 +5,7 @@
 #include "platform/connectivity.h"
 #include "platform/modules.h"
 #include "platform/pdf_raster.h"
+#include "platform/secure_store.h"
 #include "platform/spooler.h"
 #include "providers/app_controller.h"
 #include "screens/my_app.h"
@@ -29,6 +30,7 @@ private Q_SLOTS:
     void iconsAreDrawnByTheSvgModule();
     void missingNetworkModuleFailsEachUse();
     void missingPagesLibrarySaysSoInsteadOfTheHomeScreen();
+    void missingKeychainModuleFailsTheProtectedStore();
 };
 
 void ModulesTest::realModulesAreFoundBesideTheCore_data()
@@ -40,6 +42,7 @@ void ModulesTest::realModulesAreFoundBesideTheCore_data()
     QTest::newRow("svg icons") << QByteArray("svg");
     QTest::newRow("network") << QByteArray("net");
     QTest::newRow("pages") << QByteArray("pages");
+    QTest::newRow("keychain") << QByteArray("keychain");
 }
 
 void ModulesTest::realModulesAreFoundBesideTheCore()
@@ -154,6 +157,26 @@ void ModulesTest::missingPagesLibrarySaysSoInsteadOfTheHomeScreen()
     // Logging out still brings the login screen back.
     app.deslogar();
     QTRY_COMPARE(root.currentPageName(), QStringLiteral("login"));
+}
+
+void ModulesTest::missingKeychainModuleFailsTheProtectedStore()
+{
+    QTemporaryDir empty;
+    Modules::setFolderForTesting(empty.path());
+    const QString missing = QStringLiteral("o módulo keychain não está instalado (%1/libtarvico_keychain.so)").arg(empty.path());
+    KeychainStore store;
+    try {
+        TestSupport::await(store.read(QStringLiteral("senha")));
+        QFAIL("read the protected store without its module");
+    } catch (const AppError &e) {
+        QCOMPARE(e.message(), missing);
+    }
+    try {
+        TestSupport::await(store.write(QStringLiteral("senha"), QStringLiteral("\"x\"")));
+        QFAIL("wrote the protected store without its module");
+    } catch (const AppError &e) {
+        QCOMPARE(e.message(), missing);
+    }
 }
 
 TARVICO_TEST_MAIN(ModulesTest)
