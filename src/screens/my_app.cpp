@@ -9,6 +9,8 @@
 
 #include <QDebug>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
@@ -75,9 +77,23 @@ MyApp::MyApp(QWidget *parent) : QStackedWidget(parent)
 {
     setObjectName(QStringLiteral("myApp"));
     setWindowTitle(QStringLiteral("TARVICO"));
+    // The window paints its own background (paintEvent), so that its buffer is mapped before
+    // the first pixel is written.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     Theme::apply(AppController::instance().themeMode);
     connect(&AppController::instance(), &AppController::changed, this, &MyApp::rebuild);
     rebuild();
+}
+
+void MyApp::paintEvent(QPaintEvent *event)
+{
+    _buffer.prepare(this);
+    // What the toolkit paints under a window that does not paint itself: its palette's window
+    // brush, seen where the page does not paint its own background (the loading screen).
+    QPainter painter(this);
+    painter.fillRect(event->rect(), palette().brush(QPalette::Window));
+    painter.end();
+    QStackedWidget::paintEvent(event);
 }
 
 QString MyApp::currentPageName() const
