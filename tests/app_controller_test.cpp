@@ -439,7 +439,11 @@ void AppControllerTest::rootPaintsTheWindowBackground()
     QCOMPARE(root.currentPageName(), QStringLiteral("loading"));
     const QImage shown = root.grab().toImage();
     QCOMPARE(shown.pixelColor(2, 2), root.palette().color(QPalette::Window));
-    QCOMPARE(shown.pixelColor(397, 297), root.palette().color(QPalette::Window));
+    QCOMPARE(shown.pixelColor(shown.width() - 3, shown.height() - 3), root.palette().color(QPalette::Window));
+
+    // Shown, but drawn elsewhere before its first paint: there is no buffer to map yet.
+    root.show();
+    QCOMPARE(root.grab().toImage().pixelColor(2, 2), root.palette().color(QPalette::Window));
 }
 
 void AppControllerTest::windowBufferMappedOncePerBuffer()

@@ -1,6 +1,7 @@
 #include "platform/window_buffer.h"
 
 #include <QBackingStore>
+#include <QGuiApplication>
 #include <QImage>
 #include <QWidget>
 
@@ -11,8 +12,16 @@
 
 qsizetype WindowBuffer::prepare(QWidget *window)
 {
-    QBackingStore *store = window ? window->backingStore() : nullptr;
-    QPaintDevice *device = store ? store->paintDevice() : nullptr;
+#if defined(Q_OS_LINUX) && defined(MADV_POPULATE_WRITE)
+    // Only the platforms whose buffer is an image that exists as soon as the store has a size:
+    // X11's shared-memory image, and the offscreen one. Before that (a window rendered before it
+    // was first shown), there is nothing to map, and asking for the buffer is not safe.
+    static const bool imageBuffer = QGuiApplication::platformName() == QLatin1String("xcb")
+                                    || QGuiApplication::platformName() == QLatin1String("offscreen");
+    QBackingStore *store = imageBuffer && window ? window->backingStore() : nullptr;
+    if (!store || store->size().isEmpty())
+        return 0;
+    QPaintDevice *device = store->paintDevice();
     if (!device || device->devType() != QInternal::Image)
         return 0;
     // constBits: the image shares its memory with the buffer and must not detach from it.
@@ -23,7 +32,6 @@ qsizetype WindowBuffer::prepare(QWidget *window)
         return 0;
     _mapped = bits;
     _size = size;
-#if defined(Q_OS_LINUX) && defined(MADV_POPULATE_WRITE)
     // Whole pages around the image: mapping a page for writing changes none of its bytes, and
     // the image's memory is this process's own, writable. A kernel without this request (before
     // 5.14) refuses it, and the pages fault in as before.
@@ -32,6 +40,8 @@ qsizetype WindowBuffer::prepare(QWidget *window)
     const quintptr end = (quintptr(bits) + quintptr(size) + page - 1) & ~(page - 1);
     if (madvise(reinterpret_cast<void *>(begin), end - begin, MADV_POPULATE_WRITE) == 0)
         return qsizetype(end - begin);
+#else
+    Q_UNUSED(window);
 #endif
     return 0;
 }
