@@ -26,4 +26,16 @@ const Table &module()
     return *table;
 }
 
+bool isIpAddress(const QString &text)
+{
+    const Table *table = find(nullptr);
+    return table && table->isIpAddress(text);
+}
+
+bool isLoopbackAddress(const QString &text)
+{
+    const Table *table = find(nullptr);
+    return table && table->isLoopbackAddress(text);
+}
+
 } // namespace Net

@@ -15,6 +15,10 @@ namespace Net {
 const Table *find(QString *error);
 // The table; throws AppError with the reason when the module cannot be had.
 const Table &module();
+// Whether the text is an IP address (IPv4 or IPv6), and whether it is a loopback one: neither
+// when the module cannot be had.
+bool isIpAddress(const QString &text);
+bool isLoopbackAddress(const QString &text);
 
 } // namespace Net
 

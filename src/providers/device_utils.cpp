@@ -37,8 +37,7 @@ bool acceptablePublicIpUrl(const QString &url)
         return true;
     if (u.scheme() != QLatin1String("http"))
         return false;
-    const Net::Table *net = Net::find(nullptr);
-    return net && net->isLoopbackAddress(u.host());
+    return Net::isLoopbackAddress(u.host());
 }
 
 } // namespace
@@ -105,8 +104,7 @@ std::optional<QString> DeviceUtils::ipPublicoDaResposta(int status, const QByteA
         return std::nullopt;
     const QString text = QString::fromStdString(ip->get<std::string>());
     // Whatever is not an address (a host name, a URL, a script) is no public address.
-    const Net::Table *net = Net::find(nullptr);
-    if (!net || !net->isIpAddress(text))
+    if (!Net::isIpAddress(text))
         return std::nullopt;
     return text;
 }

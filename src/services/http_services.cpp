@@ -179,8 +179,7 @@ bool HttpService::isAcceptableBaseUrl(const QString &url)
         return false;
     if (u.host() == QLatin1String("localhost"))
         return true;
-    const Net::Table *net = Net::find(nullptr);
-    return net && net->isLoopbackAddress(u.host());
+    return Net::isLoopbackAddress(u.host());
 }
 
 bool HttpService::setBaseUrl(const QString &url)
