@@ -312,7 +312,7 @@ void ContasFormTest::corpoContaEditadaGuardaParcelas()
     ContaFormDados d;
     d.filiais = AppController::instance().funcionario->filiais;
     const QDateTime agora(QDate(2026, 4, 1), QTime(9, 30));
-    d.preencher(ContasPagarForm::dados(conta), agora);
+    d.preencher(conta, agora);
     QCOMPARE(d.filial->idFilial, 12);
     QCOMPARE(d.valorTexto, QStringLiteral("1234,50"));
     QCOMPARE(d.quantidadeTexto, QStringLiteral("2"));
@@ -325,7 +325,7 @@ void ContasFormTest::corpoContaEditadaGuardaParcelas()
                             R"({"valor":617.25,"dataVencimento":"2026-04-01T09:30:00.000","numeroParcela":2,)"
                             R"("idContaParcelamento":3012,"parcelaPaga":false,"dataPagamento":null}]})"));
     // A branch the employee does not have is not chosen.
-    auto outra = ContasPagarForm::dados(conta);
+    ContaDados outra = conta;
     outra.idFilial = 99;
     d.preencher(outra, agora);
     QVERIFY(!d.filial);
@@ -464,7 +464,7 @@ void ContasFormTest::telaContaEditada()
           {"idContaParcelamento": 3012, "idConta": 301, "numeroParcela": 2, "valorParcela": 500.0,
            "dataVencimento": "2027-01-10T00:00:00", "dataPagamento": null, "parcelaPaga": false}]})"));
     auto *form = new _ContasPagarFormState();
-    form->setContaPagar(ContasPagarForm::dados(conta));
+    form->setContaPagar(conta);
     abrir(form);
     QCOMPARE(campo<QComboBox>("filial")->currentText(), QStringLiteral("Loja Centro"));
     QCOMPARE(campo<QPushButton>("pessoa")->text(), QStringLiteral("11222333000181"));

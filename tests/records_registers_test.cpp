@@ -630,10 +630,10 @@ void RecordsRegistersTest::contas()
     const QString got = outcome([&] {
         if (field.startsWith(u"pagar")) {
             const auto c = ContasPagar::fromJson(json);
-            return describe(c, c.idContaPagar, c.fornecedor, c.valor);
+            return describe(c, c.id, c.pessoa, c.valor);
         }
         const auto c = ContaReceber::fromJson(json);
-        return describe(c, c.idContaReceber, c.cliente, c.valorTotal);
+        return describe(c, c.id, c.pessoa, c.valor);
     });
     QCOMPARE(got, expected);
 }

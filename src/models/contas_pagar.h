@@ -1,28 +1,7 @@
 #pragma once
 
-#include "models/parcelas_contas.h"
-#include "models/pessoas.h"
+#include "models/contas_comum.h"
 
-#include <QDateTime>
-#include <QList>
-#include <QString>
-#include "models/json_read.h"
-#include <optional>
-
-// An account payable with its supplier and instalments.
-struct ContasPagar
-{
-    int idContaPagar = 0;
-    int idFilial = 0;
-    std::optional<Pessoas> fornecedor;
-    std::optional<double> valor;
-    std::optional<QString> descricao;
-    std::optional<QDateTime> dataVencimento;
-    std::optional<QDateTime> dataLancamento;
-    std::optional<int> qtdParcelamento;
-    // None when the server sends no list, unlike an empty one.
-    std::optional<QList<ParcelasContas>> parcelas;
-    std::optional<bool> contaPaga;
-
-    static ContasPagar fromJson(const JsonRead::Value &json);
-};
+// An account payable with its supplier ("fornecedor") and instalments.
+inline constexpr NomesConta nomesContasPagar{"contaPagar", "idContaPagar", "fornecedor", "valor"};
+using ContasPagar = Conta<nomesContasPagar>;

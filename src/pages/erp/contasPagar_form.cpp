@@ -2,17 +2,11 @@
 
 _ContasPagarFormState::_ContasPagarFormState(QWidget *parent) : ContaFormState(tipoContasPagar(), parent) {}
 
-ContaDados ContasPagarForm::dados(const ContasPagar &c)
-{
-    return {c.idContaPagar, c.idFilial,       c.fornecedor,      c.valor,    c.descricao,
-            c.dataVencimento, c.dataLancamento, c.qtdParcelamento, c.parcelas, c.contaPaga};
-}
-
 QCoro::Task<> ContasPagarForm::show(QWidget *context, std::optional<ContasPagar> conta)
 {
     std::optional<ContaDados> d;
     if (conta)
-        d = dados(*conta);
+        d = *conta;
     co_await abrir(context, std::move(d));
 }
 

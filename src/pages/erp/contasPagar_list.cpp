@@ -1,10 +1,8 @@
 #include "pages/erp/contasPagar_list.h"
 
-#include "pages/erp/contasPagar_form.h"
-
 ContasPagarList::ContasPagarList(QWidget *parent) : ContaListPage(tipoContasPagar(), parent) {}
 
 QCoro::Task<> abrirModalDataPagamento(QWidget *context, ContasPagar conta)
 {
-    co_await abrirModalDataPagamento(context, tipoContasPagar(), ContasPagarForm::dados(conta));
+    co_await abrirModalDataPagamento(context, tipoContasPagar(), std::move(conta));
 }

@@ -2,17 +2,11 @@
 
 _ContaReceberFormState::_ContaReceberFormState(QWidget *parent) : ContaFormState(tipoContaReceber(), parent) {}
 
-ContaDados ContaReceberForm::dados(const ContaReceber &c)
-{
-    return {c.idContaReceber, c.idFilial,       c.cliente,         c.valorTotal, c.descricao,
-            c.dataVencimento, c.dataLancamento, c.qtdParcelamento, c.parcelas, c.contaPaga};
-}
-
 QCoro::Task<> ContaReceberForm::show(QWidget *context, std::optional<ContaReceber> conta)
 {
     std::optional<ContaDados> d;
     if (conta)
-        d = dados(*conta);
+        d = *conta;
     co_await abrir(context, std::move(d));
 }
 

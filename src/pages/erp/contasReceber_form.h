@@ -22,5 +22,4 @@ public:
     // Opens the sheet, empty or filled from the account, and finishes when it has closed.
     static QCoro::Task<> show(QWidget *context, std::optional<ContaReceber> conta);
     static QCoro::Task<> abrir(QWidget *context, std::optional<ContaDados> conta);
-    static ContaDados dados(const ContaReceber &conta);
 };

@@ -1,10 +1,8 @@
 #include "pages/erp/contasReceber_list.h"
 
-#include "pages/erp/contasReceber_form.h"
-
 ContaReceberList::ContaReceberList(QWidget *parent) : ContaListPage(tipoContaReceber(), parent) {}
 
 QCoro::Task<> abrirModalDataPagamento(QWidget *context, ContaReceber conta)
 {
-    co_await abrirModalDataPagamento(context, tipoContaReceber(), ContaReceberForm::dados(conta));
+    co_await abrirModalDataPagamento(context, tipoContaReceber(), std::move(conta));
 }

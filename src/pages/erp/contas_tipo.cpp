@@ -20,7 +20,7 @@ const ContaTipo &tipoContasPagar()
         "idContasPagar",
         QStringLiteral("Doc fornecedor: "),
         QStringLiteral("Nome fornecedor: "),
-        [](const JsonRead::Value &v) { return ContasPagarForm::dados(ContasPagar::fromJson(v)); },
+        [](const JsonRead::Value &v) -> ContaDados { return ContasPagar::fromJson(v); },
         [](QWidget *context, std::optional<ContaDados> conta) { return ContasPagarForm::abrir(context, std::move(conta)); },
     };
     return tipo;
@@ -39,7 +39,7 @@ const ContaTipo &tipoContaReceber()
         "idContaReceber",
         QStringLiteral("Doc cliente: "),
         QStringLiteral("Nome cliente: "),
-        [](const JsonRead::Value &v) { return ContaReceberForm::dados(ContaReceber::fromJson(v)); },
+        [](const JsonRead::Value &v) -> ContaDados { return ContaReceber::fromJson(v); },
         [](QWidget *context, std::optional<ContaDados> conta) { return ContaReceberForm::abrir(context, std::move(conta)); },
     };
     return tipo;

@@ -2,10 +2,9 @@
 
 // Accounts payable and accounts receivable are one pair of screens (a form and a list with its
 // payment dialog) told apart by this table: their wire names, labels and texts. Each twin
-// reads its own record into ContaDados and hands the screens its row of the table.
+// reads its own record (a ContaDados under its names) and hands the screens its row of the table.
 
-#include "models/parcelas_contas.h"
-#include "models/pessoas.h"
+#include "models/contas_comum.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -15,21 +14,6 @@
 #include <optional>
 
 class QWidget;
-
-// What the screens read of an account, payable or receivable alike.
-struct ContaDados
-{
-    int id = 0;
-    int idFilial = 0;
-    std::optional<Pessoas> pessoa;
-    std::optional<double> valor;
-    std::optional<QString> descricao;
-    std::optional<QDateTime> dataVencimento;
-    std::optional<QDateTime> dataLancamento;
-    std::optional<int> qtdParcelamento;
-    std::optional<QList<ParcelasContas>> parcelas;
-    std::optional<bool> contaPaga;
-};
 
 struct ContaTipo
 {
