@@ -321,7 +321,7 @@ void ContasListTest::pagarParcelasComFalhaNaSegunda()
              QStringLiteral("{\"idContasPagar\":301,\"idParcela\":11,\"idFuncion"));
     QVERIFY(clickButton(openDialog(), QStringLiteral("OK")));
     QTRY_VERIFY(openDialog() == pagamento());
-    QTest::qWait(50);
+    QVERIFY(settle());
     QVERIFY(openDialog() == pagamento()); // no success shown
 
     // Only the one that failed goes again.

@@ -307,8 +307,7 @@ void EstoqueMovimentoFormTest::envioCompleto()
                                     QStringLiteral("Açúcar cristal 1 kg - 0,500"), QStringLiteral("Nome não encontrado - 12")}));
 
     // With "Confirmar" among its buttons the sheet still fits the window.
-    QTest::qWait(50);
-    QCOMPARE(sheet->height(), _host->height());
+    QTRY_COMPARE(sheet->height(), _host->height());
     QVERIFY(acao("cancelar")->mapTo(sheet, QPoint(0, acao("cancelar")->height())).y() <= sheet->height());
     grab(openDialog(), gemeo == 0 ? QStringLiteral("estoque_entrada_form") : QStringLiteral("estoque_baixa_form"));
 
@@ -408,8 +407,7 @@ void EstoqueMovimentoFormTest::removerLinha()
     QVERIFY(posts(g.caminho).isEmpty());
     // Without "Confirmar" the sheet still rises to the window's top.
     auto *sheet = qobject_cast<ModalDialog *>(openDialog());
-    QTest::qWait(50);
-    QVERIFY2(sheet->card()->y() <= 30, qPrintable(QString::number(sheet->card()->y())));
+    QTRY_VERIFY2(sheet->card()->y() <= 30, qPrintable(QString::number(sheet->card()->y())));
     QCOMPARE(sheet->height(), _host->height());
 }
 

@@ -281,7 +281,7 @@ void EstoqueMovimentoListTest::filtros()
     QTRY_VERIFY(!QApplication::activeModalWidget());
     QTRY_COMPARE(p.filtros->filiaisSelecionadas(), QList<int>({11, 12}));
     p.filtros->setPeriodo(QDate(2024, 3, 10), QDate(2024, 3, 1));
-    QTest::qWait(50);
+    QVERIFY(settle());
     QCOMPARE(pedidos("GET").size(), 1);
     QTest::mouseClick(p.filtros->findChild<QToolButton *>(QStringLiteral("buscar")), Qt::LeftButton);
     QTRY_COMPARE(pedidos("GET").size(), 2);
@@ -386,7 +386,7 @@ void EstoqueMovimentoListTest::buscaDuranteBusca()
     QTest::mouseClick(buscar, Qt::LeftButton);
     QTRY_COMPARE(pedidos("GET").size(), 3);
     QTRY_VERIFY(!p.lista->carregando());
-    QTest::qWait(350);
+    QVERIFY(settle()); // the search dropped has been answered too
     QCOMPARE(p.lista->cartoes().size(), qsizetype(1));
     QCOMPARE(texto(p.lista->cartoes().at(0), "qtd"), QStringLiteral("Qtd: 2,500"));
     QVERIFY(pedidos("GET").at(2).query.startsWith("idFiliaisIN=12&"));

@@ -440,17 +440,22 @@ void MdfeFormTest::falhaTabelas_data()
 {
     QTest::addColumn<QString>("rota");
     QTest::addColumn<QStringList>("mensagens");
-    QTest::newRow("UFs") << QStringLiteral("pessoas/ListaUfs") << QStringList{QStringLiteral("Ocorreu um erro ao buscar as UFs")};
+    // The rows of the UFs, and of the cities of the kept manifest's two UFs, that are shown.
+    QTest::addColumn<QList<int>>("linhas");
+    QTest::newRow("UFs") << QStringLiteral("pessoas/ListaUfs") << QStringList{QStringLiteral("Ocorreu um erro ao buscar as UFs")}
+                         << QList<int>{0, 2, 2};
     // Both UFs of the kept manifest load their cities.
     QTest::newRow("cities") << QStringLiteral("pessoas/ListaCidades")
                             << QStringList{QStringLiteral("Ocorreu um erro ao buscar as cidades"),
-                                           QStringLiteral("Ocorreu um erro ao buscar as cidades")};
+                                           QStringLiteral("Ocorreu um erro ao buscar as cidades")}
+                            << QList<int>{2, 0, 0};
 }
 
 void MdfeFormTest::falhaTabelas()
 {
     QFETCH(QString, rota);
     QFETCH(QStringList, mensagens);
+    QFETCH(QList<int>, linhas);
     _api.on("GET", rota, FakeApi::Reply::fail(QStringLiteral("fora do ar")));
     auto runner = [](MdfeFormTest *t) -> QCoro::Task<> {
         co_await MdfeForm::show(&t->_host, guardado());
@@ -464,7 +469,9 @@ void MdfeFormTest::falhaTabelas()
     QTRY_VERIFY(openDialog() && openDialog()->findChild<MdfeForm *>());
     _form = openDialog()->findChild<MdfeForm *>();
     // The form stays usable; the table concerned stays empty.
-    QVERIFY(_form->estado().ufs.isEmpty() || _form->estado().cidadesFim.isEmpty());
+    QVERIFY(settle());
+    const auto &e = _form->estado();
+    QCOMPARE((QList<int>{int(e.ufs.size()), int(e.cidadesIni.size()), int(e.cidadesFim.size())}), linhas);
 }
 
 void MdfeFormTest::condutores()

@@ -316,7 +316,7 @@ void NfseFormTest::transmitirPerguntaAntes()
     botao(QStringLiteral("Salvar e Transmitir Agora"))->click();
     QTRY_COMPARE(messageOf(openDialog()), QStringLiteral("Deseja realmente emitir a nota de serviço ?"));
     QVERIFY(clickButton(openDialog(), QStringLiteral("Cancelar")));
-    QTest::qWait(50);
+    QVERIFY(settle());
     QVERIFY(_api.requestsTo(QStringLiteral("Fiscal/NFSe")).isEmpty());
 
     botao(QStringLiteral("Salvar e Transmitir Agora"))->click();
@@ -362,7 +362,8 @@ void NfseFormTest::respostaDeOutraFilialDescartada()
     escolherFilial(0);
     escolherFilial(2);
     QTRY_COMPARE(form()->estado().issqns.size(), 1);
-    QTest::qWait(450);
+    QVERIFY(settle()); // the earlier branch's list has been answered too
+    QCOMPARE(pedidosDe("GET", "/Impostos/Issqn?idFilial=11"), 1);
     QCOMPARE(form()->estado().issqns.size(), 1);
     QCOMPARE(form()->estado().issqns[0].descricao, QStringLiteral("Nova"));
 }
@@ -415,7 +416,7 @@ void NfseFormTest::fecharCadastroDeCodigosRecarregaSoAquele()
     QTRY_COMPARE(_api.apiRequests().size(), 2);
     QVERIFY(clickButton(openDialog(), QStringLiteral("Fechar")));
     QTRY_COMPARE(pedidosDe("GET", "/Impostos/Cnae?idFilial=11"), 2);
-    QTest::qWait(50);
+    QVERIFY(settle());
     QCOMPARE(_api.apiRequests().size(), 3); // the dialog's two loads, then the CNAE list alone
     QVERIFY(!form()->estado().cnae);
     QVERIFY(form()->estado().issqn);
@@ -425,7 +426,7 @@ void NfseFormTest::olhar()
 {
     abrir();
     preencherTudo();
-    QTest::qWait(100);
+    QVERIFY(settle());
     QVERIFY(!grab(openDialog(), QStringLiteral("nfse_form")).isEmpty());
 }
 

@@ -164,11 +164,14 @@ void NfseListTest::primeiraBusca()
     QCOMPARE(_list->lista()->cartoes().size(), 2);
     // Filters change nothing until the search button.
     QTest::keyClicks(_list->findChild<QLineEdit *>(QStringLiteral("filtroNumero")), QStringLiteral("12 & 3"));
-    QTest::qWait(50);
+    QVERIFY(settle());
     QCOMPARE(buscas(), 1);
     _list->findChild<QToolButton *>(QStringLiteral("buscar"))->click();
     QTRY_COMPARE(buscas(), 2);
-    QVERIFY(_api->requestsTo(QStringLiteral("Fiscal/NFSe")).last().target.endsWith("T23%3A59%3A59&numero=12%20%26%203"));
+    QCOMPARE(QString::fromLatin1(_api->requestsTo(QStringLiteral("Fiscal/NFSe")).last().target),
+             QStringLiteral("/Fiscal/NFSe?pagina=1&unico=false&numeroPorPagina=99999&idFiliaisIN=11&dataEmissaoDe=%1T00%3A00%3A00"
+                            "&dataEmissaoAte=%1T23%3A59%3A59&numero=12%20%26%203")
+                 .arg(hoje()));
 }
 
 void NfseListTest::semFiliaisSemChave()
@@ -332,7 +335,7 @@ void NfseListTest::cancelarComMotivo()
 
     // "Confirmar" waits for a reason.
     QVERIFY(clickButton(d, QStringLiteral("Confirmar")));
-    QTest::qWait(50);
+    QVERIFY(settle());
     QCOMPARE(openDialog(), d);
 
     motivo->setCurrentIndex(1);
@@ -366,7 +369,7 @@ void NfseListTest::cancelarSemMotivo()
     acao(0, "cancelar")->click();
     QTRY_COMPARE(messageOf(openDialog()), QStringLiteral("Deseja realmente cancelar a NFSe?"));
     QVERIFY(clickButton(openDialog(), QStringLiteral("Cancelar")));
-    QTest::qWait(50);
+    QVERIFY(settle());
     QCOMPARE(_api->requestsTo(QStringLiteral("Fiscal/BuscarCodigoCancelamento")).size(), 1);
 }
 
@@ -379,7 +382,7 @@ void NfseListTest::motivoSemCodigoNaoConta()
     motivo->setCurrentIndex(2);
     Q_EMIT motivo->activated(2);
     QVERIFY(clickButton(d, QStringLiteral("Confirmar")));
-    QTest::qWait(50);
+    QVERIFY(settle());
     QCOMPARE(openDialog(), d);
 }
 
@@ -410,7 +413,8 @@ void NfseListTest::cancelamentoRecusado()
     QVERIFY(clickButton(d, QStringLiteral("Confirmar")));
     QTRY_COMPARE(messageOf(openDialog()), QStringLiteral("Ocorreu um erro ao tentar cancelar a NFSe"));
     // An empty text goes as an empty reason.
-    QVERIFY(_api->requestsTo(QStringLiteral("Fiscal/NFSe")).last().target.endsWith("&motivoCancelamento=&codigoMotivoCancelamento=1"));
+    QCOMPARE(_api->requestsTo(QStringLiteral("Fiscal/NFSe")).last().target,
+             QByteArray("/Fiscal/NFSe?idFilial=11&uuid=uuid-501&motivoCancelamento=&codigoMotivoCancelamento=1"));
     QCOMPARE(buscas(), 1);
 }
 
@@ -439,7 +443,8 @@ void NfseListTest::olhar()
 {
     _pagina1 = json::array({autorizada(), negada(), {{"idNfse", 7}, {"numNota", 7}, {"valorTotal", 80.0}}});
     abrir();
-    QTest::qWait(100);
+    QCOMPARE(_list->lista()->cartoes().size(), 3);
+    QVERIFY(settle());
     QVERIFY(!grab(_list, QStringLiteral("nfse_list")).isEmpty());
 }
 

@@ -717,7 +717,7 @@ void OsFormTest::customerLockedByPlate()
     // With a plate, tapping "Cliente" does nothing.
     goTo(QStringLiteral("Cliente"));
     QTest::mouseClick(_form->clienteField, Qt::LeftButton);
-    QTest::qWait(50);
+    QVERIFY(settle());
     QVERIFY(!openDialog()->findChild<QWidget *>(QStringLiteral("pessoasForm")));
 
     // The equipment dialog closed without a pick leaves the serial empty.
@@ -886,7 +886,7 @@ void OsFormTest::unreadableFileReachesGuard()
     clickButton(page(), QStringLiteral("Selecionar Imagens"));
     QTRY_COMPARE(_picker->opened, 1);
     QTRY_VERIFY(!_form->escolhendoImagens());
-    QTest::qWait(20);
+    QVERIFY(settle());
     // None of that pick is kept; the failure is logged as uncaught.
     QCOMPARE(_form->estado().imagens.size(), 0);
     QFile log(ErrorGuard::logFilePath());

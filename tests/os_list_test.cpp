@@ -138,7 +138,7 @@ void OsListTest::cleanup()
 void OsListTest::naoBuscaAoAbrirEPrimeiraBusca()
 {
     abrir();
-    QTest::qWait(50);
+    QVERIFY(settle());
     QVERIFY(_api->requestsTo(QStringLiteral("OS/OS")).isEmpty());
     QVERIFY(_list->lista()->cartoes().isEmpty());
     auto *responsavel = _list->findChild<QComboBox *>(QStringLiteral("filtroResponsavel"));

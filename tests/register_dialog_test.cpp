@@ -190,7 +190,7 @@ void RegisterDialogTest::semEscolhaNaoEnvia()
     abrir();
     QTRY_COMPARE(linhas().size(), 2);
     QVERIFY(clickButton(dialogo(), QStringLiteral("Adicionar")));
-    QTest::qWait(50);
+    QVERIFY(settle());
     QVERIFY(enviados("POST").isEmpty());
     QCOMPARE(openDialog(), dialogo());
 }
@@ -274,7 +274,8 @@ void RegisterDialogTest::respostaAntigaDescartada()
     escolher(1);
     QVERIFY(clickButton(dialogo(), QStringLiteral("Adicionar")));
     QTRY_COMPARE(linhas().size(), 2);
-    QTest::qWait(600);
+    QVERIFY(settle()); // the first load has been answered too
+    QCOMPARE(vezes, 2);
     QCOMPARE(linhas().size(), 2);
     QCOMPARE(linhas()[0], QStringLiteral("6201-5/01 - Desenvolvimento de programas"));
 }

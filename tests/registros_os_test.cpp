@@ -382,7 +382,7 @@ void RegistrosOsTest::objetosSemFabricanteOuModelo()
     digitar(2, texto);
     dialogo()->findChild<QPushButton *>(QStringLiteral("adicionar"))->click();
     if (mensagem.isEmpty()) {
-        QTest::qWait(100);
+        QVERIFY(settle());
         QCOMPARE(openDialog(), static_cast<QDialog *>(dialogo()));
     } else {
         fecharMensagem(mensagem);
@@ -422,7 +422,7 @@ void RegistrosOsTest::buscaVaziaNaoEnvia()
     QTRY_COMPARE(linhas().size(), 2);
     QTRY_COMPARE(enviados("GET").size(), 3);
     dialogo()->findChild<QPushButton *>(QStringLiteral("buscar"))->click();
-    QTest::qWait(100);
+    QVERIFY(settle());
     QCOMPARE(enviados("GET").size(), 3);
     QCOMPARE(linhas().size(), 2);
 }
@@ -444,7 +444,8 @@ void RegistrosOsTest::buscaAntigaDescartada()
     digitar(2, QStringLiteral("nova"));
     dialogo()->findChild<QPushButton *>(QStringLiteral("buscar"))->click();
     QTRY_COMPARE(linhas(), QStringList{QStringLiteral("NOVA")});
-    QTest::qWait(600);
+    QVERIFY(settle()); // the older search has been answered too
+    QCOMPARE(enviados("GET").size(), 5);
     QCOMPARE(linhas(), QStringList{QStringLiteral("NOVA")});
 }
 
@@ -620,12 +621,12 @@ void RegistrosOsTest::catalogoSemTipoOuNome()
     QTRY_COMPARE(linhas().size(), 2);
     digitar(1, QStringLiteral("dell"));
     dialogo()->findChild<QPushButton *>(QStringLiteral("adicionar"))->click();
-    QTest::qWait(100);
+    QVERIFY(settle());
     QCOMPARE(openDialog(), static_cast<QDialog *>(dialogo()));
     campo(1)->clear();
     escolher(0, 0);
     dialogo()->findChild<QPushButton *>(QStringLiteral("adicionar"))->click();
-    QTest::qWait(100);
+    QVERIFY(settle());
     QCOMPARE(openDialog(), static_cast<QDialog *>(dialogo()));
     QVERIFY(enviados("POST").isEmpty());
     QCOMPARE(combo(0)->currentIndex(), 0);
@@ -789,7 +790,7 @@ void RegistrosOsTest::precoRecusadoNaoEnvia()
     digitar(0, nome);
     digitar(1, preco);
     dialogo()->findChild<QPushButton *>(QStringLiteral("adicionar"))->click();
-    QTest::qWait(100);
+    QVERIFY(settle());
     QCOMPARE(openDialog(), static_cast<QDialog *>(dialogo()));
     QVERIFY(enviados("POST").isEmpty());
     QCOMPARE(campo(0)->text(), nome);
@@ -815,19 +816,21 @@ void RegistrosOsTest::falhaDepoisDeFechadoNaoMostraNada()
     QVERIFY(clickButton(dialogo(), QStringLiteral("Fechar")));
     QTRY_VERIFY(_fechou);
     QTRY_COMPARE(enviados("GET").size(), 1);
-    QTest::qWait(500);
+    QVERIFY(settle()); // the failure has come
     QVERIFY(!openDialog());
 }
 
 void RegistrosOsTest::exclusaoCanceladaNaoEnvia()
 {
-    for (const auto r : {Registro::fabricante, Registro::servico}) {
+    const QList<std::pair<Registro, QString>> casos{{Registro::fabricante, QStringLiteral("Deseja realmente deletar o Fabricante ?")},
+                                                    {Registro::servico, QStringLiteral("Deseja realmente deletar o serviço ?")}};
+    for (const auto &[r, pergunta] : casos) {
         abrir(r);
         QTRY_COMPARE(linhas().size(), 2);
         botaoDaLinha("excluir", 0)->click();
-        QTRY_VERIFY(mensagem().startsWith(QStringLiteral("Deseja realmente deletar")));
+        QTRY_COMPARE(mensagem(), pergunta);
         QVERIFY(clickButton(openDialog(), QStringLiteral("Cancelar")));
-        QTest::qWait(100);
+        QVERIFY(settle());
         QVERIFY(enviados("DELETE").isEmpty());
         QCOMPARE(enviados("GET").size(), 1);
         QVERIFY(clickButton(dialogo(), QStringLiteral("Fechar")));

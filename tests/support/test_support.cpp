@@ -5,9 +5,16 @@
 #include "providers/app_controller.h"
 #include "screens/application.h"
 #include "services/error_guard.h"
+#include "services/http_services.h"
 #include "services/local_storage_services.h"
 
+#include <QAbstractEventDispatcher>
+#include <algorithm>
 #include <QImage>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QThreadPool>
+#include <QTimer>
 #include <QDir>
 #include <QLabel>
 #include <QMutex>
@@ -47,6 +54,30 @@ nlohmann::json loginReply()
 }
 
 void setLoggedIn() { AppController::instance().setFuncionario(Funcionario::fromJson(loginReply())); }
+
+bool settle(int timeoutMs)
+{
+    // Work still under way wakes the loop when it ends (a reply finishing, a worker's result
+    // posted back), so the loop blocks only once it is all done.
+    const auto busy = [] {
+        if (QThreadPool::globalInstance()->activeThreadCount() > 0)
+            return true;
+        const auto replies = HttpService::network().findChildren<QNetworkReply *>();
+        return std::any_of(replies.begin(), replies.end(), [](const QNetworkReply *r) { return !r->isFinished(); });
+    };
+    QEventLoop loop;
+    bool idle = false;
+    const auto aboutToBlock = [&] {
+        if (!busy()) {
+            idle = true;
+            loop.quit();
+        }
+    };
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop, aboutToBlock);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return idle;
+}
 
 QDialog *openDialog() { return qobject_cast<QDialog *>(QApplication::activeModalWidget()); }
 

@@ -78,6 +78,12 @@ nlohmann::json loginReply();
 // Logs the demo employee in without a request (for tests that need someone logged in).
 void setLoggedIn();
 
+// Lets the event loop run until it has nothing left but to wait: no event posted, no request
+// of the client's unanswered, no reply still being read on a worker thread. A check that
+// nothing (more) was sent or shown comes after it. Timers still to run are not waited for:
+// wait for what they do instead. False when the loop was still busy after the time-out.
+bool settle(int timeoutMs = 5000);
+
 // The modal dialog open now, if any.
 QDialog *openDialog();
 // What a shared dialog says: its message, or the question a confirmation asks as its
