@@ -1,5 +1,8 @@
 #include "widgets/form_kit_sheet.h"
 
+#include "widgets/form_kit.h"
+
+#include <QComboBox>
 #include <QFrame>
 #include <QScrollArea>
 #include <QSizePolicy>
@@ -26,6 +29,15 @@ void showStackPage(QStackedWidget *pages, int index, bool visible)
     for (int i = 0; i < pages->count(); ++i)
         pages->widget(i)->setSizePolicy(QSizePolicy::Preferred, i == pages->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored);
     pages->updateGeometry();
+}
+
+void showBranchPage(QComboBox *branches, const std::optional<int> &idFilial, QStackedWidget *pages, int index)
+{
+    {
+        const QSignalBlocker block(branches);
+        selectValue(branches, idFilial ? QVariant::fromValue(*idFilial) : QVariant());
+    }
+    showStackPage(pages, index, idFilial.has_value());
 }
 
 QScrollArea *scrollBox(QVBoxLayout *&rows, const QString &objectName)

@@ -9,7 +9,9 @@
 #include <QDialog>
 #include <QObject>
 #include <QString>
+#include <optional>
 
+class QComboBox;
 class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
@@ -37,6 +39,10 @@ QCoro::Task<> showInSheet(QWidget *context, Form *form, QString objectName, QStr
 // Shows page `index` of a form's stacked tabs, or none while `visible` is false: the sheet is
 // as tall as the page on show, not as the tallest one.
 void showStackPage(QStackedWidget *pages, int index, bool visible);
+
+// The top of a form that issues for one branch: the drop-down shows the chosen branch (none
+// selected without one; showing is no choice), and its tabs show page `index` once one is chosen.
+void showBranchPage(QComboBox *branches, const std::optional<int> &idFilial, QStackedWidget *pages, int index);
 
 // A box of fixed height whose rows scroll, on the sheet's own background; `rows` is set to the
 // rows' layout, which ends with a stretch.

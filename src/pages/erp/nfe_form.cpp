@@ -252,12 +252,8 @@ QWidget *NfeForm::_buildVazia(const QString &aba)
 
 void NfeForm::redesenhar()
 {
-    {
-        const QSignalBlocker block(_filial);
-        FormKit::selectValue(_filial, _estado.filialSelecionada ? QVariant::fromValue(_estado.filialSelecionada->idFilial)
-                                                               : QVariant());
-    }
-    FormKit::showStackPage(_abas, int(NfeRegras::abas().indexOf(_estado.abaAtual)), _estado.filialSelecionada.has_value());
+    const auto idFilial = _estado.filialSelecionada ? std::optional<int>(_estado.filialSelecionada->idFilial) : std::nullopt;
+    FormKit::showBranchPage(_filial, idFilial, _abas, int(NfeRegras::abas().indexOf(_estado.abaAtual)));
 
     preencherTipo();
     for (const auto &[combo, valor] : {std::pair{_finNFe, _estado.finNFe}, std::pair{_indFinal, _estado.indFinal},

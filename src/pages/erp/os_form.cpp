@@ -379,12 +379,8 @@ QWidget *OsForm::_buildTexto(const QString &secao, const char *nome, QString OsF
 
 void OsForm::redesenhar()
 {
-    {
-        const QSignalBlocker block(_filial);
-        FormKit::selectValue(_filial, _estado.filialSelecionada ? QVariant::fromValue(_estado.filialSelecionada->idFilial)
-                                                                : QVariant());
-    }
-    FormKit::showStackPage(_secoes, int(OsRegras::secoes().indexOf(_estado.secaoAtual)), _estado.filialSelecionada.has_value());
+    FormKit::showBranchPage(_filial, _estado.filialSelecionada ? std::optional<int>(_estado.filialSelecionada->idFilial) : std::nullopt,
+                            _secoes, int(OsRegras::secoes().indexOf(_estado.secaoAtual)));
 
     clienteField->setText(OsRegras::nomePessoa(_estado.cliente));
     FormKit::selectValue(statusField, FormKit::asVariant(_estado.status));
