@@ -3,6 +3,7 @@
 #include "test_support.h"
 #include "widgets/form_checks.h"
 #include "widgets/form_kit.h"
+#include "widgets/form_kit_sheet.h"
 #include "widgets/labelled_field.h"
 #include "widgets/plain_controls.h"
 #include "widgets/modais.h"
@@ -12,6 +13,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QStackedWidget>
+#include <QVBoxLayout>
 
 using namespace TestSupport;
 using json = nlohmann::json;
@@ -39,6 +42,9 @@ private Q_SLOTS:
 
     void labelledFieldNamesItsInput();
     void iconButtonsAreNamed();
+    void labelWrapModes_data();
+    void labelWrapModes();
+    void stackShowsOnePageHeight();
     void dropDownChosenByValue_data();
     void dropDownChosenByValue();
     void dropDownFillIsNoChoice();
@@ -114,6 +120,64 @@ void FormKitTest::iconButtonsAreNamed()
     QCOMPARE(push->iconSize(), QSize(22, 22));
     // Enter in a field of the form must never press it.
     QVERIFY(!push->autoDefault());
+}
+
+void FormKitTest::labelWrapModes_data()
+{
+    QTest::addColumn<bool>("anywhere");
+    QTest::addColumn<bool>("everyCharacter");
+    QTest::addColumn<int>("lines");
+    // "Chave: " and a 44-digit key in a label 30 digits wide: breaking at the blank first takes
+    // three lines, breaking anywhere takes two.
+    QTest::newRow("at a blank, else anywhere") << true << false << 3;
+    QTest::newRow("anywhere") << false << true << 2;
+}
+
+void FormKitTest::labelWrapModes()
+{
+    QFETCH(bool, anywhere);
+    QFETCH(bool, everyCharacter);
+    QFETCH(int, lines);
+    const QString text = QStringLiteral("Chave: 35261211222333000181550010000010011000070071");
+    FormKit::LabelOptions options{.objectName = QStringLiteral("chave"), .wordWrap = true};
+    options.wrapAnywhere = anywhere;
+    options.wrapEveryCharacter = everyCharacter;
+    QLabel *label = FormKit::plainLabel(text, _form, options);
+    QCOMPARE(label->textFormat(), Qt::PlainText);
+    const int width = label->fontMetrics().horizontalAdvance(QString(30, QLatin1Char('0')));
+    QVERIFY(label->hasHeightForWidth());
+    const int height = label->heightForWidth(width);
+    const int lineHeight = label->fontMetrics().height();
+    QVERIFY2(height > (lines - 1) * lineHeight && height <= lines * (lineHeight + 1), qPrintable(QString::number(height)));
+}
+
+void FormKitTest::stackShowsOnePageHeight()
+{
+    auto *stack = new QStackedWidget(_form);
+    for (int height : {60, 400}) {
+        auto *page = new QWidget;
+        auto *content = new QWidget(page);
+        content->setFixedHeight(height);
+        (new QVBoxLayout(page))->addWidget(content);
+        stack->addWidget(page);
+    }
+    auto *box = new QWidget(_form);
+    auto *v = new QVBoxLayout(box);
+    v->addWidget(stack);
+    v->addStretch(1);
+
+    FormKit::showStackPage(stack, 0, true);
+    QCOMPARE(stack->currentIndex(), 0);
+    QVERIFY(!stack->isHidden());
+    // The short page sets the height, not the tall one behind it.
+    QVERIFY2(box->sizeHint().height() < 400, qPrintable(QString::number(box->sizeHint().height())));
+
+    FormKit::showStackPage(stack, 1, true);
+    QCOMPARE(stack->currentIndex(), 1);
+    QVERIFY(box->sizeHint().height() >= 400);
+
+    FormKit::showStackPage(stack, 1, false);
+    QVERIFY(stack->isHidden());
 }
 
 void FormKitTest::dropDownChosenByValue_data()

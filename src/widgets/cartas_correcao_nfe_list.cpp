@@ -64,8 +64,7 @@ CartaCorrecaoModal::CartaCorrecaoModal(QWidget *context, QList<NFeCartaDeCorreca
 
     auto *corpo = new CorpoDaFolha();
     corpo->setObjectName(QStringLiteral("cartasCorrecao"));
-    corpo->setStyleSheet(QStringLiteral(
-        "QFrame#cartaCorrecao { border: 1px solid #CAC4D0; border-radius: 12px; background: palette(base); }"
+    corpo->setStyleSheet(FormKit::cardStyle(QStringLiteral("cartaCorrecao")) + QStringLiteral(
         " QPushButton#adicionarCarta { border: 1px solid #79747E; border-radius: 22px; font-size: 14px; font-weight: 600;"
         " color: #6750A4; background: transparent; }"
         " QPushButton#adicionarCarta:hover { background: rgba(103,80,164,0.10); }"

@@ -20,7 +20,7 @@ namespace {
 class LabelQuebraQualquer : public QLabel
 {
 public:
-    LabelQuebraQualquer(const QString &text, QWidget *parent) : QLabel(text, parent) {}
+    LabelQuebraQualquer(const QString &text, QWidget *parent, QTextOption::WrapMode mode) : QLabel(text, parent), _mode(mode) {}
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override
     {
@@ -43,7 +43,7 @@ private:
     {
         QTextLayout layout(text(), font());
         QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setWrapMode(_mode);
         layout.setTextOption(option);
         qreal y = 0;
         layout.beginLayout();
@@ -57,13 +57,21 @@ private:
             layout.draw(p, contentsRect().topLeft());
         return y;
     }
+
+    QTextOption::WrapMode _mode;
 };
 
 } // namespace
 
 QLabel *plainLabel(const QString &text, QWidget *parent, const LabelOptions &options)
 {
-    auto *label = options.wrapAnywhere ? new LabelQuebraQualquer(text, parent) : new QLabel(text, parent);
+    QLabel *label = nullptr;
+    if (options.wrapEveryCharacter)
+        label = new LabelQuebraQualquer(text, parent, QTextOption::WrapAnywhere);
+    else if (options.wrapAnywhere)
+        label = new LabelQuebraQualquer(text, parent, QTextOption::WrapAtWordBoundaryOrAnywhere);
+    else
+        label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     if (!options.objectName.isEmpty())
         label->setObjectName(options.objectName);
@@ -108,6 +116,15 @@ QToolButton *cardButton(const QIcon &icon, const QString &name, const QString &o
     b->setObjectName(objectName);
     b->setFixedSize(32, 32);
     return b;
+}
+
+QString cardStyle(const QString &cardName, int labelPixelSize)
+{
+    const QString frame = QStringLiteral(" QFrame#") + cardName;
+    QString sheet = frame + QStringLiteral(" { border: 1px solid #CAC4D0; border-radius: 12px; background: palette(base); }");
+    if (labelPixelSize > 0)
+        sheet += frame + QStringLiteral(" QLabel { font-size: %1px; }").arg(labelPixelSize);
+    return sheet;
 }
 
 void matchFields(QComboBox *combo, int minimumHeight, int pixelSize)

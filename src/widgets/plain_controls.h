@@ -27,6 +27,9 @@ struct LabelOptions
     // Wraps at a blank where it can and anywhere where it must: a long run of digits (an
     // access key) breaks inside rather than being cut at the label's edge.
     bool wrapAnywhere = false;
+    // Wraps anywhere, even where a blank would do: a 44-digit key takes two lines rather than
+    // three.
+    bool wrapEveryCharacter = false;
 };
 QLabel *plainLabel(const QString &text, QWidget *parent, const LabelOptions &options = {});
 
@@ -61,5 +64,9 @@ Button *iconButton(const QIcon &icon, const QString &name, const QString &object
 
 // A document card's action: a 20 px icon on a 32 px button, named for look-ups.
 QToolButton *cardButton(const QIcon &icon, const QString &name, const QString &objectName, QWidget *parent);
+
+// The style sheet rules of the cards named `cardName` (QFrame#cardName): the rounded grey border
+// on the base colour, and the size of their labels' text when `labelPixelSize` is set.
+QString cardStyle(const QString &cardName, int labelPixelSize = 0);
 
 } // namespace FormKit

@@ -95,8 +95,8 @@ VendasList::VendasList(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("VendasList"));
     setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #79747E; border-radius: 6px; padding: 0 10px;"
-                                 " min-height: 38px; font-size: 14px; }"
-                                 " QFrame#cartaoCupom { border: 1px solid #CAC4D0; border-radius: 12px; background: palette(base); }"));
+                                 " min-height: 38px; font-size: 14px; }") +
+                  FormKit::cardStyle(QStringLiteral("cartaoCupom")));
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);

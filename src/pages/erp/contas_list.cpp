@@ -289,8 +289,7 @@ void ContaListPage::setAbrirPagamento(AbrirPagamento abrir) { abrirPagamentoAtua
 ContaListPage::ContaListPage(ContaTipo tipo, QWidget *parent) : QWidget(parent), _tipo(std::move(tipo))
 {
     setObjectName(_tipo.prefixo + QStringLiteral("List"));
-    setStyleSheet(QStringLiteral(" QFrame#cartaoConta { border: 1px solid #CAC4D0; border-radius: 12px; background: palette(base); }"
-                                 " QFrame#cartaoConta QLabel { font-size: 13px; }"));
+    setStyleSheet(FormKit::cardStyle(QStringLiteral("cartaoConta"), 13));
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);

@@ -48,9 +48,8 @@ EstoqueMovimentoList<Registro>::EstoqueMovimentoList(MovimentoEstoqueLista<Regis
 {
     setObjectName(_tabela.objectName);
     setStyleSheet(QStringLiteral("QDateEdit { border: 1px solid #79747E; border-radius: 6px; padding: 0 10px;"
-                                 " min-height: 38px; font-size: 14px; }"
-                                 " QFrame#cartaoEstoque { border: 1px solid #CAC4D0; border-radius: 12px; background: palette(base); }"
-                                 " QFrame#cartaoEstoque QLabel { font-size: 12px; }"));
+                                 " min-height: 38px; font-size: 14px; }") +
+                  FormKit::cardStyle(QStringLiteral("cartaoEstoque"), 12));
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);

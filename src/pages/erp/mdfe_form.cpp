@@ -8,6 +8,7 @@
 #include "widgets/bottom_sheet.h"
 #include "widgets/date_picker.h"
 #include "widgets/form_kit.h"
+#include "widgets/form_kit_sheet.h"
 #include "widgets/labelled_field.h"
 #include "widgets/plain_controls.h"
 #include "widgets/icons.h"
@@ -234,15 +235,8 @@ MdfeForm::MdfeForm(std::optional<Mdfe> mdfe, QWidget *parent) : QWidget(parent)
 
 QCoro::Task<> MdfeForm::show(QWidget *context, std::optional<Mdfe> mdfe)
 {
-    auto *sheet = new BottomSheet(context);
-    sheet->setObjectName(QStringLiteral("mdfeSheet"));
-    sheet->setAccessibleName(QStringLiteral("MDF-e"));
     auto *form = new MdfeForm(std::move(mdfe));
-    sheet->setBody(form);
-    sheet->setActions(form->acoes());
-    connect(form, &MdfeForm::fecharSolicitado, sheet, [sheet] { sheet->finish(QDialog::Accepted); });
-    form->initState();
-    co_await ModalDialog::openAndWait(sheet);
+    co_await FormKit::showInSheet(context, form, QStringLiteral("mdfeSheet"), QStringLiteral("MDF-e"));
 }
 
 void MdfeForm::initState()

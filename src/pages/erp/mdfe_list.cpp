@@ -16,14 +16,7 @@
 #include "widgets/modais.h"
 #include "widgets/save_failure.h"
 
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
-#include <QScrollArea>
-#include <QToolButton>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -43,6 +36,32 @@ MdfeList::AbrirEncerrar &abrirEncerrar()
 
 QString numeroDe(const Mdfe &m) { return m.numeroMdFe ? QString::number(*m.numeroMdFe) : QString(); }
 
+ListaFiscal::Documento documentoMdfe()
+{
+    ListaFiscal::Documento doc;
+    doc.objeto = QStringLiteral("MdfeList");
+    doc.cartao = QStringLiteral("cartaoMdfe");
+    doc.grade = QStringLiteral("gradeMdfe");
+    doc.textoVazio = QStringLiteral("Nenhuma MDF-e encontrada");
+    doc.caminho = QStringLiteral("Fiscal/MDFe");
+    // Bare days: the server takes the whole of each day.
+    doc.formatoDatas = QStringLiteral("yyyy-MM-dd");
+    doc.rotuloNumero = QStringLiteral("Nº Mdfe");
+    doc.nomeNovo = QStringLiteral("Nova MDF-e");
+    doc.objetoNovo = QStringLiteral("novaMdfe");
+    // Cells at most 300 px wide (400 in a window narrower than 600 px), 1.2 times as wide as high.
+    doc.celulas = PagedCardList::Grade{300, 400, 1.2, 1.2, 12, 0};
+    return doc;
+}
+
+// Manifests carry their PDFs in base64: a page is read into records off the interface thread.
+QList<Mdfe> lerManifestosMdfe(const JsonRead::Value &reply)
+{
+    if (reply.isNull())
+        return {};
+    return JsonRead::readList<Mdfe>(reply, "mdfes", &Mdfe::fromJson);
+}
+
 } // namespace
 
 void MdfeList::setAbrirMdfeForm(AbrirMdfeForm abrir)
@@ -55,49 +74,14 @@ void MdfeList::setAbrirEncerrar(AbrirEncerrar abrir)
     abrirEncerrar() = abrir ? std::move(abrir) : AbrirEncerrar(&showEncerrarMDFeModal);
 }
 
-MdfeList::MdfeList(QWidget *parent) : QWidget(parent)
+MdfeList::MdfeList(QWidget *parent)
+    : QWidget(parent), _fiscal(
+                           this, documentoMdfe(), [this](int pagina) { return getMdfe(pagina); },
+                           [this](const Mdfe &m) { return linhasDoCartao(m); }, [this](const Mdfe &m) { return botoesDoCartao(m); })
 {
-    setObjectName(QStringLiteral("MdfeList"));
-    setStyleSheet(QStringLiteral("QLineEdit, QDateEdit { border: 1px solid #79747E; border-radius: 6px; padding: 0 10px;"
-                                 " min-height: 38px; font-size: 14px; }"
-                                 " QFrame#cartaoMdfe { border: 1px solid #CAC4D0; border-radius: 12px; background: palette(base); }"
-                                 " QFrame#cartaoMdfe QLabel { font-size: 12px; }"));
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-
-    _filtros = new FilterBar(this);
-    _filtros->addFiliais(FilterBar::Filiais::Varias, "idFiliaisIN");
-    // Bare days: the server takes the whole of each day.
-    _filtros->addPeriodo(QStringLiteral("Data Emissão de"), QStringLiteral("Data Emissão ate"), "dataEmissaoDe", "dataEmissaoAte",
-                         QStringLiteral("yyyy-MM-dd"));
-    _filtros->novaLinha();
-    // The number and the key go into the query by hand: after the dates, the key first.
-    _numero = _filtros->addTexto(QStringLiteral("Nº Mdfe"), nullptr);
-    _numero->setObjectName(QStringLiteral("filtroNumero"));
-    _chave = _filtros->addTexto(QStringLiteral("Chave"), nullptr);
-    _chave->setObjectName(QStringLiteral("filtroChave"));
-    auto *nova = _filtros->addAcao(FilterBar::botaoIcone(Icons::mais(), QStringLiteral("Nova MDF-e"), QStringLiteral("novaMdfe")));
-    _filtros->addBuscar(FilterBar::botaoIcone(Icons::busca(), QStringLiteral("Buscar"), QStringLiteral("buscar")));
-    root->addWidget(_filtros);
-    auto *traco = new QFrame(this);
-    traco->setFrameShape(QFrame::HLine);
-    traco->setStyleSheet(QStringLiteral("color: #BDBDBD;"));
-    root->addWidget(traco);
-
-    // Cells at most 300 px wide (400 in a window narrower than 600 px), 1.2 times as wide as high.
-    PagedCardList::Grade grade{300, 400, 1.2, 1.2, 12, 0};
-    PagedCards<Mdfe>::Buscar buscar = [this](int pagina) { return getMdfe(pagina); };
-    PagedCards<Mdfe>::Criar criar = [this](const Mdfe &m, QWidget *pai) { return criarCartao(m, pai); };
-    _lista = new PagedCards<Mdfe>(PagedCardList::Modo::Rolagem, grade, std::move(buscar), std::move(criar), this);
-    _lista->area()->setObjectName(QStringLiteral("gradeMdfe"));
     // The server marks no last page: every scroll to the end asks for the next one.
-    _lista->setPararNaPaginaVazia(false);
-    _lista->setTextoVazio(QStringLiteral("Nenhuma MDF-e encontrada"));
-    root->addWidget(_lista, 1);
-
-    connect(_filtros, &FilterBar::buscar, this, &MdfeList::_refreshSearch);
-    connect(nova, &QAbstractButton::clicked, this, [this] { launch(abrirForm(std::nullopt)); });
+    _fiscal.lista()->setPararNaPaginaVazia(false);
+    connect(_fiscal.botaoNovo(), &QAbstractButton::clicked, this, [this] { launch(abrirForm(std::nullopt)); });
 
     _loadMore();
 }
@@ -115,100 +99,52 @@ QList<MdfeList::Acao> MdfeList::acoesDoStatus(const std::optional<QString> &stat
     return {};
 }
 
-void MdfeList::_refreshSearch() { _lista->recomecar(); }
+void MdfeList::_refreshSearch() { _fiscal.lista()->recomecar(); }
 
-void MdfeList::_loadMore() { _lista->carregarMais(); }
+void MdfeList::_loadMore() { _fiscal.lista()->carregarMais(); }
 
-QString MdfeList::caminhoDaPagina(int pagina) const
+QString MdfeList::caminhoDaPagina(int pagina) const { return _fiscal.caminhoDaPagina(pagina); }
+
+QCoro::Task<QList<Mdfe>> MdfeList::getMdfe(int pagina) { return _fiscal.buscarPagina(pagina, &lerManifestosMdfe); }
+
+QList<ListaFiscal::Linha> MdfeList::linhasDoCartao(const Mdfe &m) const
 {
-    ApiQuery consulta(QStringLiteral("Fiscal/MDFe"));
-    consulta.add("pagina", pagina).add("unico", false);
-    _filtros->preencher(consulta); // "idFiliaisIN" when a branch is ticked, then both days
-    const QString chave = _chave->text();
-    if (!chave.isEmpty())
-        consulta.add("chaveNFCe", chave); // the key filter's name on the server
-    const QString numero = _numero->text();
-    if (!numero.isEmpty())
-        consulta.add("numero", numero);
-    return consulta.toString();
-}
-
-QCoro::Task<QList<Mdfe>> MdfeList::getMdfe(int pagina)
-{
-    const QString path = caminhoDaPagina(pagina);
-    // Manifests carry their PDFs in base64: a page is read into records off the interface thread.
-    const auto ler = [](const JsonRead::Value &reply) {
-        if (reply.isNull())
-            return QList<Mdfe>();
-        return JsonRead::readList<Mdfe>(reply, "mdfes", &Mdfe::fromJson);
-    };
-    auto lista = co_await HttpService().get(path, ler);
-    co_return lista;
-}
-
-QWidget *MdfeList::criarCartao(const Mdfe &m, QWidget *pai)
-{
-    auto *cartao = new QFrame(pai);
-    cartao->setObjectName(QStringLiteral("cartaoMdfe"));
-    auto *l = new QVBoxLayout(cartao);
-    l->setContentsMargins(12, 8, 8, 4);
-    l->setSpacing(2);
-    auto linha = [&](const QString &nome, const QString &texto, bool negrito) {
-        l->addWidget(FormKit::plainLabel(texto, cartao,
-                                         {.objectName = nome, .bold = negrito, .wordWrap = true, .wrapAnywhere = true}));
-    };
+    const auto q = ListaFiscal::Linha::Quebra::PalavraOuQualquer;
     const QString naoEncontrado = QStringLiteral("Não encontrado");
-    linha(QStringLiteral("numero"), QStringLiteral("Nº: ") + (m.numeroMdFe ? numeroDe(m) : naoEncontrado), true);
-    linha(QStringLiteral("numeroLocal"),
-          QStringLiteral("Nº Local: ") + (m.idMdfeNuvemFiscal ? QString::number(*m.idMdfeNuvemFiscal) : naoEncontrado), true);
-    linha(QStringLiteral("status"), QStringLiteral("Status: ") + m.statusFinal.value_or(QStringLiteral("Não Emitida")), false);
-    linha(QStringLiteral("chave"), QStringLiteral("Chave: ") + m.chave.value_or(QStringLiteral("Chave não encontrado")), false);
-    linha(QStringLiteral("dataEmissao"),
-          QStringLiteral("Data Emissão: ") +
-              (m.dataEmissao ? m.dataEmissao->toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("Data nao encontrada")),
-          false);
-    linha(QStringLiteral("total"),
-          QStringLiteral("Total: R$ ") + (m.totVCarga ? Money::formatDecimal(*m.totVCarga) : QStringLiteral("Valor não encontrado")),
-          false);
-    l->addStretch(1);
+    return {
+        {QStringLiteral("numero"), QStringLiteral("Nº: ") + (m.numeroMdFe ? numeroDe(m) : naoEncontrado), true, q},
+        {QStringLiteral("numeroLocal"),
+         QStringLiteral("Nº Local: ") + (m.idMdfeNuvemFiscal ? QString::number(*m.idMdfeNuvemFiscal) : naoEncontrado), true, q},
+        {QStringLiteral("status"), QStringLiteral("Status: ") + m.statusFinal.value_or(QStringLiteral("Não Emitida")), false, q},
+        {QStringLiteral("chave"), QStringLiteral("Chave: ") + m.chave.value_or(QStringLiteral("Chave não encontrado")), false, q},
+        {QStringLiteral("dataEmissao"),
+         QStringLiteral("Data Emissão: ") +
+             (m.dataEmissao ? m.dataEmissao->toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("Data nao encontrada")),
+         false, q},
+        {QStringLiteral("total"),
+         QStringLiteral("Total: R$ ") + (m.totVCarga ? Money::formatDecimal(*m.totVCarga) : QStringLiteral("Valor não encontrado")),
+         false, q},
+    };
+}
 
-    auto *botoes = new QHBoxLayout();
-    botoes->setSpacing(2);
-    botoes->addStretch(1);
-    for (const Acao acao : acoesDoStatus(m.statusFinal)) {
-        QToolButton *b = nullptr;
-        std::function<QCoro::Task<>()> tarefa;
-        switch (acao) {
-        case Acao::baixarPdf:
-            b = FormKit::cardButton(Icons::baixar(), QStringLiteral("Baixar PDF da MDF-e"), QStringLiteral("baixarPdf"), cartao);
-            break;
-        case Acao::baixarPdfEncerramento:
-            b = FormKit::cardButton(Icons::baixar(), QStringLiteral("Baixar PDF do encerramento"), QStringLiteral("baixarPdf"), cartao);
-            break;
-        case Acao::baixarPdfCancelamento:
-            b = FormKit::cardButton(Icons::baixar(), QStringLiteral("Baixar PDF do cancelamento"), QStringLiteral("baixarPdf"), cartao);
-            break;
-        case Acao::encerrar:
-            b = FormKit::cardButton(Icons::icon(Icons::logout, QColor(0x49, 0x45, 0x4f)), QStringLiteral("Encerrar MDF-e"),
-                                    QStringLiteral("encerrar"), cartao);
-            tarefa = [this, m] { return encerrar(m); };
-            break;
-        case Acao::cancelar:
-            b = FormKit::cardButton(Icons::cancelar(), QStringLiteral("Cancelar MDF-e"), QStringLiteral("cancelar"), cartao);
-            tarefa = [this, m] { return cancelar(m); };
-            break;
-        case Acao::editar:
-            b = FormKit::cardButton(Icons::editar(), QStringLiteral("Continuar MDF-e"), QStringLiteral("editar"), cartao);
-            tarefa = [this, m] { return abrirForm(m); };
-            break;
-        }
-        if (!tarefa)
-            tarefa = [this, m, acao] { return baixarPdf(m, acao); };
-        botoes->addWidget(b);
-        connect(b, &QToolButton::clicked, this, [tarefa] { launch(tarefa()); });
-    }
-    l->addLayout(botoes);
-    return cartao;
+QList<ListaFiscal::Botao> MdfeList::botoesDoCartao(const Mdfe &m)
+{
+    using Linha = ListaFiscal::BotaoDaAcao<MdfeList, Mdfe, Acao>;
+    static const Linha tabela[] = {
+        {Acao::baixarPdf, [] { return Icons::baixar(); }, QStringLiteral("Baixar PDF da MDF-e"), QStringLiteral("baixarPdf"),
+         [](MdfeList *p, const Mdfe &x) { return p->baixarPdf(x, Acao::baixarPdf); }},
+        {Acao::baixarPdfEncerramento, [] { return Icons::baixar(); }, QStringLiteral("Baixar PDF do encerramento"),
+         QStringLiteral("baixarPdf"), [](MdfeList *p, const Mdfe &x) { return p->baixarPdf(x, Acao::baixarPdfEncerramento); }},
+        {Acao::baixarPdfCancelamento, [] { return Icons::baixar(); }, QStringLiteral("Baixar PDF do cancelamento"),
+         QStringLiteral("baixarPdf"), [](MdfeList *p, const Mdfe &x) { return p->baixarPdf(x, Acao::baixarPdfCancelamento); }},
+        {Acao::encerrar, [] { return Icons::icon(Icons::logout, QColor(0x49, 0x45, 0x4f)); }, QStringLiteral("Encerrar MDF-e"),
+         QStringLiteral("encerrar"), [](MdfeList *p, const Mdfe &x) { return p->encerrar(x); }},
+        {Acao::cancelar, [] { return Icons::cancelar(); }, QStringLiteral("Cancelar MDF-e"), QStringLiteral("cancelar"),
+         [](MdfeList *p, const Mdfe &x) { return p->cancelar(x); }},
+        {Acao::editar, [] { return Icons::editar(); }, QStringLiteral("Continuar MDF-e"), QStringLiteral("editar"),
+         [](MdfeList *p, const Mdfe &x) { return p->abrirForm(x); }},
+    };
+    return ListaFiscal::botoesDas(acoesDoStatus(m.statusFinal), tabela, this, m);
 }
 
 QCoro::Task<> MdfeList::baixarPdf(Mdfe m, Acao acao)

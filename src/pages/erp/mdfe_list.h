@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/mdfe.h"
+#include "pages/erp/lista_fiscal.h"
 #include "widgets/paged_card_list.h"
 
 #include <QCoro/QCoroTask>
@@ -9,8 +10,6 @@
 #include <functional>
 #include <optional>
 
-class FilterBar;
-class QLineEdit;
 
 // The ERP page "MDFe": the cargo manifests of the chosen branches issued within a range of
 // days (optionally one number or access key), as cards fetched a page at a time while the
@@ -45,12 +44,12 @@ public:
     // The request path of page n with the filters as they stand now.
     QString caminhoDaPagina(int pagina) const;
 
-    const QList<Mdfe> &mdfes() const { return _lista->itens(); }
+    const QList<Mdfe> &mdfes() const { return _fiscal.lista()->itens(); }
     // The last page received (0 before the first arrives).
-    int pagina() const { return _lista->paginasRecebidas(); }
-    bool carregando() const { return _lista->carregando(); }
-    FilterBar *filtros() const { return _filtros; }
-    PagedCardList *lista() const { return _lista; }
+    int pagina() const { return _fiscal.lista()->paginasRecebidas(); }
+    bool carregando() const { return _fiscal.lista()->carregando(); }
+    FilterBar *filtros() const { return _fiscal.filtros(); }
+    PagedCardList *lista() const { return _fiscal.lista(); }
 
     QCoro::Task<> baixarPdf(Mdfe mdfe, Acao acao);
     QCoro::Task<> cancelar(Mdfe mdfe);
@@ -58,10 +57,8 @@ public:
     QCoro::Task<> abrirForm(std::optional<Mdfe> mdfe);
 
 private:
-    QWidget *criarCartao(const Mdfe &mdfe, QWidget *pai);
+    QList<ListaFiscal::Linha> linhasDoCartao(const Mdfe &mdfe) const;
+    QList<ListaFiscal::Botao> botoesDoCartao(const Mdfe &mdfe);
 
-    FilterBar *_filtros = nullptr;
-    QLineEdit *_numero = nullptr;
-    QLineEdit *_chave = nullptr;
-    PagedCards<Mdfe> *_lista = nullptr;
+    ListaFiscal::Lista<Mdfe> _fiscal;
 };

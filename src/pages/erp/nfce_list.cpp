@@ -15,13 +15,8 @@
 #include "widgets/modal_ticket_nfce.h"
 
 #include <QDebug>
-#include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
-#include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -42,38 +37,52 @@ QString valorTexto(std::optional<double> valor)
     return c ? c->texto() : QString::number(*valor, 'f', 2);
 }
 
+ListaFiscal::Documento documentoNfce()
+{
+    ListaFiscal::Documento doc;
+    doc.objeto = QStringLiteral("NfceList");
+    doc.cartao = QStringLiteral("cartaoNfce");
+    doc.grade = QStringLiteral("gradeNfce");
+    doc.textoVazio = QStringLiteral("Nenhuma NFC-e encontrada");
+    doc.caminho = QStringLiteral("Fiscal/NFCe");
+    doc.porPagina = 999999999;
+    // Bare days: the server takes the whole of each day.
+    doc.formatoDatas = QStringLiteral("yyyy-MM-dd");
+    doc.rotuloNumero = QStringLiteral("Nº NFCe");
+    doc.nomeNovo = QStringLiteral("Nova NFC-e");
+    doc.objetoNovo = QStringLiteral("novaNfce");
+    // Cells at most 400 px wide (500 in a window narrower than 600 px), 1.2 times as wide as high.
+    doc.celulas = PagedCardList::Grade{400, 500, 1.2, 1.2, 12, 0};
+    doc.margens = QMargins(12, 8, 8, 8);
+    doc.botoesNoTopo = true;
+    return doc;
+}
+
+// The whole search comes as one page, PDFs included: it is read off the interface thread.
+QList<NFCe> lerCuponsNfce(const JsonRead::Value &reply)
+{
+    if (!reply.isArray())
+        throw AppError(QStringLiteral("A lista de NFC-e recebida não é uma lista"));
+    QList<NFCe> lista;
+    for (const JsonRead::Value item : reply)
+        lista.append(NFCe::fromJson(item));
+    return lista;
+}
+
 } // namespace
 
 void NfceList::setAbrirNfceForm(AbrirNfceForm abrir) { abrirNfceForm() = abrir ? std::move(abrir) : AbrirNfceForm(&NFCeForm::show); }
 
-NfceList::NfceList(QWidget *parent) : QWidget(parent)
+NfceList::NfceList(QWidget *parent)
+    : QWidget(parent), _fiscal(
+                           this, documentoNfce(), [this](int pagina) { return getNfce(pagina); },
+                           [this](const NFCe &nfce) { return linhasDoCartao(nfce); },
+                           [this](const NFCe &nfce) { return botoesDoCartao(nfce); })
 {
-    setObjectName(QStringLiteral("NfceList"));
     if (const auto &funcionario = AppController::instance().funcionario)
         _filiais = funcionario->filiais;
-    setStyleSheet(QStringLiteral("QLineEdit, QDateEdit { border: 1px solid #79747E; border-radius: 6px; padding: 0 10px;"
-                                 " min-height: 38px; font-size: 14px; }"
-                                 " QFrame#cartaoNfce { border: 1px solid #CAC4D0; border-radius: 12px; background: palette(base); }"
-                                 " QFrame#cartaoNfce QLabel { font-size: 12px; }"));
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
 
-    _filtros = new FilterBar(this);
-    _filtros->addFiliais(FilterBar::Filiais::Varias, "idFiliaisIN");
-    // Bare days: the server takes the whole of each day.
-    _filtros->addPeriodo(QStringLiteral("Data Emissão de"), QStringLiteral("Data Emissão ate"), "dataEmissaoDe", "dataEmissaoAte",
-                         QStringLiteral("yyyy-MM-dd"));
-    _filtros->novaLinha();
-    // The number and the key go into the query by hand: after the dates, the key first.
-    _numero = _filtros->addTexto(QStringLiteral("Nº NFCe"), nullptr);
-    _numero->setObjectName(QStringLiteral("filtroNumero"));
-    _chave = _filtros->addTexto(QStringLiteral("Chave"), nullptr);
-    _chave->setObjectName(QStringLiteral("filtroChave"));
-    auto *nova = _filtros->addAcao(FilterBar::botaoIcone(Icons::mais(), QStringLiteral("Nova NFC-e"), QStringLiteral("novaNfce")));
-    _filtros->addBuscar(FilterBar::botaoIcone(Icons::busca(), QStringLiteral("Buscar"), QStringLiteral("buscar")));
-    root->addWidget(_filtros);
-
+    // The sum of what is listed, between the filters and the rule.
     _total = new QLabel(this);
     _total->setObjectName(QStringLiteral("totalNfce"));
     _total->setTextFormat(Qt::PlainText);
@@ -82,63 +91,22 @@ NfceList::NfceList(QWidget *parent) : QWidget(parent)
     _total->setFont(negrito);
     _total->setContentsMargins(16, 4, 16, 4);
     _total->hide();
-    root->addWidget(_total);
+    _fiscal.raiz()->insertWidget(1, _total);
 
-    auto *traco = new QFrame(this);
-    traco->setFrameShape(QFrame::HLine);
-    traco->setStyleSheet(QStringLiteral("color: #BDBDBD;"));
-    root->addWidget(traco);
-
-    // Cells at most 400 px wide (500 in a window narrower than 600 px), 1.2 times as wide as high.
-    PagedCardList::Grade grade{400, 500, 1.2, 1.2, 12, 0};
-    PagedCards<NFCe>::Buscar buscar = [this](int pagina) { return getNfce(pagina); };
-    PagedCards<NFCe>::Criar criar = [this](const NFCe &nfce, QWidget *pai) { return criarCartao(nfce, pai); };
-    _lista = new PagedCards<NFCe>(PagedCardList::Modo::Rolagem, grade, std::move(buscar), std::move(criar), this);
-    _lista->area()->setObjectName(QStringLiteral("gradeNfce"));
-    _lista->setPedirAoRolar(false);
-    _lista->setTextoVazio(QStringLiteral("Nenhuma NFC-e encontrada"));
-    root->addWidget(_lista, 1);
-
-    connect(_lista, &PagedCardList::mudou, this, &NfceList::atualizarTotal);
-    connect(_filtros, &FilterBar::buscar, this, &NfceList::_refreshSearch);
-    connect(nova, &QAbstractButton::clicked, this, [this] { launch(abrirForm()); });
+    _fiscal.lista()->setPedirAoRolar(false);
+    connect(_fiscal.lista(), &PagedCardList::mudou, this, &NfceList::atualizarTotal);
+    connect(_fiscal.botaoNovo(), &QAbstractButton::clicked, this, [this] { launch(abrirForm()); });
 
     _loadMore();
 }
 
-void NfceList::_refreshSearch() { _lista->recomecar(); }
+void NfceList::_refreshSearch() { _fiscal.lista()->recomecar(); }
 
-void NfceList::_loadMore() { _lista->carregarMais(); }
+void NfceList::_loadMore() { _fiscal.lista()->carregarMais(); }
 
-QString NfceList::caminhoDaPagina(int pagina) const
-{
-    ApiQuery consulta(QStringLiteral("Fiscal/NFCe"));
-    consulta.add("pagina", pagina).add("unico", false).add("numeroPorPagina", qint64(999999999));
-    _filtros->preencher(consulta); // "idFiliaisIN" when a branch is ticked, then both days
-    const QString chave = _chave->text();
-    if (!chave.isEmpty())
-        consulta.add("chaveNFCe", chave);
-    const QString numero = _numero->text();
-    if (!numero.isEmpty())
-        consulta.add("numero", numero);
-    return consulta.toString();
-}
+QString NfceList::caminhoDaPagina(int pagina) const { return _fiscal.caminhoDaPagina(pagina); }
 
-QCoro::Task<QList<NFCe>> NfceList::getNfce(int pagina)
-{
-    const QString path = caminhoDaPagina(pagina);
-    // The whole search comes as one page, PDFs included: it is read off the interface thread.
-    const auto ler = [](const JsonRead::Value &reply) {
-        if (!reply.isArray())
-            throw AppError(QStringLiteral("A lista de NFC-e recebida não é uma lista"));
-        QList<NFCe> lista;
-        for (const JsonRead::Value item : reply)
-            lista.append(NFCe::fromJson(item));
-        return lista;
-    };
-    auto lista = co_await HttpService().get(path, ler);
-    co_return lista;
-}
+QCoro::Task<QList<NFCe>> NfceList::getNfce(int pagina) { return _fiscal.buscarPagina(pagina, &lerCuponsNfce); }
 
 Centavos NfceList::totalDe(const QList<NFCe> &nfces)
 {
@@ -156,40 +124,28 @@ void NfceList::atualizarTotal()
     _total->setText(QStringLiteral("Total: ") + totalDe(lista).texto());
 }
 
-QWidget *NfceList::criarCartao(const NFCe &nfce, QWidget *pai)
+QList<ListaFiscal::Linha> NfceList::linhasDoCartao(const NFCe &nfce) const
 {
-    auto *cartao = new QFrame(pai);
-    cartao->setObjectName(QStringLiteral("cartaoNfce"));
-    auto *l = new QVBoxLayout(cartao);
-    l->setContentsMargins(12, 8, 8, 8);
-    l->setSpacing(2);
-    auto linha = [&](const QString &nome, const QString &texto, bool negrito) {
-        return FormKit::plainLabel(texto, cartao, {.objectName = nome, .bold = negrito, .wordWrap = true});
+    return {
+        {QStringLiteral("numero"), QStringLiteral("Nº: ") + numeroDe(nfce), true},
+        {QStringLiteral("status"), QStringLiteral("Status: ") + nfce.statusFinal.value_or(QString())},
+        {QStringLiteral("chave"), QStringLiteral("Chave: ") + nfce.chave.value_or(QStringLiteral("Chave não encontrado"))},
+        {QStringLiteral("dataEmissao"),
+         QStringLiteral("Data Emissão: ") +
+             (nfce.dataEmissao ? nfce.dataEmissao->toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("Data nao encontrada"))},
+        {QStringLiteral("total"), QStringLiteral("Total: R$ ") + valorTexto(nfce.valorTotalNota)},
     };
+}
 
-    auto *topo = new QHBoxLayout();
-    topo->addWidget(linha(QStringLiteral("numero"), QStringLiteral("Nº: ") + numeroDe(nfce), true), 1);
-    if (nfce.statusFinal && *nfce.statusFinal == QStringLiteral("Autorizado")) {
-        auto *compartilharBotao = FormKit::cardButton(Icons::compartilhar(), QStringLiteral("Compartilhar NFC-e"),
-                                                QStringLiteral("compartilhar"), cartao);
-        auto *cancelarBotao =
-            FormKit::cardButton(Icons::cancelar(), QStringLiteral("Cancelar NFC-e"), QStringLiteral("cancelar"), cartao);
-        topo->addWidget(compartilharBotao);
-        topo->addWidget(cancelarBotao);
-        connect(compartilharBotao, &QToolButton::clicked, this, [this, nfce] { launch(compartilhar(nfce)); });
-        connect(cancelarBotao, &QToolButton::clicked, this, [this, nfce] { launch(cancelar(nfce)); });
-    }
-    l->addLayout(topo);
-    l->addWidget(linha(QStringLiteral("status"), QStringLiteral("Status: ") + nfce.statusFinal.value_or(QString()), false));
-    l->addWidget(linha(QStringLiteral("chave"), QStringLiteral("Chave: ") + nfce.chave.value_or(QStringLiteral("Chave não encontrado")),
-                       false));
-    l->addWidget(linha(QStringLiteral("dataEmissao"),
-                       QStringLiteral("Data Emissão: ") + (nfce.dataEmissao ? nfce.dataEmissao->toString(QStringLiteral("dd/MM/yyyy"))
-                                                                            : QStringLiteral("Data nao encontrada")),
-                       false));
-    l->addWidget(linha(QStringLiteral("total"), QStringLiteral("Total: R$ ") + valorTexto(nfce.valorTotalNota), false));
-    l->addStretch(1);
-    return cartao;
+QList<ListaFiscal::Botao> NfceList::botoesDoCartao(const NFCe &nfce)
+{
+    if (!nfce.statusFinal || *nfce.statusFinal != QStringLiteral("Autorizado"))
+        return {};
+    return {
+        {Icons::compartilhar(), QStringLiteral("Compartilhar NFC-e"), QStringLiteral("compartilhar"),
+         [this, nfce] { return compartilhar(nfce); }},
+        {Icons::cancelar(), QStringLiteral("Cancelar NFC-e"), QStringLiteral("cancelar"), [this, nfce] { return cancelar(nfce); }},
+    };
 }
 
 QCoro::Task<> NfceList::compartilhar(NFCe nfce)

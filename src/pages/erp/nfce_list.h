@@ -3,6 +3,7 @@
 #include "core/centavos.h"
 #include "models/filiais.h"
 #include "models/nfce.h"
+#include "pages/erp/lista_fiscal.h"
 #include "widgets/paged_card_list.h"
 
 #include <QCoro/QCoroTask>
@@ -10,9 +11,7 @@
 #include <QWidget>
 #include <functional>
 
-class FilterBar;
 class QLabel;
-class QLineEdit;
 
 // The ERP page "Cupom Fiscal": the consumer receipts (NFC-e) of the chosen branches emitted
 // within a range of days (optionally one number or access key), fetched as one page when the
@@ -38,11 +37,11 @@ public:
     // The request path of page n with the filters as they stand now.
     QString caminhoDaPagina(int pagina) const;
 
-    const QList<NFCe> &nfces() const { return _lista->itens(); }
-    int pagina() const { return _lista->paginasRecebidas(); }
-    bool carregando() const { return _lista->carregando(); }
-    FilterBar *filtros() const { return _filtros; }
-    PagedCardList *lista() const { return _lista; }
+    const QList<NFCe> &nfces() const { return _fiscal.lista()->itens(); }
+    int pagina() const { return _fiscal.lista()->paginasRecebidas(); }
+    bool carregando() const { return _fiscal.lista()->carregando(); }
+    FilterBar *filtros() const { return _fiscal.filtros(); }
+    PagedCardList *lista() const { return _fiscal.lista(); }
     // "Total: " and the sum of the listed receipts; hidden while nothing is listed.
     QLabel *rotuloTotal() const { return _total; }
 
@@ -54,13 +53,11 @@ public:
     QCoro::Task<> abrirForm();
 
 private:
-    QWidget *criarCartao(const NFCe &nfce, QWidget *pai);
+    QList<ListaFiscal::Linha> linhasDoCartao(const NFCe &nfce) const;
+    QList<ListaFiscal::Botao> botoesDoCartao(const NFCe &nfce);
     void atualizarTotal();
 
     QList<Filiais> _filiais;
-    FilterBar *_filtros = nullptr;
-    QLineEdit *_numero = nullptr;
-    QLineEdit *_chave = nullptr;
+    ListaFiscal::Lista<NFCe> _fiscal;
     QLabel *_total = nullptr;
-    PagedCards<NFCe> *_lista = nullptr;
 };

@@ -21,18 +21,7 @@
 #include "widgets/save_failure.h"
 
 #include <QDebug>
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPainter>
-#include <QTextLayout>
 #include <QPointer>
-#include <QPushButton>
-#include <QScrollArea>
-#include <QToolButton>
-#include <QVBoxLayout>
-#include <cmath>
 
 namespace {
 
@@ -91,97 +80,46 @@ QCoro::Task<> enviarWpp(QPointer<QWidget> pagina, nlohmann::ordered_json corpo)
     }
 }
 
-// A line of a card that wraps at a blank where it can and anywhere where it must (a CNPJ has
-// no blank to break at, and a card is narrow); the access key, 44 digits, wraps anywhere so
-// that it takes two lines rather than three.
-class LinhaDoCartao : public QLabel
+ListaFiscal::Documento documentoNfe()
 {
-public:
-    LinhaDoCartao(const QString &texto, QWidget *pai, bool qualquerPonto) : QLabel(texto, pai), _qualquerPonto(qualquerPonto) {}
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int largura) const override { return qMax(fontMetrics().height(), int(std::ceil(dispor(largura, nullptr)))); }
-    QSize sizeHint() const override { return QSize(80, heightForWidth(width() > 0 ? width() : 240)); }
-    QSize minimumSizeHint() const override { return QSize(20, fontMetrics().height()); }
+    ListaFiscal::Documento doc;
+    doc.objeto = QStringLiteral("NfeList");
+    doc.cartao = QStringLiteral("cartaoNfe");
+    doc.grade = QStringLiteral("gradeNfe");
+    doc.textoVazio = QStringLiteral("Nenhuma NF-e encontrada");
+    doc.caminho = QStringLiteral("Fiscal/NFe");
+    doc.rotuloNumero = QStringLiteral("Nº NFe");
+    doc.nomeNovo = QStringLiteral("Nova NF-e");
+    doc.objetoNovo = QStringLiteral("novaNfe");
+    // Cells at most 300 px wide (400 in a window narrower than 600 px), 1.2 times as wide as high.
+    doc.celulas = PagedCardList::Grade{300, 400, 1.2, 1.2, 12, 0};
+    doc.espacoLinhas = 1;
+    return doc;
+}
 
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setPen(palette().color(foregroundRole()));
-        dispor(contentsRect().width(), &p);
-    }
-
-private:
-    // Lays the text out in lines of this width and draws them when given a painter; the height.
-    qreal dispor(int largura, QPainter *p) const
-    {
-        QTextLayout layout(text(), font());
-        QTextOption opcao;
-        opcao.setWrapMode(_qualquerPonto ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(opcao);
-        qreal y = 0;
-        layout.beginLayout();
-        for (QTextLine linha = layout.createLine(); linha.isValid(); linha = layout.createLine()) {
-            linha.setLineWidth(qMax(1, largura));
-            linha.setPosition(QPointF(0, y));
-            y += linha.height();
-        }
-        layout.endLayout();
-        if (p)
-            layout.draw(p, contentsRect().topLeft());
-        return y;
-    }
-
-    bool _qualquerPonto;
-};
+// Notes carry their PDFs and XMLs in base64: a page is read into records off the interface
+// thread.
+QList<NFe> lerNotasNfe(const JsonRead::Value &reply)
+{
+    if (reply.isNull())
+        return {};
+    return JsonRead::readList<NFe>(reply, "nfes", &NFe::fromJson);
+}
 
 } // namespace
 
 void NfeList::setAbrirNfeForm(AbrirNfeForm abrir) { abrirNfeForm() = abrir ? std::move(abrir) : AbrirNfeForm(&NfeForm::show); }
 
-NfeList::NfeList(QWidget *parent) : QWidget(parent)
+NfeList::NfeList(QWidget *parent)
+    : QWidget(parent), _fiscal(
+          this, documentoNfe(), [this](int pagina) { return getNfe(pagina); },
+          [this](const NFe &nota) { return linhasDoCartao(nota); }, [this](const NFe &nota) { return botoesDoCartao(nota); })
 {
-    setObjectName(QStringLiteral("NfeList"));
     if (const auto &funcionario = AppController::instance().funcionario)
         _filiais = funcionario->filiais;
-    setStyleSheet(QStringLiteral("QLineEdit, QDateEdit { border: 1px solid #79747E; border-radius: 6px; padding: 0 10px;"
-                                 " min-height: 38px; font-size: 14px; }"
-                                 " QFrame#cartaoNfe { border: 1px solid #CAC4D0; border-radius: 12px; background: palette(base); }"
-                                 " QFrame#cartaoNfe QLabel { font-size: 12px; }"));
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-
-    _filtros = new FilterBar(this);
-    _filtros->addFiliais(FilterBar::Filiais::Varias, "idFiliaisIN");
-    _filtros->addPeriodo(QStringLiteral("Data Emissão de"), QStringLiteral("Data Emissão ate"), "dataEmissaoDe", "dataEmissaoAte");
-    _filtros->novaLinha();
-    // The number and the key go into the query by hand: after the dates, the key first.
-    _numero = _filtros->addTexto(QStringLiteral("Nº NFe"), nullptr);
-    _numero->setObjectName(QStringLiteral("filtroNumero"));
-    _chave = _filtros->addTexto(QStringLiteral("Chave"), nullptr);
-    _chave->setObjectName(QStringLiteral("filtroChave"));
-    auto *nova = _filtros->addAcao(FilterBar::botaoIcone(Icons::mais(), QStringLiteral("Nova NF-e"), QStringLiteral("novaNfe")));
-    _filtros->addBuscar(FilterBar::botaoIcone(Icons::busca(), QStringLiteral("Buscar"), QStringLiteral("buscar")));
-    auto *inutilizarBotao = _filtros->addAcao(
+    auto *inutilizarBotao = _fiscal.filtros()->addAcao(
         FilterBar::botaoIcone(Icons::cancelar(), QStringLiteral("Inutilizar bloco de NFe"), QStringLiteral("inutilizar")));
-    root->addWidget(_filtros);
-    auto *traco = new QFrame(this);
-    traco->setFrameShape(QFrame::HLine);
-    traco->setStyleSheet(QStringLiteral("color: #BDBDBD;"));
-    root->addWidget(traco);
-
-    // Cells at most 300 px wide (400 in a window narrower than 600 px), 1.2 times as wide as high.
-    PagedCardList::Grade grade{300, 400, 1.2, 1.2, 12, 0};
-    PagedCards<NFe>::Buscar buscar = [this](int pagina) { return getNfe(pagina); };
-    PagedCards<NFe>::Criar criar = [this](const NFe &nota, QWidget *pai) { return criarCartao(nota, pai); };
-    _lista = new PagedCards<NFe>(PagedCardList::Modo::Rolagem, grade, std::move(buscar), std::move(criar), this);
-    _lista->area()->setObjectName(QStringLiteral("gradeNfe"));
-    _lista->setTextoVazio(QStringLiteral("Nenhuma NF-e encontrada"));
-    root->addWidget(_lista, 1);
-
-    connect(_filtros, &FilterBar::buscar, this, &NfeList::_refreshSearch);
-    connect(nova, &QAbstractButton::clicked, this, [this] { launch(abrirForm(std::nullopt)); });
+    connect(_fiscal.botaoNovo(), &QAbstractButton::clicked, this, [this] { launch(abrirForm(std::nullopt)); });
     connect(inutilizarBotao, &QAbstractButton::clicked, this, [this] { launch(inutilizar()); });
 
     _loadMore();
@@ -201,37 +139,13 @@ QList<NfeList::Acao> NfeList::acoesDoStatus(const std::optional<QString> &status
 
 QString NfeList::numero(const NFe &nota) { return nota.numeroNfe ? QString::number(*nota.numeroNfe) : QString(); }
 
-void NfeList::_refreshSearch() { _lista->recomecar(); }
+void NfeList::_refreshSearch() { _fiscal.lista()->recomecar(); }
 
-void NfeList::_loadMore() { _lista->carregarMais(); }
+void NfeList::_loadMore() { _fiscal.lista()->carregarMais(); }
 
-QString NfeList::caminhoDaPagina(int pagina) const
-{
-    ApiQuery consulta(QStringLiteral("Fiscal/NFe"));
-    consulta.add("pagina", pagina).add("unico", false);
-    _filtros->preencher(consulta); // "idFiliaisIN" when a branch is ticked, then both date bounds
-    const QString chave = _chave->text();
-    if (!chave.isEmpty())
-        consulta.add("chaveNFCe", chave); // the key filter's name on the server
-    const QString numeroNfe = _numero->text();
-    if (!numeroNfe.isEmpty())
-        consulta.add("numero", numeroNfe);
-    return consulta.toString();
-}
+QString NfeList::caminhoDaPagina(int pagina) const { return _fiscal.caminhoDaPagina(pagina); }
 
-QCoro::Task<QList<NFe>> NfeList::getNfe(int pagina)
-{
-    const QString path = caminhoDaPagina(pagina);
-    // Notes carry their PDFs and XMLs in base64: a page is read into records off the interface
-    // thread.
-    const auto ler = [](const JsonRead::Value &reply) {
-        if (reply.isNull())
-            return QList<NFe>();
-        return JsonRead::readList<NFe>(reply, "nfes", &NFe::fromJson);
-    };
-    auto notas = co_await HttpService().get(path, ler);
-    co_return notas;
-}
+QCoro::Task<QList<NFe>> NfeList::getNfe(int pagina) { return _fiscal.buscarPagina(pagina, &lerNotasNfe); }
 
 const Filiais *NfeList::filialDaNota(const NFe &nota) const
 {
@@ -241,84 +155,48 @@ const Filiais *NfeList::filialDaNota(const NFe &nota) const
     return nullptr;
 }
 
-QWidget *NfeList::criarCartao(const NFe &nota, QWidget *pai)
+QList<ListaFiscal::Linha> NfeList::linhasDoCartao(const NFe &nota) const
 {
-    auto *cartao = new QFrame(pai);
-    cartao->setObjectName(QStringLiteral("cartaoNfe"));
-    auto *l = new QVBoxLayout(cartao);
-    l->setContentsMargins(12, 8, 8, 4);
-    l->setSpacing(1);
-    auto linha = [&](const QString &nome, const QString &texto, bool negrito, bool qualquerPonto = false) {
-        QLabel *label = new LinhaDoCartao(texto, cartao, qualquerPonto);
-        label->setObjectName(nome);
-        label->setTextFormat(Qt::PlainText);
-        if (negrito) {
-            QFont f = label->font();
-            f.setBold(true);
-            label->setFont(f);
-        }
-        l->addWidget(label);
-        return label;
-    };
+    using Quebra = ListaFiscal::Linha::Quebra;
     const auto &destinatario = nota.destinatario;
     const QString doc = destinatario && destinatario->documento ? *destinatario->documento : QStringLiteral("Doc nao encontrado");
     const QString nome = destinatario && destinatario->nome ? *destinatario->nome : QStringLiteral("Nome nao encontrado");
     const auto total = Centavos::fromReais(nota.valorTotal);
-    linha(QStringLiteral("numero"), QStringLiteral("Nº: ") + (nota.numeroNfe ? numero(nota) : QStringLiteral("Não encontrado")), true);
-    linha(QStringLiteral("status"), QStringLiteral("Status: ") + nota.statusFinal.value_or(QStringLiteral("Não Emitida")), true);
-    auto *chave = linha(QStringLiteral("chave"), QStringLiteral("Chave: ") + nota.chave.value_or(QStringLiteral("Chave não encontrado")),
-                        false, true);
-    if (nota.chave)
-        chave->setToolTip(*nota.chave);
-    linha(QStringLiteral("dataEmissao"),
-          QStringLiteral("Data Emissão: ") +
-              (nota.dhEmi ? nota.dhEmi->toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("Data nao encontrada")),
-          false);
-    linha(QStringLiteral("total"), QStringLiteral("Total: R$ ") + (total ? total->texto() : QString::number(nota.valorTotal, 'f', 2)),
-          false);
-    linha(QStringLiteral("docDestinatario"), QStringLiteral("Doc destinatario: ") + doc, false);
-    linha(QStringLiteral("nomeDestinatario"), QStringLiteral("Nome destinatario: ") + nome, false);
-    l->addStretch(1);
+    const auto q = Quebra::PalavraOuQualquer;
+    return {
+        {QStringLiteral("numero"), QStringLiteral("Nº: ") + (nota.numeroNfe ? numero(nota) : QStringLiteral("Não encontrado")), true, q},
+        {QStringLiteral("status"), QStringLiteral("Status: ") + nota.statusFinal.value_or(QStringLiteral("Não Emitida")), true, q},
+        {QStringLiteral("chave"), QStringLiteral("Chave: ") + nota.chave.value_or(QStringLiteral("Chave não encontrado")), false,
+         Quebra::QualquerPonto, nota.chave.value_or(QString())},
+        {QStringLiteral("dataEmissao"),
+         QStringLiteral("Data Emissão: ") +
+             (nota.dhEmi ? nota.dhEmi->toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("Data nao encontrada")),
+         false, q},
+        {QStringLiteral("total"), QStringLiteral("Total: R$ ") + (total ? total->texto() : QString::number(nota.valorTotal, 'f', 2)),
+         false, q},
+        {QStringLiteral("docDestinatario"), QStringLiteral("Doc destinatario: ") + doc, false, q},
+        {QStringLiteral("nomeDestinatario"), QStringLiteral("Nome destinatario: ") + nome, false, q},
+    };
+}
 
-    auto *botoes = new QHBoxLayout();
-    botoes->setSpacing(2);
-    botoes->addStretch(1);
-    for (const Acao acao : acoesDoStatus(nota.statusFinal)) {
-        QToolButton *b = nullptr;
-        std::function<QCoro::Task<>()> tarefa;
-        switch (acao) {
-        case Acao::baixarPdf:
-            b = FormKit::cardButton(Icons::baixar(), QStringLiteral("Baixar PDF"), QStringLiteral("baixarPdf"), cartao);
-            tarefa = [this, nota] { return baixarPdf(nota); };
-            break;
-        case Acao::baixarXml:
-            b = FormKit::cardButton(Icons::codigo(), QStringLiteral("Baixar XML"), QStringLiteral("baixarXml"), cartao);
-            tarefa = [this, nota] { return baixarXml(nota); };
-            break;
-        case Acao::compartilhar:
-            b = FormKit::cardButton(Icons::compartilhar(), QStringLiteral("Compartilhar por e-mail ou WhatsApp"),
-                              QStringLiteral("compartilhar"), cartao);
-            tarefa = [this, nota] { return compartilhar(nota); };
-            break;
-        case Acao::cartasCorrecao:
-            b = FormKit::cardButton(Icons::cartaCorrecao(), QStringLiteral("Cartas de correção"), QStringLiteral("cartasCorrecao"),
-                              cartao);
-            tarefa = [this, nota] { return cartasCorrecao(nota); };
-            break;
-        case Acao::cancelar:
-            b = FormKit::cardButton(Icons::cancelar(), QStringLiteral("Cancelar NF-e"), QStringLiteral("cancelar"), cartao);
-            tarefa = [this, nota] { return cancelar(nota); };
-            break;
-        case Acao::continuar:
-            b = FormKit::cardButton(Icons::editar(), QStringLiteral("Continuar NF-e"), QStringLiteral("continuar"), cartao);
-            tarefa = [this, nota] { return abrirForm(nota); };
-            break;
-        }
-        botoes->addWidget(b);
-        connect(b, &QToolButton::clicked, this, [tarefa] { launch(tarefa()); });
-    }
-    l->addLayout(botoes);
-    return cartao;
+QList<ListaFiscal::Botao> NfeList::botoesDoCartao(const NFe &nota)
+{
+    using Linha = ListaFiscal::BotaoDaAcao<NfeList, NFe, Acao>;
+    static const Linha tabela[] = {
+        {Acao::baixarPdf, [] { return Icons::baixar(); }, QStringLiteral("Baixar PDF"), QStringLiteral("baixarPdf"),
+         [](NfeList *p, const NFe &n) { return p->baixarPdf(n); }},
+        {Acao::baixarXml, [] { return Icons::codigo(); }, QStringLiteral("Baixar XML"), QStringLiteral("baixarXml"),
+         [](NfeList *p, const NFe &n) { return p->baixarXml(n); }},
+        {Acao::compartilhar, [] { return Icons::compartilhar(); }, QStringLiteral("Compartilhar por e-mail ou WhatsApp"),
+         QStringLiteral("compartilhar"), [](NfeList *p, const NFe &n) { return p->compartilhar(n); }},
+        {Acao::cartasCorrecao, [] { return Icons::cartaCorrecao(); }, QStringLiteral("Cartas de correção"),
+         QStringLiteral("cartasCorrecao"), [](NfeList *p, const NFe &n) { return p->cartasCorrecao(n); }},
+        {Acao::cancelar, [] { return Icons::cancelar(); }, QStringLiteral("Cancelar NF-e"), QStringLiteral("cancelar"),
+         [](NfeList *p, const NFe &n) { return p->cancelar(n); }},
+        {Acao::continuar, [] { return Icons::editar(); }, QStringLiteral("Continuar NF-e"), QStringLiteral("continuar"),
+         [](NfeList *p, const NFe &n) { return p->abrirForm(n); }},
+    };
+    return ListaFiscal::botoesDas(acoesDoStatus(nota.statusFinal), tabela, this, nota);
 }
 
 QCoro::Task<> NfeList::baixarPdf(NFe nota)

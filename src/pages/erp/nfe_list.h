@@ -2,6 +2,7 @@
 
 #include "models/filiais.h"
 #include "models/nfe.h"
+#include "pages/erp/lista_fiscal.h"
 #include "widgets/paged_card_list.h"
 
 #include <QCoro/QCoroTask>
@@ -10,8 +11,6 @@
 #include <functional>
 #include <optional>
 
-class FilterBar;
-class QLineEdit;
 
 // The ERP page "NFe": the NF-e of the chosen branches emitted within a range of dates
 // (optionally one number or access key), as cards fetched a page at a time while the user
@@ -47,12 +46,12 @@ public:
     // The request path of page n with the filters as they stand now.
     QString caminhoDaPagina(int pagina) const;
 
-    const QList<NFe> &nfes() const { return _lista->itens(); }
+    const QList<NFe> &nfes() const { return _fiscal.lista()->itens(); }
     // The last page received (0 before the first arrives).
-    int pagina() const { return _lista->paginasRecebidas(); }
-    bool carregando() const { return _lista->carregando(); }
-    FilterBar *filtros() const { return _filtros; }
-    PagedCardList *lista() const { return _lista; }
+    int pagina() const { return _fiscal.lista()->paginasRecebidas(); }
+    bool carregando() const { return _fiscal.lista()->carregando(); }
+    FilterBar *filtros() const { return _fiscal.filtros(); }
+    PagedCardList *lista() const { return _fiscal.lista(); }
 
     // "the number" of a note: its "numeroNfe" in decimal digits, empty without one.
     static QString numero(const NFe &nota);
@@ -67,13 +66,11 @@ public:
     QCoro::Task<> inutilizar();
 
 private:
-    QWidget *criarCartao(const NFe &nota, QWidget *pai);
+    QList<ListaFiscal::Linha> linhasDoCartao(const NFe &nota) const;
+    QList<ListaFiscal::Botao> botoesDoCartao(const NFe &nota);
     const Filiais *filialDaNota(const NFe &nota) const;
 
     // The logged employee's branches when the page was made.
     QList<Filiais> _filiais;
-    FilterBar *_filtros = nullptr;
-    QLineEdit *_numero = nullptr;
-    QLineEdit *_chave = nullptr;
-    PagedCards<NFe> *_lista = nullptr;
+    ListaFiscal::Lista<NFe> _fiscal;
 };

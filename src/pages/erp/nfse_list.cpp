@@ -19,15 +19,10 @@
 #include "widgets/save_failure.h"
 
 #include <QDebug>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QToolButton>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -40,6 +35,32 @@ NfseList::AbrirNfseForm &abrirNfseForm()
 bool semTexto(const std::optional<QString> &t) { return !t || t->isEmpty(); }
 
 QString numeroTexto(const std::optional<qint64> &n, const QString &ausente) { return n ? QString::number(*n) : ausente; }
+
+ListaFiscal::Documento documentoNfse()
+{
+    ListaFiscal::Documento doc;
+    doc.objeto = QStringLiteral("NfseList");
+    doc.cartao = QStringLiteral("cartaoNfse");
+    doc.grade = QStringLiteral("gradeNfse");
+    doc.textoVazio = QStringLiteral("Nenhuma NFS-e encontrada");
+    doc.caminho = QStringLiteral("Fiscal/NFSe");
+    doc.porPagina = 99999;
+    doc.numeroNaSegundaLinha = false;
+    doc.rotuloNumero = QStringLiteral("Nº NFSe");
+    doc.filtroChave = false;
+    doc.nomeNovo = QStringLiteral("Nova NFS-e");
+    doc.objetoNovo = QStringLiteral("novaNfse");
+    // Cells at most 450 px wide (550 in a window narrower than 600 px), 1.4 times as wide as high.
+    doc.celulas = PagedCardList::Grade{450, 550, 1.4, 1.4, 12, 0};
+    doc.estiloExtra = QStringLiteral(" QLabel#numero { font-weight: 600; font-size: 13px; }"
+                                     " QLabel#statusVermelho, QPushButton#verMensagem { color: #C62828; font-weight: 600; }"
+                                     " QLabel#statusVerde { color: #2E7D32; font-weight: 600; }"
+                                     " QPushButton#verMensagem { border: none; background: transparent; padding: 0 2px; }");
+    return doc;
+}
+
+// Notes carry their PDFs and XMLs: a page is read into records off the interface thread.
+QList<NFSe> lerNotasNfse(const JsonRead::Value &reply) { return JsonRead::readList<NFSe>(reply, "nfses", &NFSe::fromJson); }
 
 } // namespace
 
@@ -67,52 +88,20 @@ QList<NfseList::Acao> NfseList::acoesDaNota(const NFSe &nota)
     return acoes;
 }
 
-NfseList::NfseList(QWidget *parent) : QWidget(parent)
+NfseList::NfseList(QWidget *parent)
+    : QWidget(parent), _fiscal(
+                           this, documentoNfse(), [this](int pagina) { return getNfse(pagina); },
+                           [this](const NFSe &nota) { return linhasDoCartao(nota); },
+                           [this](const NFSe &nota) { return botoesDoCartao(nota); })
 {
-    setObjectName(QStringLiteral("NfseList"));
     if (const auto &funcionario = AppController::instance().funcionario)
         _filiais = funcionario->filiais;
-    setStyleSheet(QStringLiteral("QLineEdit, QDateEdit { border: 1px solid #79747E; border-radius: 6px; padding: 0 10px;"
-                                 " min-height: 38px; font-size: 14px; }"
-                                 " QFrame#cartaoNfse { border: 1px solid #CAC4D0; border-radius: 12px; background: palette(base); }"
-                                 " QFrame#cartaoNfse QLabel { font-size: 12px; }"
-                                 " QLabel#numero { font-weight: 600; font-size: 13px; }"
-                                 " QLabel#statusVermelho, QPushButton#verMensagem { color: #C62828; font-weight: 600; }"
-                                 " QLabel#statusVerde { color: #2E7D32; font-weight: 600; }"
-                                 " QPushButton#verMensagem { border: none; background: transparent; padding: 0 2px; }"));
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-
-    _filtros = new FilterBar(this);
-    _filtros->addFiliais(FilterBar::Filiais::Varias, "idFiliaisIN");
-    _filtros->addPeriodo(QStringLiteral("Data Emissão de"), QStringLiteral("Data Emissão ate"), "dataEmissaoDe", "dataEmissaoAte");
-    _numero = _filtros->addTexto(QStringLiteral("Nº NFSe"), nullptr);
-    _numero->setObjectName(QStringLiteral("filtroNumero"));
-    auto *nova = _filtros->addAcao(FilterBar::botaoIcone(Icons::mais(), QStringLiteral("Nova NFS-e"), QStringLiteral("novaNfse")));
-    _filtros->addBuscar(FilterBar::botaoIcone(Icons::busca(), QStringLiteral("Buscar"), QStringLiteral("buscar")));
-    root->addWidget(_filtros);
-    auto *traco = new QFrame(this);
-    traco->setFrameShape(QFrame::HLine);
-    traco->setStyleSheet(QStringLiteral("color: #BDBDBD;"));
-    root->addWidget(traco);
-
-    // Cells at most 450 px wide (550 in a window narrower than 600 px), 1.4 times as wide as high.
-    PagedCardList::Grade grade{450, 550, 1.4, 1.4, 12, 0};
-    PagedCards<NFSe>::Buscar buscar = [this](int pagina) { return getNfse(pagina); };
-    PagedCards<NFSe>::Criar criar = [this](const NFSe &nota, QWidget *pai) { return criarCartao(nota, pai); };
-    _lista = new PagedCards<NFSe>(PagedCardList::Modo::Rolagem, grade, std::move(buscar), std::move(criar), this);
-    _lista->area()->setObjectName(QStringLiteral("gradeNfse"));
-    _lista->setTextoVazio(QStringLiteral("Nenhuma NFS-e encontrada"));
     // A failed page keeps the cards shown and tells its fixed text.
-    _lista->setAoFalhar([this](std::exception_ptr falha) {
+    _fiscal.lista()->setAoFalhar([this](std::exception_ptr falha) {
         qDebug().noquote() << QStringLiteral("Erro ao buscar as NFSe: ") + PagedCardList::textoDaFalha(falha);
         launch(mostrarFalhaBusca());
     });
-    root->addWidget(_lista, 1);
-
-    connect(_filtros, &FilterBar::buscar, this, &NfseList::_refreshSearch);
-    connect(nova, &QAbstractButton::clicked, this, [this] { launch(abrirForm(std::nullopt)); });
+    connect(_fiscal.botaoNovo(), &QAbstractButton::clicked, this, [this] { launch(abrirForm(std::nullopt)); });
 
     _loadMore();
 }
@@ -123,100 +112,65 @@ QCoro::Task<> NfseList::mostrarFalhaBusca()
     co_await showErrorModal(this, QStringLiteral("Ocorreu um erro ao tentar buscar as NFSe"), std::move(nada));
 }
 
-void NfseList::_refreshSearch() { _lista->recomecar(); }
+void NfseList::_refreshSearch() { _fiscal.lista()->recomecar(); }
 
-void NfseList::_loadMore() { _lista->carregarMais(); }
+void NfseList::_loadMore() { _fiscal.lista()->carregarMais(); }
 
-QString NfseList::caminhoDaPagina(int pagina) const
+QString NfseList::caminhoDaPagina(int pagina) const { return _fiscal.caminhoDaPagina(pagina); }
+
+QCoro::Task<QList<NFSe>> NfseList::getNfse(int pagina) { return _fiscal.buscarPagina(pagina, &lerNotasNfse); }
+
+QList<ListaFiscal::Linha> NfseList::linhasDoCartao(const NFSe &nota)
 {
-    ApiQuery consulta(QStringLiteral("Fiscal/NFSe"));
-    consulta.add("pagina", pagina).add("unico", false).add("numeroPorPagina", 99999);
-    _filtros->preencher(consulta); // "idFiliaisIN" when a branch is ticked, then both date bounds
-    const QString numero = _numero->text();
-    if (!numero.isEmpty())
-        consulta.add("numero", numero);
-    return consulta.toString();
-}
-
-QCoro::Task<QList<NFSe>> NfseList::getNfse(int pagina)
-{
-    const QString path = caminhoDaPagina(pagina);
-    // Notes carry their PDFs and XMLs: a page is read into records off the interface thread.
-    const auto ler = [](const JsonRead::Value &reply) { return JsonRead::readList<NFSe>(reply, "nfses", &NFSe::fromJson); };
-    auto notas = co_await HttpService().get(path, ler);
-    co_return notas;
-}
-
-QWidget *NfseList::criarCartao(const NFSe &nota, QWidget *pai)
-{
-    auto *cartao = new QFrame(pai);
-    cartao->setObjectName(QStringLiteral("cartaoNfse"));
-    auto *l = new QVBoxLayout(cartao);
-    l->setContentsMargins(12, 8, 8, 4);
-    l->setSpacing(2);
-    auto linha = [&](const QString &nome, const QString &texto) {
-        auto *label = FormKit::plainLabel(texto, cartao, {nome, false, true});
-        l->addWidget(label);
-        return label;
-    };
-    linha(QStringLiteral("numero"), QStringLiteral("Nº NFS-e: ") + numeroTexto(nota.numNota, QStringLiteral("Numero não encontrado")));
+    QList<ListaFiscal::Linha> linhas;
+    linhas.append({QStringLiteral("numero"), QStringLiteral("Nº NFS-e: ") + numeroTexto(nota.numNota, QStringLiteral("Numero não encontrado"))});
     if (nota.numeroOs)
-        linha(QStringLiteral("numeroOs"), QStringLiteral("Nº OS: ") + QString::number(*nota.numeroOs));
+        linhas.append({QStringLiteral("numeroOs"), QStringLiteral("Nº OS: ") + QString::number(*nota.numeroOs)});
 
-    const bool recusado = statusRecusado(nota.statusFinal);
-    auto *status = new QHBoxLayout();
-    status->setSpacing(6);
-    status->addWidget(FormKit::plainLabel(nota.statusFinal.value_or(QStringLiteral("Status não encontrado")), cartao,
-                                          {recusado ? QStringLiteral("statusVermelho") : QStringLiteral("statusVerde"), true}));
-    if (recusado) {
-        auto *ver = new QPushButton(Icons::icon(Icons::list, QColor(0xC6, 0x28, 0x28), 16), QStringLiteral("Ver menssagem"), cartao);
-        ver->setObjectName(QStringLiteral("verMensagem"));
-        ver->setAutoDefault(false);
-        ver->setCursor(Qt::PointingHandCursor);
-        connect(ver, &QPushButton::clicked, this, [this, nota] { launch(verMensagem(nota)); });
-        status->addWidget(ver);
-    }
-    status->addStretch(1);
-    l->addLayout(status);
-
-    linha(QStringLiteral("dataEmissao"),
-          QStringLiteral("Data Emissão: ") +
-              (nota.dataEmissao ? nota.dataEmissao->toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("Data nao encontrada")));
-    const auto total = nota.valorTotal ? Centavos::fromReais(*nota.valorTotal) : std::optional<Centavos>(Centavos());
-    linha(QStringLiteral("total"), QStringLiteral("Total: R$ ") + (total ? total->texto() : QStringLiteral("0,00")));
-    linha(QStringLiteral("docCliente"), QStringLiteral("Doc client: ") + nota.documentoClienteTomador.value_or(QStringLiteral("Doc nao encontrado")));
-    linha(QStringLiteral("nomeCliente"), QStringLiteral("Nome cliente: ") + nota.nomeClienteTomador.value_or(QStringLiteral("Nome nao encontrado")));
-    l->addStretch(1);
-
-    auto *botoes = new QHBoxLayout();
-    botoes->setSpacing(2);
-    botoes->addStretch(1);
-    for (const Acao acao : acoesDaNota(nota)) {
-        QToolButton *b = nullptr;
-        std::function<QCoro::Task<>()> tarefa;
-        switch (acao) {
-        case Acao::editar:
-            b = FormKit::cardButton(Icons::editar(), QStringLiteral("Editar NFS-e"), QStringLiteral("editar"), cartao);
-            tarefa = [this, nota] { return abrirForm(nota); };
-            break;
-        case Acao::baixarXml:
-            b = FormKit::cardButton(Icons::codigo(), QStringLiteral("Baixar XML"), QStringLiteral("baixarXml"), cartao);
-            tarefa = [this, nota] { return baixarXml(nota); };
-            break;
-        case Acao::compartilhar:
-            b = FormKit::cardButton(Icons::compartilhar(), QStringLiteral("Compartilhar NFS-e"), QStringLiteral("compartilhar"), cartao);
-            tarefa = [this, nota] { return compartilhar(nota); };
-            break;
-        case Acao::cancelar:
-            b = FormKit::cardButton(Icons::cancelar(), QStringLiteral("Cancelar NFS-e"), QStringLiteral("cancelar"), cartao);
-            tarefa = [this, nota] { return cancelar(nota); };
-            break;
+    ListaFiscal::Linha linhaStatus;
+    linhaStatus.montar = [this, nota](QWidget *cartao) -> QLayout * {
+        const bool recusado = statusRecusado(nota.statusFinal);
+        auto *status = new QHBoxLayout();
+        status->setSpacing(6);
+        status->addWidget(FormKit::plainLabel(nota.statusFinal.value_or(QStringLiteral("Status não encontrado")), cartao,
+                                              {recusado ? QStringLiteral("statusVermelho") : QStringLiteral("statusVerde"), true}));
+        if (recusado) {
+            auto *ver = new QPushButton(Icons::icon(Icons::list, QColor(0xC6, 0x28, 0x28), 16), QStringLiteral("Ver menssagem"), cartao);
+            ver->setObjectName(QStringLiteral("verMensagem"));
+            ver->setAutoDefault(false);
+            ver->setCursor(Qt::PointingHandCursor);
+            connect(ver, &QPushButton::clicked, this, [this, nota] { launch(verMensagem(nota)); });
+            status->addWidget(ver);
         }
-        botoes->addWidget(b);
-        connect(b, &QToolButton::clicked, this, [tarefa] { launch(tarefa()); });
-    }
-    l->addLayout(botoes);
-    return cartao;
+        status->addStretch(1);
+        return status;
+    };
+    linhas.append(linhaStatus);
+
+    linhas.append({QStringLiteral("dataEmissao"),
+                   QStringLiteral("Data Emissão: ") +
+                       (nota.dataEmissao ? nota.dataEmissao->toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("Data nao encontrada"))});
+    const auto total = nota.valorTotal ? Centavos::fromReais(*nota.valorTotal) : std::optional<Centavos>(Centavos());
+    linhas.append({QStringLiteral("total"), QStringLiteral("Total: R$ ") + (total ? total->texto() : QStringLiteral("0,00"))});
+    linhas.append({QStringLiteral("docCliente"), QStringLiteral("Doc client: ") + nota.documentoClienteTomador.value_or(QStringLiteral("Doc nao encontrado"))});
+    linhas.append({QStringLiteral("nomeCliente"), QStringLiteral("Nome cliente: ") + nota.nomeClienteTomador.value_or(QStringLiteral("Nome nao encontrado"))});
+    return linhas;
+}
+
+QList<ListaFiscal::Botao> NfseList::botoesDoCartao(const NFSe &nota)
+{
+    using Linha = ListaFiscal::BotaoDaAcao<NfseList, NFSe, Acao>;
+    static const Linha tabela[] = {
+        {Acao::editar, [] { return Icons::editar(); }, QStringLiteral("Editar NFS-e"), QStringLiteral("editar"),
+         [](NfseList *p, const NFSe &n) { return p->abrirForm(n); }},
+        {Acao::baixarXml, [] { return Icons::codigo(); }, QStringLiteral("Baixar XML"), QStringLiteral("baixarXml"),
+         [](NfseList *p, const NFSe &n) { return p->baixarXml(n); }},
+        {Acao::compartilhar, [] { return Icons::compartilhar(); }, QStringLiteral("Compartilhar NFS-e"), QStringLiteral("compartilhar"),
+         [](NfseList *p, const NFSe &n) { return p->compartilhar(n); }},
+        {Acao::cancelar, [] { return Icons::cancelar(); }, QStringLiteral("Cancelar NFS-e"), QStringLiteral("cancelar"),
+         [](NfseList *p, const NFSe &n) { return p->cancelar(n); }},
+    };
+    return ListaFiscal::botoesDas(acoesDaNota(nota), tabela, this, nota);
 }
 
 QCoro::Task<> NfseList::verMensagem(NFSe nota)

@@ -2,6 +2,7 @@
 
 #include "models/filiais.h"
 #include "models/nfse.h"
+#include "pages/erp/lista_fiscal.h"
 #include "widgets/paged_card_list.h"
 
 #include <QCoro/QCoroTask>
@@ -10,8 +11,6 @@
 #include <functional>
 #include <optional>
 
-class FilterBar;
-class QLineEdit;
 
 // The ERP page "Nota de Serviço": the NFS-e of the chosen branches issued within a range of
 // dates, as cards. Each card offers what its status allows: a note kept for later or
@@ -46,9 +45,9 @@ public:
     QCoro::Task<QList<NFSe>> getNfse(int pagina);
     QString caminhoDaPagina(int pagina) const;
 
-    const QList<NFSe> &notas() const { return _lista->itens(); }
-    FilterBar *filtros() const { return _filtros; }
-    PagedCardList *lista() const { return _lista; }
+    const QList<NFSe> &notas() const { return _fiscal.lista()->itens(); }
+    FilterBar *filtros() const { return _fiscal.filtros(); }
+    PagedCardList *lista() const { return _fiscal.lista(); }
 
     QCoro::Task<> verMensagem(NFSe nota);
     QCoro::Task<> baixarXml(NFSe nota);
@@ -57,11 +56,10 @@ public:
     QCoro::Task<> abrirForm(std::optional<NFSe> nota);
 
 private:
-    QWidget *criarCartao(const NFSe &nota, QWidget *pai);
+    QList<ListaFiscal::Linha> linhasDoCartao(const NFSe &nota);
+    QList<ListaFiscal::Botao> botoesDoCartao(const NFSe &nota);
     QCoro::Task<> mostrarFalhaBusca();
 
     QList<Filiais> _filiais;
-    FilterBar *_filtros = nullptr;
-    QLineEdit *_numero = nullptr;
-    PagedCards<NFSe> *_lista = nullptr;
+    ListaFiscal::Lista<NFSe> _fiscal;
 };

@@ -14,6 +14,7 @@
 #include "widgets/bottom_sheet.h"
 #include "widgets/date_picker.h"
 #include "widgets/form_kit.h"
+#include "widgets/form_kit_sheet.h"
 #include "widgets/icons.h"
 #include "widgets/modais.h"
 #include "models/equipamento_os.h"
@@ -63,12 +64,8 @@ OsForm::OsForm(std::optional<OS> os_, QWidget *parent) : QWidget(parent), os(std
 
 QCoro::Task<std::optional<bool>> OsForm::show(QWidget *context, std::optional<OS> os)
 {
-    auto *sheet = new BottomSheet(context, 16);
-    sheet->setObjectName(QStringLiteral("osSheet"));
-    sheet->setAccessibleName(QStringLiteral("Ordem de Servi\u00e7o"));
     auto *form = new OsForm(std::move(os));
-    sheet->setBody(form);
-    sheet->setActions(form->acoes());
+    auto *sheet = FormKit::formSheet(context, form, form->acoes(), QStringLiteral("osSheet"), QStringLiteral("Ordem de Servi\u00e7o"));
     auto salvo = std::make_shared<bool>(false);
     connect(form, &OsForm::fecharSolicitado, sheet, [sheet, salvo](bool ok) {
         *salvo = ok;
@@ -382,18 +379,8 @@ QWidget *OsForm::_buildTexto(const QString &secao, const char *nome, QString OsF
 
 void OsForm::redesenhar()
 {
-    {
-        const QSignalBlocker block(_filial);
-        FormKit::selectValue(_filial, _estado.filialSelecionada ? QVariant::fromValue(_estado.filialSelecionada->idFilial)
-                                                                : QVariant());
-    }
-    _secoes->setVisible(_estado.filialSelecionada.has_value());
-    _secoes->setCurrentIndex(int(OsRegras::secoes().indexOf(_estado.secaoAtual)));
-    // The sheet is as tall as the section on show, not as the tallest one.
-    for (int i = 0; i < _secoes->count(); ++i)
-        _secoes->widget(i)->setSizePolicy(QSizePolicy::Preferred,
-                                          i == _secoes->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored);
-    _secoes->updateGeometry();
+    FormKit::showBranchPage(_filial, _estado.filialSelecionada ? std::optional<int>(_estado.filialSelecionada->idFilial) : std::nullopt,
+                            _secoes, int(OsRegras::secoes().indexOf(_estado.secaoAtual)));
 
     clienteField->setText(OsRegras::nomePessoa(_estado.cliente));
     FormKit::selectValue(statusField, FormKit::asVariant(_estado.status));

@@ -9,6 +9,7 @@
 #include "services/error_guard.h"
 #include "widgets/buscar_produto_modal.h"
 #include "widgets/form_kit.h"
+#include "widgets/form_kit_sheet.h"
 #include "widgets/icons.h"
 #include "widgets/modais.h"
 #include "widgets/spinner.h"
@@ -28,25 +29,6 @@ using namespace OsFormParts;
 using FormKit::Choices;
 
 namespace {
-
-// A box of fixed height whose rows scroll; the rows' layout is returned.
-QScrollArea *caixaRolavel(QVBoxLayout *&conteudo, const QString &objectName)
-{
-    auto *area = new QScrollArea;
-    area->setObjectName(objectName);
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setFixedHeight(200);
-    auto *inner = new QWidget;
-    conteudo = new QVBoxLayout(inner);
-    conteudo->setContentsMargins(0, 0, 8, 0);
-    conteudo->setSpacing(8);
-    conteudo->addStretch(1);
-    area->setWidget(inner);
-    area->viewport()->setAutoFillBackground(false);
-    inner->setAutoFillBackground(false);
-    return area;
-}
 
 // Enter stores what a row's field reads as; leaving the field shows the stored value again,
 // so text that was not confirmed with Enter is dropped.
@@ -140,7 +122,7 @@ QWidget *OsForm::_buildServicos()
     v->addWidget(valor);
 
     v->addWidget(divisor());
-    v->addWidget(caixaRolavel(_servicosLista, QStringLiteral("servicos")));
+    v->addWidget(FormKit::scrollBox(_servicosLista, QStringLiteral("servicos")));
     v->addStretch(1);
     return page;
 }
@@ -249,7 +231,7 @@ QWidget *OsForm::_buildProdutos()
     h->addWidget(adicionar, 0, Qt::AlignBottom);
     v->addWidget(_entradaProduto);
 
-    v->addWidget(caixaRolavel(_produtosLista, QStringLiteral("produtos")));
+    v->addWidget(FormKit::scrollBox(_produtosLista, QStringLiteral("produtos")));
     v->addStretch(1);
     return page;
 }

@@ -114,10 +114,8 @@ OsList::OsList(QWidget *parent) : QWidget(parent)
     if (const auto &funcionario = AppController::instance().funcionario)
         _filiais = funcionario->filiais;
     setStyleSheet(QStringLiteral("QLineEdit, QDateEdit, QComboBox { border: 1px solid #79747E; border-radius: 6px; padding: 0 10px;"
-                                 " min-height: 38px; font-size: 14px; }"
-                                 " QFrame#cartaoOs { border: 1px solid #CAC4D0; border-radius: 12px; background: palette(base); }"
-                                 " QFrame#cartaoOs QLabel { font-size: 12px; }"
-                                 " QLabel#numero { font-weight: 600; font-size: 13px; }"));
+                                 " min-height: 38px; font-size: 14px; }") +
+                  FormKit::cardStyle(QStringLiteral("cartaoOs"), 12) + QStringLiteral(" QLabel#numero { font-weight: 600; font-size: 13px; }"));
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);

@@ -44,8 +44,8 @@ PessoasList::PessoasList(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("pessoasList"));
     setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #79747E; border-radius: 6px; padding: 0 10px; }"
-                                 " QLineEdit, QComboBox { min-height: 38px; font-size: 14px; }"
-                                 " QFrame#cartaoPessoa { border: 1px solid #CAC4D0; border-radius: 12px; background: palette(base); }"));
+                                 " QLineEdit, QComboBox { min-height: 38px; font-size: 14px; }") +
+                  FormKit::cardStyle(QStringLiteral("cartaoPessoa")));
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
