@@ -52,7 +52,7 @@ std::optional<T> primeiroCom(const QList<T> &lista, Id T::*campo, Id valor)
 
 } // namespace
 
-OsForm::OsForm(std::optional<OS> os_, QWidget *parent) : QWidget(parent), os(std::move(os_))
+OsForm::OsForm(std::optional<OS> os_, QWidget *parent) : QWidget(parent), os(std::move(os_)), _carregando(os.has_value())
 {
     setObjectName(QStringLiteral("osForm"));
     if (const auto &f = AppController::instance().funcionario)
@@ -90,6 +90,7 @@ QCoro::Task<> OsForm::initBuild()
     co_await getServicos();
     if (!self)
         co_return;
+    _carregando = false;
     if (os)
         rebuildOS(*os);
 }
@@ -145,6 +146,8 @@ void OsForm::rebuildOS(const OS &ordem)
 QCoro::Task<> OsForm::buscarCliente(int idCliente)
 {
     QPointer<OsForm> self(this);
+    const quint64 escolhas = _escolhasCliente;
+    _buscandoCliente = true;
     std::optional<Pessoas> cliente;
     try {
         const QString path = ApiQuery(QStringLiteral("pessoas/Pessoas")).add("idCliente", idCliente);
@@ -157,6 +160,12 @@ QCoro::Task<> OsForm::buscarCliente(int idCliente)
     }
     if (!self)
         co_return;
+    _buscandoCliente = false;
+    if (escolhas != _escolhasCliente) {
+        // The user chose the customer meanwhile: theirs stays, whatever the answer was.
+        qDebug() << "buscarCliente: resposta deixada de lado, o cliente foi escolhido antes dela";
+        co_return;
+    }
     if (cliente) {
         _estado.cliente = std::move(cliente);
         redesenhar();
@@ -186,6 +195,17 @@ void OsForm::montar()
     FormKit::fill(_filial, filiais, std::optional<int>());
     FormKit::onChosen<int>(_filial, this, [this](int id) { escolherFilial(id); });
     root->addWidget(campo(QStringLiteral("Filial"), _filial));
+
+    // An edited order is shown once its technicians and services are in: what was typed
+    // before would be overwritten by the order's own values.
+    _aviso = new QWidget(this);
+    _aviso->setObjectName(QStringLiteral("carregandoOs"));
+    auto *aviso = linha(_aviso);
+    aviso->addWidget(new Spinner(_aviso, 24));
+    auto *avisoTexto = FormKit::plainLabel(QStringLiteral("Carregando a OS..."), _aviso);
+    avisoTexto->setObjectName(QStringLiteral("aviso"));
+    aviso->addWidget(avisoTexto, 1);
+    root->addWidget(_aviso);
 
     _secoes = new QStackedWidget(this);
     _secoes->setObjectName(QStringLiteral("secoes"));
@@ -387,7 +407,10 @@ void OsForm::redesenhar()
         FormKit::selectValue(_filial, _estado.filialSelecionada ? QVariant::fromValue(_estado.filialSelecionada->idFilial)
                                                                 : QVariant());
     }
-    _secoes->setVisible(_estado.filialSelecionada.has_value());
+    _filial->setEnabled(!_carregando);
+    _aviso->setVisible(_carregando);
+    _registrar->setEnabled(!_carregando && !_salvo);
+    _secoes->setVisible(_estado.filialSelecionada.has_value() && !_carregando);
     _secoes->setCurrentIndex(int(OsRegras::secoes().indexOf(_estado.secaoAtual)));
     // The sheet is as tall as the section on show, not as the tallest one.
     for (int i = 0; i < _secoes->count(); ++i)
@@ -481,6 +504,7 @@ QCoro::Task<> OsForm::escolherCliente()
 
 void OsForm::definirCliente(std::optional<Pessoas> pessoa)
 {
+    ++_escolhasCliente;
     _estado.cliente = std::move(pessoa);
     redesenhar();
 }
@@ -519,7 +543,7 @@ void OsForm::definirEquipamento(const EquipamentoOS &equipamento)
 
 QCoro::Task<> OsForm::handleCadOS()
 {
-    if (_salvando || _salvo)
+    if (_salvando || _salvo || _carregando)
         co_return;
     QPointer<OsForm> self(this);
     if (const auto falha = OsRegras::primeiraFalha(_estado)) {
