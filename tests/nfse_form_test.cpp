@@ -422,6 +422,7 @@ void NfseFormTest::editarNotaSemEntradaAteAsListas()
         QVERIFY(!botao(QString::fromUtf8(b))->isEnabled());
     QVERIFY(botao(QStringLiteral("Cancelar"))->isEnabled());
     QVERIFY(!campo<QComboBox>("filial")->isEnabled());
+    grab(openDialog(), QStringLiteral("nfse_form_carregando"));
 
     QTRY_VERIFY(!form()->carregando());
     QVERIFY(!aviso->isVisible());

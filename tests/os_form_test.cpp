@@ -1155,6 +1155,7 @@ void OsFormTest::editedOrderWaitsForItsLoads()
     QVERIFY(!_form->statusField->isVisible() && !_form->atendimentoField->isVisible());
     QVERIFY(!findButton(_form->window(), QStringLiteral("Registrar OS"))->isEnabled());
     QVERIFY(findButton(_form->window(), QStringLiteral("Cancelar"))->isEnabled());
+    grab(_form->window(), QStringLiteral("os_form_carregando"));
 
     QTRY_VERIFY(!_form->carregando());
     QVERIFY(!aviso->isVisible());

@@ -14,6 +14,7 @@
 #include "widgets/plain_controls.h"
 #include "widgets/icons.h"
 #include "widgets/modais.h"
+#include "widgets/spinner.h"
 
 #include <QComboBox>
 #include <QDebug>
@@ -45,6 +46,7 @@ QString folhaDeEstilo()
                           " QLineEdit, QComboBox, QPlainTextEdit { font-size: 14px; }"
                           " QLineEdit[readOnly=\"true\"] { background: %5; }"
                           " QLineEdit:focus, QPlainTextEdit:focus { border: 2px solid %4; padding: 0 9px; }"
+                          " QLineEdit:disabled, QPlainTextEdit:disabled { background: %5; color: %3; }"
                           " QPushButton#verde { background: #2E7D32; color: white; border: none; border-radius: 19px;"
                           " min-height: 40px; font-weight: 600; }"
                           " QPushButton#verde:disabled { background: #A5C8A7; }"
@@ -197,8 +199,15 @@ void NFSeForm::montar()
     col->setContentsMargins(16, 12, 16, 12);
     col->setSpacing(10);
 
-    _aviso = FormKit::plainLabel(QStringLiteral("Carregando a nota..."), this);
-    _aviso->setObjectName(QStringLiteral("aviso"));
+    _aviso = new QWidget(this);
+    _aviso->setObjectName(QStringLiteral("carregandoNota"));
+    auto *aviso = new QHBoxLayout(_aviso);
+    aviso->setContentsMargins(0, 0, 0, 0);
+    aviso->setSpacing(12);
+    aviso->addWidget(new Spinner(_aviso, 24));
+    auto *avisoTexto = FormKit::plainLabel(QStringLiteral("Carregando a nota..."), _aviso);
+    avisoTexto->setObjectName(QStringLiteral("aviso"));
+    aviso->addWidget(avisoTexto, 1);
     col->addWidget(_aviso);
 
     _filial = new QComboBox(this);

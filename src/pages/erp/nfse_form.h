@@ -82,7 +82,7 @@ private:
     quint64 _geracaoFilial = 0;
     bool _enviando = false;
     bool _carregando = false;
-    QLabel *_aviso = nullptr;
+    QWidget *_aviso = nullptr;
     QComboBox *_filial = nullptr;
     QLineEdit *_cliente = nullptr;
     LinhaCodigo _issqn, _cnae, _nbs, _codTribNac;
