@@ -88,6 +88,7 @@ private Q_SLOTS:
     void condutores();
     void cidadesEChavesNaTela();
     void dataEmissao();
+    void guardadoSemDataEmissao();
 
 private:
     void openSheet(std::optional<Mdfe> mdfe);
@@ -554,6 +555,27 @@ void MdfeFormTest::dataEmissao()
     QVERIFY(clickButton(seletor, QStringLiteral("OK")));
     QTRY_COMPARE(in<QLineEdit>("dataEmissao")->text(), QStringLiteral("05/03/2027"));
     QCOMPARE(_form->estado().dhEmi, std::optional<QDateTime>(QDateTime(QDate(2027, 3, 5), QTime(0, 0))));
+}
+
+void MdfeFormTest::guardadoSemDataEmissao()
+{
+    // Kept without an issue date: none is shown or sent until the user picks one.
+    openSheet(guardado({{"dataEmissao", nullptr}}));
+    QTRY_COMPARE(_form->estado().cidadesFim.size(), 2);
+    QCOMPARE(in<QLineEdit>("dataEmissao")->text(), QString());
+    QVERIFY(clickButton(openDialog(), QStringLiteral("Salvar e Continuar Depois")));
+    QCOMPARE(expectError().toUtf8(), QByteArray("Selecione uma data de emissa\xcc\x83o"));
+    QVERIFY(posts().isEmpty());
+
+    QTest::mouseClick(in<QLineEdit>("dataEmissao"), Qt::LeftButton);
+    QTRY_VERIFY(openDialog() && openDialog()->objectName() == QStringLiteral("seletorData"));
+    auto *seletor = openDialog();
+    seletor->findChild<QCalendarWidget *>()->setSelectedDate(QDate(2027, 3, 5));
+    QVERIFY(clickButton(seletor, QStringLiteral("OK")));
+    QTRY_COMPARE(in<QLineEdit>("dataEmissao")->text(), QStringLiteral("05/03/2027"));
+    QVERIFY(clickButton(openDialog(), QStringLiteral("Salvar e Continuar Depois")));
+    QTRY_COMPARE(posts().size(), 1);
+    QCOMPARE(posts().at(0).json()["dhEmi"], Json("2027-03-05T00:00:00.000"));
 }
 
 TARVICO_TEST_MAIN(MdfeFormTest)

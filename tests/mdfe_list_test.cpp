@@ -6,6 +6,7 @@
 #include "services/error_guard.h"
 #include "services/file_output.h"
 #include "test_support.h"
+#include "widgets/bottom_sheet.h"
 #include "widgets/filter_bar.h"
 
 #include <QCalendarWidget>
@@ -76,6 +77,8 @@ private Q_SLOTS:
     void cancelarFalha();
     void encerrar();
     void encerrarFalhaESemEscolhas();
+    void encerrarDispensada_data();
+    void encerrarDispensada();
     void fixturesDaDemoLidas();
 
 private:
@@ -426,6 +429,46 @@ void MdfeListTest::encerrar()
     QCOMPARE(pedidos.at(0).query,
              QByteArray("idFilial=11&uuid=u-7&uf=SP&idMunicipio=3550308&dataEnceramento=2025-03-05%2000%3A00%3A00.000"));
     QTRY_COMPARE(gets().size(), 2); // the sheet closed: searched again
+}
+
+void MdfeListTest::encerrarDispensada_data()
+{
+    QTest::addColumn<QString>("gesto");
+    QTest::newRow("Esc") << "esc";
+    QTest::newRow("click outside") << "fora";
+    QTest::newRow("drag down") << "arrastar";
+}
+
+void MdfeListTest::encerrarDispensada()
+{
+    QFETCH(QString, gesto);
+    abrir(json::array({mdfe(7, "Autorizado")}));
+    QVERIFY(abrirEncerrar());
+    auto *sheet = qobject_cast<BottomSheet *>(openDialog());
+    QVERIFY(sheet);
+    QPointer<QDialog> aberta(sheet);
+    if (gesto == QLatin1String("esc")) {
+        QTest::keyClick(sheet, Qt::Key_Escape);
+    } else if (gesto == QLatin1String("fora")) {
+        // The dimmed strip above the sheet.
+        QVERIFY(sheet->card()->geometry().top() > 10);
+        QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(sheet->width() / 2, 5));
+    } else {
+        // The handle on its top edge, pulled down most of the sheet's height.
+        QWidget *alca = sheet->dragHandle();
+        QVERIFY(alca);
+        const QPoint inicio = alca->mapTo(sheet, alca->rect().center());
+        const int dy = sheet->card()->height() * 2 / 3;
+        const auto naAlca = [&](int y) { return alca->mapFrom(sheet, inicio + QPoint(0, y)); };
+        QTest::mousePress(alca, Qt::LeftButton, {}, naAlca(0));
+        QTest::mouseMove(alca, naAlca(dy / 2));
+        QTest::mouseMove(alca, naAlca(dy));
+        QTest::mouseRelease(alca, Qt::LeftButton, {}, naAlca(dy));
+    }
+    QTRY_VERIFY(!aberta || !aberta->isVisible());
+    QTRY_COMPARE(gets().size(), 2); // however it closed, the list searches again
+    QVERIFY(_api->requestsTo(QStringLiteral("Fiscal/EncerarMDFe")).isEmpty());
+    QVERIFY(!openDialog());
 }
 
 void MdfeListTest::encerrarFalhaESemEscolhas()

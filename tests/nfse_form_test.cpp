@@ -62,6 +62,7 @@ private Q_SLOTS:
     void falhaAoBuscarCodigos();
     void respostaDeOutraFilialDescartada();
     void editarNotaPreencheOFormulario();
+    void editarNotaSemEntradaAteAsListas();
     void fecharCadastroDeCodigosRecarregaSoAquele();
     void olhar();
 
@@ -397,6 +398,41 @@ void NfseFormTest::editarNotaPreencheOFormulario()
     QCOMPARE(corpo["valorTotal"], nlohmann::json(1234.5));
     QCOMPARE(corpo["codigoCnae"], nlohmann::json(nullptr));
     QCOMPARE(corpo["dataInicioServico"], nlohmann::json("2026-03-04"));
+}
+
+void NfseFormTest::editarNotaSemEntradaAteAsListas()
+{
+    // The note's fields are written once its four lists are in: until then the form takes
+    // nothing that would be overwritten, and says that it is loading.
+    _api.on("GET", QStringLiteral("Impostos/Issqn?idFilial=11"),
+            FakeApi::Reply::ok(nlohmann::json::array({issqn(2, "14.01", "Manutenção")})).after(1500));
+    const auto nota = NFSe::fromJson(nlohmann::json::parse(R"({
+        "idNfse": 78, "idFilial": 11, "documentoClienteTomador": "12345678909", "valorTotal": 80.0,
+        "descricaoServicos": "Revisão", "codigoIssqn": "14.01"})"));
+    abrir(nota);
+    auto *aviso = campo<QLabel>("aviso");
+    QVERIFY(aviso && aviso->isVisible());
+    QCOMPARE(aviso->text(), QStringLiteral("Carregando a nota..."));
+    auto *preco = campo<QLineEdit>("preco");
+    auto *descricao = campo<QPlainTextEdit>("descricaoServicos");
+    QTest::keyClicks(preco, QStringLiteral("99"));
+    QTest::keyClicks(descricao, QStringLiteral("x"));
+    QCOMPARE(preco->text(), QStringLiteral("0,00"));
+    QCOMPARE(descricao->toPlainText(), QString());
+    for (const char *b : {"Salvar e Transmitir Agora", "Salvar e Continuar Depois"})
+        QVERIFY(!botao(QString::fromUtf8(b))->isEnabled());
+    QVERIFY(botao(QStringLiteral("Cancelar"))->isEnabled());
+    QVERIFY(!campo<QComboBox>("filial")->isEnabled());
+    grab(openDialog(), QStringLiteral("nfse_form_carregando"));
+
+    QTRY_VERIFY(!form()->carregando());
+    QVERIFY(!aviso->isVisible());
+    QCOMPARE(preco->text(), QStringLiteral("80,00"));
+    QCOMPARE(campo<QComboBox>("issqn")->currentText(), QStringLiteral("Manutenção"));
+    QVERIFY(preco->isEnabled() && botao(QStringLiteral("Salvar e Continuar Depois"))->isEnabled());
+    preco->clear();
+    QTest::keyClicks(preco, QStringLiteral("99"));
+    QCOMPARE(preco->text(), QStringLiteral("99"));
 }
 
 void NfseFormTest::fecharCadastroDeCodigosRecarregaSoAquele()

@@ -150,6 +150,10 @@ private Q_SLOTS:
     void createOrderPost();
     void editOrderPut();
     void editedOrderWithoutCustomerCloses();
+    void storedTextsLongerThanTheirFields();
+    void editedOrderWaitsForItsLoads();
+    void customerChosenBeforeTheAnswerStays_data();
+    void customerChosenBeforeTheAnswerStays();
 
 private:
     void openSheet(std::optional<OS> os = std::nullopt);
@@ -795,6 +799,13 @@ void OsFormTest::serviceAndProductSections()
     auto *produtoRow = page()->findChild<QWidget *>(QStringLiteral("produtoOs"));
     auto *subtotal = produtoRow->findChild<QLabel *>(QStringLiteral("subtotal"));
     QCOMPARE(subtotal->text(), QStringLiteral("Subtotal: 21,80"));
+    // A quantity of zero or less is refused, and the row says why, as "+" does.
+    for (const char *recusada : {"0", "-1,5"}) {
+        type(produtoRow->findChild<QLineEdit *>(QStringLiteral("quantidadeProduto")), QString::fromLatin1(recusada), true);
+        QCOMPARE(expectError(), QStringLiteral("Quantidade inv\u00e1lida"));
+        QCOMPARE(_form->estado().produtosOs[0].qtd, 2.0);
+        QCOMPARE(subtotal->text(), QStringLiteral("Subtotal: 21,80"));
+    }
     type(produtoRow->findChild<QLineEdit *>(QStringLiteral("quantidadeProduto")), QStringLiteral("3"), true);
     type(produtoRow->findChild<QLineEdit *>(QStringLiteral("precoProduto")), QStringLiteral("2,5"), true);
     QCOMPARE(subtotal->text(), QStringLiteral("Subtotal: 7,50"));
@@ -1086,6 +1097,104 @@ void OsFormTest::editedOrderWithoutCustomerCloses()
     QTRY_VERIFY(_sheetDone);
     QVERIFY(!_result);
     QVERIFY(_host.isVisible());
+}
+
+void OsFormTest::storedTextsLongerThanTheirFields()
+{
+    // Typing stops at 50, but a longer stored KM is shown whole, stops the save at its check
+    // and is never sent cut; a long stored "Atendimento" goes back whole.
+    Json j = osJson();
+    const QString km = QString(50, u'9') + QStringLiteral("1");
+    const QString atendimento = QString(55, u'A');
+    j["km"] = km.toStdString();
+    j["atendimento"] = atendimento.toStdString();
+    _api.on("PUT", QStringLiteral("OS/OS"), FakeApi::Reply::ok(nullptr));
+    openSheet(ordem(j));
+    QTRY_VERIFY(_form->estado().cliente);
+    QCOMPARE(_form->atendimentoField->text(), atendimento);
+    goTo(QStringLiteral("Carro"));
+    QCOMPARE(_form->kmField->text(), km);
+    _form->kmField->setFocus();
+    _form->kmField->end(false);
+    QTest::keyClicks(_form->kmField, QStringLiteral("7"));
+    QCOMPARE(_form->kmField->text(), km);
+    clickButton(_form->window(), QStringLiteral("Registrar OS"));
+    QCOMPARE(expectError().toUtf8(), QByteArray("O campo KM deve ter no ma\xcc\x81ximo 50 caracteres"));
+    QVERIFY(_api.requestsTo(QStringLiteral("OS/OS")).isEmpty());
+
+    // One character less, and the limit holds at 50 from then on.
+    QTest::keyClick(_form->kmField, Qt::Key_Backspace);
+    QCOMPARE(_form->kmField->text(), QString(50, u'9'));
+    QTest::keyClicks(_form->kmField, QStringLiteral("7"));
+    QCOMPARE(_form->kmField->text(), QString(50, u'9'));
+    clickButton(_form->window(), QStringLiteral("Registrar OS"));
+    expectDialog("confirmModal", QStringLiteral("Confirmar"));
+    QCOMPARE(expectDialog("successModal", QStringLiteral("Fechar")), QStringLiteral("OS atualizada com sucesso"));
+    const auto body = _api.requestsTo(QStringLiteral("OS/OS")).last().json();
+    QCOMPARE(body["km"], Json(std::string(50, '9')));
+    QCOMPARE(body["atendimento"], Json(atendimento.toStdString()));
+}
+
+void OsFormTest::editedOrderWaitsForItsLoads()
+{
+    // The technicians come late: until they and the services are in, the order's sections
+    // stay away (what was typed there would be overwritten) and the form says it is loading.
+    _api.on("GET", QStringLiteral("OS/Responsaveis"), FakeApi::Reply::ok(Json::parse(responsaveisJson)).after(1500));
+    auto runner = [](OsFormTest *t, OS o) -> QCoro::Task<> {
+        t->_result = co_await OsForm::show(&t->_host, std::move(o));
+        t->_sheetDone = true;
+    };
+    launch(runner(this, ordem()));
+    QTRY_VERIFY(openDialog() && openDialog()->findChild<OsForm *>());
+    _form = openDialog()->findChild<OsForm *>();
+    auto *aviso = _form->findChild<QWidget *>(QStringLiteral("carregandoOs"));
+    QVERIFY(aviso && aviso->isVisible());
+    QCOMPARE(aviso->findChild<QLabel *>(QStringLiteral("aviso"))->text(), QStringLiteral("Carregando a OS..."));
+    QVERIFY(_form->carregando());
+    QVERIFY(!_form->findChild<QComboBox *>(QStringLiteral("filial"))->isEnabled());
+    QVERIFY(!_form->statusField->isVisible() && !_form->atendimentoField->isVisible());
+    QVERIFY(!findButton(_form->window(), QStringLiteral("Registrar OS"))->isEnabled());
+    QVERIFY(findButton(_form->window(), QStringLiteral("Cancelar"))->isEnabled());
+    grab(_form->window(), QStringLiteral("os_form_carregando"));
+
+    QTRY_VERIFY(!_form->carregando());
+    QVERIFY(!aviso->isVisible());
+    QVERIFY(_form->atendimentoField->isVisible());
+    QCOMPARE(_form->statusField->currentText(), QStringLiteral("Andamento"));
+    QCOMPARE(_form->atendimentoField->text(), QStringLiteral("A-9"));
+    QCOMPARE(_form->responsavelField->currentText(), QStringLiteral("Carlos"));
+    QVERIFY(findButton(_form->window(), QStringLiteral("Registrar OS"))->isEnabled());
+    type(_form->atendimentoField, QStringLiteral("B-2"));
+    QCOMPARE(_form->estado().atendimento, QStringLiteral("B-2"));
+}
+
+void OsFormTest::customerChosenBeforeTheAnswerStays_data()
+{
+    QTest::addColumn<bool>("respostaFalha");
+    QTest::newRow("the answer finds the stored customer") << false;
+    QTest::newRow("the answer fails") << true;
+}
+
+void OsFormTest::customerChosenBeforeTheAnswerStays()
+{
+    QFETCH(bool, respostaFalha);
+    // An order without plate or serial, whose customer answer comes late: the customer that
+    // the user chose meanwhile stays, and a failed answer no longer closes the sheet.
+    Json j = osJson();
+    j["placa"] = nullptr;
+    _api.on("GET", QStringLiteral("pessoas/Pessoas"),
+            (respostaFalha ? FakeApi::Reply::fail(QStringLiteral("fora do ar"))
+                           : FakeApi::Reply::ok(Json::parse(R"([{"idPessoa": 115, "nome": "Jo\u00e3o"}])"))).after(800));
+    openSheet(ordem(j));
+    QTRY_VERIFY(_form->atendimentoField->isVisible());
+    QVERIFY(_form->buscandoCliente());
+    _form->definirCliente(pessoa(200, "Outra Pessoa"));
+    QCOMPARE(_form->clienteField->text(), QStringLiteral("Outra Pessoa"));
+    QTRY_VERIFY(!_form->buscandoCliente());
+    QCOMPARE(_form->clienteField->text(), QStringLiteral("Outra Pessoa"));
+    QCOMPARE(_form->estado().cliente->idPessoa, 200);
+    QVERIFY(!openDialog() || openDialog()->findChild<OsForm *>());
+    QVERIFY(!_sheetDone);
 }
 
 TARVICO_TEST_MAIN(OsFormTest)

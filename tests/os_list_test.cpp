@@ -60,6 +60,8 @@ private Q_SLOTS:
     void imprimirSemPdf();
     void compartilhar();
     void nfseDaOs();
+    void nfseDaOsChecagens_data();
+    void nfseDaOsChecagens();
     void nfseFalhaDosCodigos_data();
     void nfseFalhaDosCodigos();
     void visualizadorDeMidias();
@@ -309,10 +311,6 @@ void OsListTest::nfseDaOs()
     QVERIFY(!d->findChild<QComboBox *>(QStringLiteral("nbs")));
     QCOMPARE(d->servicosTable->item(0, 2)->text(), QStringLiteral("R$\u00A01.234,50"));
     QCOMPARE(d->dataField->text(), QStringLiteral("15/12/2026"));
-    clickButton(d, QStringLiteral("Gerar NFSe"));
-    QTRY_COMPARE(messageOf(openDialog()), QStringLiteral("Selecione pelo menos um serviço"));
-    clickButton(openDialog(), QStringLiteral("OK"));
-    QTRY_COMPARE(openDialog(), d);
     d->servicosTable->item(1, 0)->setCheckState(Qt::Checked);
     auto *issqn = d->findChild<QComboBox *>(QStringLiteral("issqn"));
     issqn->setCurrentIndex(0);
@@ -331,6 +329,41 @@ void OsListTest::nfseDaOs()
     QPointer<QDialog> dialogo(d);
     clickButton(openDialog(), QStringLiteral("Fechar"));
     QTRY_VERIFY(!dialogo);
+}
+
+void OsListTest::nfseDaOsChecagens_data()
+{
+    // The two texts carry decomposed accents (i + U+0301, c + U+0327), byte for byte.
+    QTest::addColumn<bool>("comData");
+    QTest::addColumn<QByteArray>("texto");
+    QTest::newRow("order without an issue date: no start date")
+        << false << QByteArray("Selecione uma data de i\xcc\x81nicio de servic\xcc\xa7o");
+    QTest::newRow("start date, nothing ticked") << true << QByteArray("Selecione pelo menos um servic\xcc\xa7o");
+}
+
+void OsListTest::nfseDaOsChecagens()
+{
+    QFETCH(bool, comData);
+    QFETCH(QByteArray, texto);
+    logarComProvedor(1);
+    for (const char *rota : {"Impostos/Cnae", "Impostos/Issqn", "Impostos/Nbs", "Impostos/CodTribNac"})
+        _api->on("GET", QString::fromLatin1(rota), FakeApi::Reply::ok(json::array()));
+    auto os = ordem(42, "Maria", json::array());
+    if (!comData)
+        os["dataEmissao"] = nullptr;
+    _api->on("GET", QStringLiteral("OS/OS"), FakeApi::Reply::ok(json::array({os})));
+    abrir();
+    buscar();
+    cartao(0)->findChild<QToolButton *>(QStringLiteral("gerarNfse"))->click();
+    QTRY_VERIFY(qobject_cast<GerarNfseOs *>(openDialog()));
+    auto *d = qobject_cast<GerarNfseOs *>(openDialog());
+    QCOMPARE(d->dataField->text().isEmpty(), !comData);
+    clickButton(d, QStringLiteral("Gerar NFSe"));
+    QTRY_VERIFY(openDialog() != d);
+    QCOMPARE(messageOf(openDialog()).toUtf8(), texto);
+    clickButton(openDialog(), QStringLiteral("OK"));
+    QTRY_COMPARE(openDialog(), d);
+    QVERIFY(_api->requestsTo(QStringLiteral("Fiscal/EmitirNfse_OS")).isEmpty());
 }
 
 void OsListTest::nfseFalhaDosCodigos_data()

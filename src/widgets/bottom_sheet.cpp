@@ -66,8 +66,8 @@ private:
 
 } // namespace
 
-BottomSheet::BottomSheet(QWidget *context, int cornerRadius)
-    : ModalDialog(context, false, QString(), Look::transparent), _radius(cornerRadius)
+BottomSheet::BottomSheet(QWidget *context, int cornerRadius, bool dismissable)
+    : ModalDialog(context, dismissable, QString(), Look::transparent), _radius(cornerRadius)
 {
     setObjectName(QStringLiteral("bottomSheet"));
     // The card sits at the bottom, across the window (up to maxWidth), instead of the middle.
@@ -97,6 +97,8 @@ BottomSheet::BottomSheet(QWidget *context, int cornerRadius)
     footerLayout->setContentsMargins(0, 0, 0, 0);
     _footer->hide();
     contentLayout()->addWidget(_footer);
+    if (dismissable)
+        setCloseOnDragDown(true);
 }
 
 void BottomSheet::setActions(QWidget *actions)

@@ -7,9 +7,11 @@
 class QScrollArea;
 
 // A modal panel that rises from the bottom of the window, its top corners rounded. It may
-// take the whole height of the window, its content scrolls, and it closes neither by a
-// click outside nor by Esc: only its content closes it (finish()). Its action buttons
-// (setActions) stay in view under the content, however tall the content is.
+// take the whole height of the window, its content scrolls, and by default it closes neither
+// by a click outside nor by Esc: only its content closes it (finish()). A dismissable sheet
+// closes in the usual ways as well, as dismissed: a click outside it, Esc, a drag of its
+// handle down. Its action buttons (setActions) stay in view under the content, however tall
+// the content is.
 //
 // A sheet may be given a handle on its top edge: dragged, it resizes the sheet between two
 // fractions of the window's height (setResizable), and, where the sheet allows it
@@ -21,7 +23,7 @@ public:
     // How far a drag down must go, as a part of the sheet's height, to close the sheet.
     static constexpr double closeDragFraction = 1.0 / 3.0;
 
-    explicit BottomSheet(QWidget *context, int cornerRadius = 16);
+    explicit BottomSheet(QWidget *context, int cornerRadius = 16, bool dismissable = false);
 
     // The content, placed in the sheet's scrolling area; the sheet takes ownership.
     void setBody(QWidget *body);

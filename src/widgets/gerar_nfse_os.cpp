@@ -312,9 +312,9 @@ QCoro::Task<> GerarNfseOs::gerar()
     QPointer<GerarNfseOs> self(this);
     std::optional<QString> falha;
     if (!_dataInicio)
-        falha = QStringLiteral("Selecione uma data de início de serviço");
+        falha = QStringLiteral("Selecione uma data de i\u0301nicio de servic\u0327o");
     else if (!_selecionados.contains(true))
-        falha = QStringLiteral("Selecione pelo menos um serviço");
+        falha = QStringLiteral("Selecione pelo menos um servic\u0327o");
     if (falha) {
         co_await showErrorModal(this, *falha);
         co_return;

@@ -153,6 +153,23 @@ void pagina(QPainter &p)
     p.drawLine(QPointF(28, 15), QPointF(37, 15));
 }
 
+// Hills and the sun inside a picture's frame.
+void paisagem(QPainter &p, const QRectF &quadro)
+{
+    const auto em = [&quadro](double x, double y) {
+        return QPointF(quadro.left() + quadro.width() * x, quadro.top() + quadro.height() * y);
+    };
+    QPainterPath morros;
+    morros.moveTo(em(0.12, 0.84));
+    morros.lineTo(em(0.38, 0.5));
+    morros.lineTo(em(0.58, 0.72));
+    morros.lineTo(em(0.7, 0.6));
+    morros.lineTo(em(0.88, 0.84));
+    p.drawPath(morros);
+    const double raio = quadro.width() * 0.08;
+    p.drawEllipse(em(0.7, 0.28), raio, raio);
+}
+
 } // namespace registros
 using namespace registros;
 
@@ -326,6 +343,39 @@ QIcon pdf(QColor color)
         pagina(p);
         p.drawLine(QPointF(18, 24), QPointF(31, 24));
         p.drawLine(QPointF(18, 32), QPointF(31, 32));
+    });
+}
+
+QIcon informacao(QColor color)
+{
+    return draw(color, [](QPainter &p) {
+        p.drawEllipse(QRectF(7, 7, 34, 34));
+        p.drawLine(QPointF(24, 22), QPointF(24, 33));
+        p.drawEllipse(QPointF(24, 15.5), 0.8, 0.8);
+    });
+}
+
+// Pictures.
+
+QIcon imagem(QColor color)
+{
+    return draw(color, [](QPainter &p) {
+        p.drawRoundedRect(QRectF(6, 9, 36, 30), 3, 3);
+        paisagem(p, QRectF(6, 9, 36, 30));
+    });
+}
+
+QIcon galeria(QColor color)
+{
+    return draw(color, [](QPainter &p) {
+        // The frame behind shows at the top and on the right.
+        QPainterPath atras;
+        atras.moveTo(13, 6);
+        atras.lineTo(42, 6);
+        atras.lineTo(42, 35);
+        p.drawPath(atras);
+        p.drawRoundedRect(QRectF(6, 13, 29, 29), 3, 3);
+        paisagem(p, QRectF(6, 13, 29, 29));
     });
 }
 

@@ -32,6 +32,11 @@ QIcon compartilhar(QColor color = QColor(0x49, 0x45, 0x4f));   // three joined d
 QIcon cartaCorrecao(QColor color = QColor(0x49, 0x45, 0x4f));  // a page with a pencil
 QIcon cancelar(QColor color = QColor(0xb3, 0x26, 0x1e));       // a cross in a circle
 QIcon pdf(QColor color = QColor(0x49, 0x45, 0x4f));            // a page with a folded corner
+QIcon informacao(QColor color = QColor(0x49, 0x45, 0x4f));     // an "i" in a circle
+
+// Pictures.
+QIcon imagem(QColor color = QColor(0x49, 0x45, 0x4f));         // a framed landscape: hills and the sun
+QIcon galeria(QColor color = QColor(0x49, 0x45, 0x4f));        // a framed landscape over a second frame
 
 // The accounts' actions.
 QIcon atualizar(QColor color = QColor(0x49, 0x45, 0x4f));      // a circling arrow

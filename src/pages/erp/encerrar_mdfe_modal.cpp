@@ -269,7 +269,8 @@ QCoro::Task<> EncerrarMdfeModal::confirmar()
 
 QCoro::Task<> showEncerrarMDFeModal(QWidget *context, qint64 idFilial, QString uuidMdfe)
 {
-    auto *sheet = new BottomSheet(context);
+    // Dismissed (a click outside, Esc, a drag down) it closes like "Cancelar".
+    auto *sheet = new BottomSheet(context, 16, true);
     sheet->setObjectName(QStringLiteral("encerrarMdfeSheet"));
     sheet->setAccessibleName(QStringLiteral("Encerar MDFe"));
     auto *corpo = new EncerrarMdfeModal(idFilial, std::move(uuidMdfe));

@@ -85,10 +85,10 @@ void carregar(MdfeFormState &e, const Mdfe &m)
     e.unidadeCarga.reset();
     if (m.totCUnid && Money::isWholeNumber(*m.totCUnid))
         e.unidadeCarga = m.totCUnid->trimmed().toLongLong();
-    if (m.dataEmissao) {
-        e.dhEmi = m.dataEmissao;
-        e.dataEmissaoTexto = data(*m.dataEmissao);
-    }
+    // A kept manifest issues on the day it holds: without one the user is asked to pick it,
+    // never given the moment the form happened to open.
+    e.dhEmi = m.dataEmissao;
+    e.dataEmissaoTexto = m.dataEmissao ? data(*m.dataEmissao) : QString();
     e.valorTotalTexto = m.totVCarga ? Money::formatDecimal(*m.totVCarga) : QString();
     e.pesoBrutoTexto = m.totQCarga ? Money::formatDecimal(*m.totQCarga) : QString();
     e.placaTexto = m.infModalRodoPlaca.value_or(QString());

@@ -54,7 +54,7 @@ const QList<QPair<QString, qint64>> &unidades();
 
 // A new manifest: the branches offered, now as its issue date-time.
 MdfeFormState novo(QList<Filiais> filiais, const QDateTime &agora);
-// Takes over a manifest kept for later.
+// Takes over a manifest kept for later, its issue date-time too (none when it has none).
 void carregar(MdfeFormState &estado, const Mdfe &mdfe);
 
 // "dd/MM/yyyy".

@@ -14,6 +14,7 @@
 #include "widgets/plain_controls.h"
 #include "widgets/icons.h"
 #include "widgets/modais.h"
+#include "widgets/spinner.h"
 
 #include <QComboBox>
 #include <QDebug>
@@ -45,6 +46,7 @@ QString folhaDeEstilo()
                           " QLineEdit, QComboBox, QPlainTextEdit { font-size: 14px; }"
                           " QLineEdit[readOnly=\"true\"] { background: %5; }"
                           " QLineEdit:focus, QPlainTextEdit:focus { border: 2px solid %4; padding: 0 9px; }"
+                          " QLineEdit:disabled, QPlainTextEdit:disabled { background: %5; color: %3; }"
                           " QPushButton#verde { background: #2E7D32; color: white; border: none; border-radius: 19px;"
                           " min-height: 40px; font-weight: 600; }"
                           " QPushButton#verde:disabled { background: #A5C8A7; }"
@@ -145,7 +147,8 @@ void encher(QComboBox *combo, const QList<R> &linhas, const std::optional<R> &es
 
 } // namespace
 
-NFSeForm::NFSeForm(std::optional<NFSe> nfse_, QWidget *parent) : QWidget(parent), nfse(std::move(nfse_))
+NFSeForm::NFSeForm(std::optional<NFSe> nfse_, QWidget *parent)
+    : QWidget(parent), nfse(std::move(nfse_)), _carregando(nfse.has_value())
 {
     setObjectName(QStringLiteral("nfseForm"));
     if (const auto &f = AppController::instance().funcionario)
@@ -195,6 +198,17 @@ void NFSeForm::montar()
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(16, 12, 16, 12);
     col->setSpacing(10);
+
+    _aviso = new QWidget(this);
+    _aviso->setObjectName(QStringLiteral("carregandoNota"));
+    auto *aviso = new QHBoxLayout(_aviso);
+    aviso->setContentsMargins(0, 0, 0, 0);
+    aviso->setSpacing(12);
+    aviso->addWidget(new Spinner(_aviso, 24));
+    auto *avisoTexto = FormKit::plainLabel(QStringLiteral("Carregando a nota..."), _aviso);
+    avisoTexto->setObjectName(QStringLiteral("aviso"));
+    aviso->addWidget(avisoTexto, 1);
+    col->addWidget(_aviso);
 
     _filial = new QComboBox(this);
     _filial->setObjectName(QStringLiteral("filial"));
@@ -260,6 +274,11 @@ void NFSeForm::montar()
 
 void NFSeForm::redesenhar()
 {
+    _aviso->setVisible(_carregando);
+    for (QWidget *w : std::initializer_list<QWidget *>{_filial, _cliente, _issqn.linha, _cnae.linha, _nbs.linha,
+                                                      _codTribNac.linha, _preco, _data, _descricao, _infComp,
+                                                      _transmitir, _continuar})
+        w->setEnabled(!_carregando);
     FormKit::selectValue(_filial, _estado.filialSelecionada ? QVariant::fromValue(qint64(_estado.filialSelecionada->idFilial))
                                                             : QVariant());
     _cliente->setText(_estado.pessoa ? _estado.pessoa->documento.value_or(QString()) : QString());
@@ -379,6 +398,7 @@ QCoro::Task<> NFSeForm::setNFSe(NFSe nota)
     co_await getCodTribNac();
     if (!self)
         co_return;
+    _carregando = false;
     _estado.preencher(nota);
     _estado.escolherCodigosDaNota(nota);
     _preco->setText(_estado.preco);
@@ -389,7 +409,7 @@ QCoro::Task<> NFSeForm::setNFSe(NFSe nota)
 
 QCoro::Task<> NFSeForm::cadastrarCodigos(Tipo tipo)
 {
-    if (!_estado.filialSelecionada)
+    if (!_estado.filialSelecionada || _carregando)
         co_return;
     QPointer<NFSeForm> self(this);
     co_await CodigosServico::show(this, tipo, _estado.filialSelecionada->idFilial);
@@ -415,6 +435,8 @@ QCoro::Task<> NFSeForm::cadastrarCodigos(Tipo tipo)
 
 QCoro::Task<> NFSeForm::escolherPessoa()
 {
+    if (_carregando)
+        co_return;
     QPointer<NFSeForm> self(this);
     std::function<void()> nada = [] {};
     std::optional<Pessoas> pessoa;
@@ -437,6 +459,8 @@ QCoro::Task<> NFSeForm::escolherPessoa()
 
 QCoro::Task<> NFSeForm::escolherData()
 {
+    if (_carregando)
+        co_return;
     QPointer<NFSeForm> self(this);
     const auto dia = co_await showDatePicker(this, QStringLiteral("Data Inicio do Servico"), _estado.dataInicioServico.date(),
                                              QDate(2000, 1, 1), QDate(2050, 1, 1));
@@ -448,7 +472,7 @@ QCoro::Task<> NFSeForm::escolherData()
 
 QCoro::Task<> NFSeForm::cadastrar(bool emitir)
 {
-    if (_enviando)
+    if (_enviando || _carregando)
         co_return;
     QPointer<NFSeForm> self(this);
     lerCampos();

@@ -51,6 +51,9 @@ public:
     void definirPessoa(std::optional<Pessoas> pessoa);
 
     const _NFSeFormState &estado() const { return _estado; }
+    // A note being filled in: the form takes no input until its code lists are in, as their
+    // end rewrites the fields.
+    bool carregando() const { return _carregando; }
     quint64 geracaoFilial() const { return _geracaoFilial; }
     // The sheet's buttons, kept in view under the content.
     QWidget *acoes() const { return _acoes; }
@@ -78,6 +81,8 @@ private:
     _NFSeFormState _estado;
     quint64 _geracaoFilial = 0;
     bool _enviando = false;
+    bool _carregando = false;
+    QWidget *_aviso = nullptr;
     QComboBox *_filial = nullptr;
     QLineEdit *_cliente = nullptr;
     LinhaCodigo _issqn, _cnae, _nbs, _codTribNac;

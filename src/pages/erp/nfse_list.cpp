@@ -135,7 +135,7 @@ QList<ListaFiscal::Linha> NfseList::linhasDoCartao(const NFSe &nota)
         status->addWidget(FormKit::plainLabel(nota.statusFinal.value_or(QStringLiteral("Status não encontrado")), cartao,
                                               {recusado ? QStringLiteral("statusVermelho") : QStringLiteral("statusVerde"), true}));
         if (recusado) {
-            auto *ver = new QPushButton(Icons::icon(Icons::list, QColor(0xC6, 0x28, 0x28), 16), QStringLiteral("Ver menssagem"), cartao);
+            auto *ver = new QPushButton(Icons::informacao(QColor(0xC6, 0x28, 0x28)), QStringLiteral("Ver menssagem"), cartao);
             ver->setObjectName(QStringLiteral("verMensagem"));
             ver->setAutoDefault(false);
             ver->setCursor(Qt::PointingHandCursor);

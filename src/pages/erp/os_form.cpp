@@ -53,7 +53,7 @@ std::optional<T> primeiroCom(const QList<T> &lista, Id T::*campo, Id valor)
 
 } // namespace
 
-OsForm::OsForm(std::optional<OS> os_, QWidget *parent) : QWidget(parent), os(std::move(os_))
+OsForm::OsForm(std::optional<OS> os_, QWidget *parent) : QWidget(parent), os(std::move(os_)), _carregando(os.has_value())
 {
     setObjectName(QStringLiteral("osForm"));
     if (const auto &f = AppController::instance().funcionario)
@@ -87,6 +87,7 @@ QCoro::Task<> OsForm::initBuild()
     co_await getServicos();
     if (!self)
         co_return;
+    _carregando = false;
     if (os)
         rebuildOS(*os);
 }
@@ -142,6 +143,8 @@ void OsForm::rebuildOS(const OS &ordem)
 QCoro::Task<> OsForm::buscarCliente(int idCliente)
 {
     QPointer<OsForm> self(this);
+    const quint64 escolhas = _escolhasCliente;
+    _buscandoCliente = true;
     std::optional<Pessoas> cliente;
     try {
         const QString path = ApiQuery(QStringLiteral("pessoas/Pessoas")).add("idCliente", idCliente);
@@ -154,6 +157,12 @@ QCoro::Task<> OsForm::buscarCliente(int idCliente)
     }
     if (!self)
         co_return;
+    _buscandoCliente = false;
+    if (escolhas != _escolhasCliente) {
+        // The user chose the customer meanwhile: theirs stays, whatever the answer was.
+        qDebug() << "buscarCliente: resposta deixada de lado, o cliente foi escolhido antes dela";
+        co_return;
+    }
     if (cliente) {
         _estado.cliente = std::move(cliente);
         redesenhar();
@@ -183,6 +192,17 @@ void OsForm::montar()
     FormKit::fill(_filial, filiais, std::optional<int>());
     FormKit::onChosen<int>(_filial, this, [this](int id) { escolherFilial(id); });
     root->addWidget(campo(QStringLiteral("Filial"), _filial));
+
+    // An edited order is shown once its technicians and services are in: what was typed
+    // before would be overwritten by the order's own values.
+    _aviso = new QWidget(this);
+    _aviso->setObjectName(QStringLiteral("carregandoOs"));
+    auto *aviso = linha(_aviso);
+    aviso->addWidget(new Spinner(_aviso, 24));
+    auto *avisoTexto = FormKit::plainLabel(QStringLiteral("Carregando a OS..."), _aviso);
+    avisoTexto->setObjectName(QStringLiteral("aviso"));
+    aviso->addWidget(avisoTexto, 1);
+    root->addWidget(_aviso);
 
     _secoes = new QStackedWidget(this);
     _secoes->setObjectName(QStringLiteral("secoes"));
@@ -379,8 +399,18 @@ QWidget *OsForm::_buildTexto(const QString &secao, const char *nome, QString OsF
 
 void OsForm::redesenhar()
 {
-    FormKit::showBranchPage(_filial, _estado.filialSelecionada ? std::optional<int>(_estado.filialSelecionada->idFilial) : std::nullopt,
-                            _secoes, int(OsRegras::secoes().indexOf(_estado.secaoAtual)));
+    {
+        const QSignalBlocker block(_filial);
+        FormKit::selectValue(_filial, _estado.filialSelecionada ? QVariant::fromValue(_estado.filialSelecionada->idFilial)
+                                                                : QVariant());
+    }
+    _filial->setEnabled(!_carregando);
+    _aviso->setVisible(_carregando);
+    _registrar->setEnabled(!_carregando && !_salvo);
+    // Until an edited order's technicians and services are in, nothing can be typed that their
+    // arrival would overwrite.
+    FormKit::showStackPage(_secoes, int(OsRegras::secoes().indexOf(_estado.secaoAtual)),
+                           _estado.filialSelecionada.has_value() && !_carregando);
 
     clienteField->setText(OsRegras::nomePessoa(_estado.cliente));
     FormKit::selectValue(statusField, FormKit::asVariant(_estado.status));
@@ -468,6 +498,7 @@ QCoro::Task<> OsForm::escolherCliente()
 
 void OsForm::definirCliente(std::optional<Pessoas> pessoa)
 {
+    ++_escolhasCliente;
     _estado.cliente = std::move(pessoa);
     redesenhar();
 }
@@ -506,7 +537,7 @@ void OsForm::definirEquipamento(const EquipamentoOS &equipamento)
 
 QCoro::Task<> OsForm::handleCadOS()
 {
-    if (_salvando || _salvo)
+    if (_salvando || _salvo || _carregando)
         co_return;
     QPointer<OsForm> self(this);
     if (const auto falha = OsRegras::primeiraFalha(_estado)) {

@@ -80,6 +80,10 @@ public:
     QCoro::Task<> pickImages();
     QCoro::Task<> removeImage(int index);
     bool escolhendoImagens() const { return _escolhendo; }
+    // An edited order waits for the technicians and services before its sections appear.
+    bool carregando() const { return _carregando; }
+    // The customer of an edited order is still being asked for.
+    bool buscandoCliente() const { return _buscandoCliente; }
 
     // "Registrar OS": the checks, the question, then the POST or PUT of the whole order.
     QCoro::Task<> handleCadOS();
@@ -116,8 +120,13 @@ private:
     bool _escolhendo = false;
     bool _salvando = false;
     bool _salvo = false;
+    bool _carregando = false;
+    bool _buscandoCliente = false;
+    // Counts the customers the user chose, so that a late answer never replaces theirs.
+    quint64 _escolhasCliente = 0;
 
     QComboBox *_filial = nullptr;
+    QWidget *_aviso = nullptr;
     QStackedWidget *_secoes = nullptr;
     QWidget *_acoes = nullptr;
 

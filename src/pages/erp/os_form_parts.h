@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 
@@ -50,12 +51,20 @@ inline QString folhaDeEstilo()
 
 inline QWidget *campo(const QString &rotulo, QWidget *input) { return new FormKit::LabelledField(rotulo, input); }
 
+// A one-line field. With a limit, typing stops at that many characters, yet a longer text
+// put in from a stored order is shown whole: the field's own limit would cut it, and the cut
+// text is what would be saved. Such a limit follows the text down as the user deletes.
 inline QLineEdit *texto(const QString &objectName, int maxLength = 0)
 {
     auto *field = new QLineEdit;
     field->setObjectName(objectName);
-    if (maxLength > 0)
+    if (maxLength > 0) {
         field->setMaxLength(maxLength);
+        field->setProperty("limite", maxLength);
+        QObject::connect(field, &QLineEdit::textEdited, field, [field, maxLength](const QString &t) {
+            field->setMaxLength(qMax(maxLength, int(t.size())));
+        });
+    }
     return field;
 }
 
@@ -125,11 +134,18 @@ inline void limpar(QBoxLayout *layout)
     }
 }
 
-// Shows `texto` unless the field already does (typing keeps its cursor).
+// Shows `texto` unless the field already does (typing keeps its cursor); whole, also where
+// it is longer than what the field lets the user type.
 inline void mostrar(QLineEdit *field, const QString &text)
 {
-    if (field->text() != text)
-        field->setText(text);
+    if (field->text() == text)
+        return;
+    const int limite = field->property("limite").toInt();
+    if (limite > 0)
+        field->setMaxLength(std::max({limite, int(text.size()), int(field->text().size())}));
+    field->setText(text);
+    if (limite > 0)
+        field->setMaxLength(qMax(limite, int(text.size())));
 }
 
 } // namespace OsFormParts

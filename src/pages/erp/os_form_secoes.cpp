@@ -22,6 +22,7 @@
 #include <QScrollBar>
 #include <QScroller>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <variant>
 
@@ -272,10 +273,16 @@ QWidget *OsForm::_buildProdutoItem(int index)
     aoConfirmar(
         quantidade, this,
         [this, index, mostrarSubtotal](const QString &t) {
-            // As for a new line, no quantity of zero or less.
             const auto n = OsRegras::lerNumero(t);
-            if (!n || *n <= 0.0 || index >= _estado.produtosOs.size())
+            if (!n || index >= _estado.produtosOs.size())
                 return;
+            // As for a new line, no quantity of zero or less, and the user is told why.
+            if (*n <= 0.0) {
+                // Once this Enter is handled: going on up to the sheet, it would press the
+                // message's "OK" at once.
+                QTimer::singleShot(0, this, [this] { mostrarErro(QStringLiteral("Quantidade inv\u00e1lida")); });
+                return;
+            }
             _estado.produtosOs[index].qtd = *n;
             mostrarSubtotal();
         },
@@ -383,8 +390,9 @@ QWidget *OsForm::_buildImagePickerSection()
     QScroller::grabGesture(_faixaImagens->viewport(), QScroller::LeftMouseButtonGesture);
     v->addWidget(_faixaImagens);
 
-    auto *selecionar = new QPushButton(Icons::icon(Icons::apps, QColor(0x49, 0x45, 0x4f), 20), QStringLiteral("Selecionar Imagens"));
+    auto *selecionar = new QPushButton(Icons::galeria(), QStringLiteral("Selecionar Imagens"));
     selecionar->setObjectName(QStringLiteral("selecionarImagens"));
+    selecionar->setIconSize(QSize(20, 20));
     selecionar->setAutoDefault(false);
     selecionar->setCursor(Qt::PointingHandCursor);
     connect(selecionar, &QPushButton::clicked, this, [this] { launch(pickImages()); });

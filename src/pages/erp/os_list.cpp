@@ -423,7 +423,7 @@ QWidget *OsList::criarCartao(const OS &os, QWidget *pai)
         std::function<QCoro::Task<>()> tarefa;
         switch (acao) {
         case Acao::anexos:
-            b = FormKit::cardButton(Icons::pdf(), QStringLiteral("Ver anexos"), QStringLiteral("anexos"), cartao);
+            b = FormKit::cardButton(Icons::imagem(), QStringLiteral("Ver anexos"), QStringLiteral("anexos"), cartao);
             tarefa = [this, os] { return abrirAnexos(this, os.medias); };
             break;
         case Acao::nfse:
