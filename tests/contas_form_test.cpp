@@ -5,6 +5,8 @@
 #include "services/error_guard.h"
 #include "test_support.h"
 
+#include <QAccessible>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -84,6 +86,8 @@ private Q_SLOTS:
     void telaFalhaAoSalvar();
     void telaContaEditada();
     void gemeaReceber();
+    void camposDeValorAcessiveis_data();
+    void camposDeValorAcessiveis();
 
 private:
     // Opens the form in its bottom sheet over a window, as the lists do.
@@ -336,7 +340,7 @@ void ContasFormTest::telaParcelarRemoverSalvar()
     abrir(new _ContasPagarFormState());
     QSignalSpy fechou(_form.data(), &ContaFormState::fecharSolicitado);
     QCOMPARE(campo<QLineEdit>("valor")->text(), QStringLiteral("0,00"));
-    QVERIFY(campo<QPushButton>("vencimento")->isVisible());
+    QVERIFY(campo<QLineEdit>("vencimento")->isVisible());
     QVERIFY(!campo<QPushButton>("excluirTodas")->isEnabled());
 
     auto *filial = campo<QComboBox>("filial");
@@ -344,9 +348,9 @@ void ContasFormTest::telaParcelarRemoverSalvar()
     QTRY_COMPARE(filial->currentText(), QStringLiteral("Loja Norte"));
 
     proximaPessoa = Pessoas::fromJson(json{{"idPessoa", 104}, {"documento", "11222333000181"}});
-    QTest::mouseClick(campo<QPushButton>("pessoa"), Qt::LeftButton);
-    QTRY_COMPARE(campo<QPushButton>("pessoa")->text(), QStringLiteral("11222333000181"));
-    QCOMPARE(campo<QPushButton>("pessoa")->accessibleName(), QStringLiteral("Fornecedor"));
+    QTest::mouseClick(campo<QLineEdit>("pessoa"), Qt::LeftButton);
+    QTRY_COMPARE(campo<QLineEdit>("pessoa")->text(), QStringLiteral("11222333000181"));
+    QCOMPARE(campo<QLineEdit>("pessoa")->accessibleName(), QStringLiteral("Fornecedor"));
 
     auto *valor = campo<QLineEdit>("valor");
     valor->clear();
@@ -355,7 +359,7 @@ void ContasFormTest::telaParcelarRemoverSalvar()
     QTest::keyClicks(campo<QLineEdit>("quantidade"), QStringLiteral("3"));
     QTest::keyClick(campo<QLineEdit>("quantidade"), Qt::Key_Return);
     QTRY_COMPARE(_form->dados().parcelas.size(), 3);
-    QVERIFY(!campo<QPushButton>("vencimento")->isVisible());
+    QVERIFY(!campo<QLineEdit>("vencimento")->isVisible());
     QVERIFY(campo<QPushButton>("excluirTodas")->isEnabled());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(titulosParcelas(), (QStringList{"Parcela 1", "Parcela 2", "Parcela 3"}));
@@ -450,7 +454,7 @@ void ContasFormTest::telaFalhaAoSalvar()
     QCOMPARE(messageOf(dialogo()), QStringLiteral("Tem certeza que deseja excluir todas as parcelas?"));
     QVERIFY(clickButton(dialogo(), QStringLiteral("Confirmar")));
     QTRY_VERIFY(_form->dados().parcelas.isEmpty());
-    QVERIFY(campo<QPushButton>("vencimento")->isVisible());
+    QVERIFY(campo<QLineEdit>("vencimento")->isVisible());
 }
 
 void ContasFormTest::telaContaEditada()
@@ -467,26 +471,26 @@ void ContasFormTest::telaContaEditada()
     form->setContaPagar(conta);
     abrir(form);
     QCOMPARE(campo<QComboBox>("filial")->currentText(), QStringLiteral("Loja Centro"));
-    QCOMPARE(campo<QPushButton>("pessoa")->text(), QStringLiteral("11222333000181"));
+    QCOMPARE(campo<QLineEdit>("pessoa")->text(), QStringLiteral("11222333000181"));
     QCOMPARE(campo<QLineEdit>("valor")->text(), QStringLiteral("1000,00"));
     QCOMPARE(campo<QPlainTextEdit>("descricao")->toPlainText(), QStringLiteral("Aluguel"));
     QCOMPARE(campo<QLineEdit>("quantidade")->text(), QStringLiteral("2"));
-    QVERIFY(!campo<QPushButton>("vencimento")->isVisible());
+    QVERIFY(!campo<QLineEdit>("vencimento")->isVisible());
     QStringList datas;
-    for (auto *b : _form->findChildren<QPushButton *>(QStringLiteral("vencimentoParcela")))
+    for (auto *b : _form->findChildren<QLineEdit *>(QStringLiteral("vencimentoParcela")))
         datas << b->text();
     QCOMPARE(datas, (QStringList{"10/12/2026", "10/01/2027"}));
 
     // Closing the person form without a person clears the one chosen.
-    QTest::mouseClick(campo<QPushButton>("pessoa"), Qt::LeftButton);
+    QTest::mouseClick(campo<QLineEdit>("pessoa"), Qt::LeftButton);
     QTRY_COMPARE(pessoasAbertas, 1);
-    QTRY_COMPARE(campo<QPushButton>("pessoa")->text(), QString());
+    QTRY_COMPARE(campo<QLineEdit>("pessoa")->text(), QString());
 }
 
 void ContasFormTest::gemeaReceber()
 {
     abrir(new _ContaReceberFormState());
-    QCOMPARE(campo<QPushButton>("pessoa")->accessibleName(), QStringLiteral("Cliente"));
+    QCOMPARE(campo<QLineEdit>("pessoa")->accessibleName(), QStringLiteral("Cliente"));
     auto *filial = campo<QComboBox>("filial");
     escolher(filial, 0);
     QTRY_VERIFY(_form->dados().filial);
@@ -515,6 +519,71 @@ void ContasFormTest::gemeaReceber()
     const QDate hoje = QDate::currentDate();
     QCOMPARE(QString::fromStdString(corpo.at("parcelas").at(1).at("dataVencimento").get<std::string>()),
              ContasCalculo::mesesAdiante(hoje, 2).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("T00:00:00.000"));
+}
+
+void ContasFormTest::camposDeValorAcessiveis_data()
+{
+    QTest::addColumn<int>("gesto"); // a key, or 0 for a click
+    QTest::newRow("clique") << 0;
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+    QTest::newRow("Espaço") << int(Qt::Key_Space);
+}
+
+// The read-only fields that show a value are read by assistive technology as text fields:
+// their label as the name and what they show as the value. Each opens its picker by a click,
+// Enter or Space.
+void ContasFormTest::camposDeValorAcessiveis()
+{
+    QFETCH(int, gesto);
+    abrir(new _ContasPagarFormState());
+    const auto tocar = [gesto](QWidget *campo) {
+        if (gesto == 0) {
+            QTest::mouseClick(campo, Qt::LeftButton);
+        } else {
+            campo->setFocus(Qt::OtherFocusReason);
+            QTest::keyClick(campo, Qt::Key(gesto));
+        }
+    };
+    const auto lido = [](QWidget *campo, QAccessible::Text t) {
+        QAccessibleInterface *i = QAccessible::queryAccessibleInterface(campo);
+        return i ? i->text(t) : QStringLiteral("(sem interface)");
+    };
+
+    auto *vencimento = campo<QLineEdit>("vencimento");
+    tocar(vencimento);
+    QTRY_VERIFY(dialogo() && dialogo()->objectName() == QStringLiteral("seletorVencimento"));
+    dialogo()->findChild<QCalendarWidget *>()->setSelectedDate(QDate(2026, 7, 15));
+    QVERIFY(clickButton(dialogo(), QStringLiteral("OK")));
+    QTRY_COMPARE(lido(vencimento, QAccessible::Value), QStringLiteral("15/07/2026"));
+    QAccessibleInterface *i = QAccessible::queryAccessibleInterface(vencimento);
+    QVERIFY(i);
+    QCOMPARE(i->role(), QAccessible::EditableText);
+    QVERIFY(i->state().readOnly);
+    QCOMPARE(lido(vencimento, QAccessible::Name), QStringLiteral("Data vencimento"));
+
+    proximaPessoa = Pessoas::fromJson(json{{"idPessoa", 102}, {"documento", "11222333000181"}});
+    auto *pessoa = campo<QLineEdit>("pessoa");
+    tocar(pessoa);
+    QTRY_COMPARE(lido(pessoa, QAccessible::Value), QStringLiteral("11222333000181"));
+    QCOMPARE(lido(pessoa, QAccessible::Name), QStringLiteral("Fornecedor"));
+    QCOMPARE(pessoasAbertas, 1);
+
+    // An instalment's due date, and its picker.
+    campo<QLineEdit>("valor")->clear();
+    QTest::keyClicks(campo<QLineEdit>("valor"), QStringLiteral("100"));
+    QTest::keyClicks(campo<QLineEdit>("quantidade"), QStringLiteral("1"));
+    QTest::mouseClick(campo<QPushButton>("parcelar"), Qt::LeftButton);
+    QTRY_COMPARE(_form->findChildren<QLineEdit *>(QStringLiteral("vencimentoParcela")).size(), 1);
+    auto *parcela = _form->findChildren<QLineEdit *>(QStringLiteral("vencimentoParcela")).at(0);
+    QCOMPARE(lido(parcela, QAccessible::Name), QStringLiteral("Data vencimento"));
+    QVERIFY(!parcela->text().isEmpty());
+    QCOMPARE(lido(parcela, QAccessible::Value), parcela->text());
+    tocar(parcela);
+    QTRY_VERIFY(dialogo() && dialogo()->findChild<QCalendarWidget *>());
+    dialogo()->findChild<QCalendarWidget *>()->setSelectedDate(QDate(2026, 9, 1));
+    QVERIFY(clickButton(dialogo(), QStringLiteral("OK")));
+    QTRY_COMPARE(lido(_form->findChildren<QLineEdit *>(QStringLiteral("vencimentoParcela")).at(0), QAccessible::Value),
+                 QStringLiteral("01/09/2026"));
 }
 
 TARVICO_TEST_MAIN(ContasFormTest)

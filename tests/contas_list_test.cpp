@@ -6,11 +6,13 @@
 #include "test_support.h"
 #include "widgets/filter_bar.h"
 
+#include <QAccessible>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -159,15 +161,27 @@ void ContasListTest::primeiraBuscaEFiltros()
              QStringLiteral("idFiliaisIN=11&dataLancamentoDe=") + hoje + QStringLiteral("T00%3A00%3A00&dataLancamentoAte=") + hoje +
                  QStringLiteral("T23%3A59%3A59"));
     const QString hojeVisto = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
-    QCOMPARE(_list->findChild<QPushButton *>(QStringLiteral("lancamentoDe"))->text(), hojeVisto);
-    QCOMPARE(_list->findChild<QPushButton *>(QStringLiteral("vencimentoDe"))->text(), QString());
+    QCOMPARE(_list->findChild<QLineEdit *>(QStringLiteral("lancamentoDe"))->text(), hojeVisto);
+    QCOMPARE(_list->findChild<QLineEdit *>(QStringLiteral("vencimentoDe"))->text(), QString());
 
     // A due date picked in its calendar: shown, not searched until the search button.
-    QTest::mouseClick(_list->findChild<QPushButton *>(QStringLiteral("vencimentoAte")), Qt::LeftButton);
+    QTest::mouseClick(_list->findChild<QLineEdit *>(QStringLiteral("vencimentoAte")), Qt::LeftButton);
     QTRY_VERIFY(openDialog() && openDialog()->findChild<QCalendarWidget *>());
     openDialog()->findChild<QCalendarWidget *>()->setSelectedDate(QDate(2027, 2, 28));
     QVERIFY(clickButton(openDialog(), QStringLiteral("OK")));
-    QTRY_COMPARE(_list->findChild<QPushButton *>(QStringLiteral("vencimentoAte"))->text(), QStringLiteral("28/02/2027"));
+    QTRY_COMPARE(_list->findChild<QLineEdit *>(QStringLiteral("vencimentoAte"))->text(), QStringLiteral("28/02/2027"));
+    QCOMPARE(pedidos("GET").size(), 1);
+    // What a screen reader reads of it: its label and its date.
+    QAccessibleInterface *lido = QAccessible::queryAccessibleInterface(_list->findChild<QLineEdit *>(QStringLiteral("vencimentoAte")));
+    QCOMPARE(lido->text(QAccessible::Name), QStringLiteral("Data Vencimento até"));
+    QCOMPARE(lido->text(QAccessible::Value), QStringLiteral("28/02/2027"));
+    // Enter opens the picker of the field with the focus, and searches nothing.
+    auto *lancamentoDe = _list->findChild<QLineEdit *>(QStringLiteral("lancamentoDe"));
+    lancamentoDe->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(lancamentoDe, Qt::Key_Return);
+    QTRY_VERIFY(openDialog() && openDialog()->findChild<QCalendarWidget *>());
+    QVERIFY(clickButton(openDialog(), QStringLiteral("Cancelar")));
+    QTRY_VERIFY(!openDialog());
     QCOMPARE(pedidos("GET").size(), 1);
 
     _list->setLancamento(QDate(2026, 1, 1), QDate(2026, 1, 31));
@@ -254,8 +268,11 @@ void ContasListTest::pagarContaInteira()
     QTRY_VERIFY(pagamento());
     QCOMPARE(texto(pagamento(), "modalTitle"), QStringLiteral("Pagamento"));
     QCOMPARE(texto(pagamento(), "valorConta"), QStringLiteral("R$ 0.00"));
-    auto *data = pagamento()->findChild<QPushButton *>(QStringLiteral("dataPagamento"));
+    auto *data = pagamento()->findChild<QLineEdit *>(QStringLiteral("dataPagamento"));
     QCOMPARE(data->text(), QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+    QCOMPARE(QAccessible::queryAccessibleInterface(data)->text(QAccessible::Name), QStringLiteral("Data pagamento"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(data)->text(QAccessible::Value),
+             QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
 
     // Left as opened: the date and time of the opening.
     QVERIFY(clickButton(pagamento(), QStringLiteral("Confirmar")));
@@ -268,11 +285,11 @@ void ContasListTest::pagarContaInteira()
     QTRY_VERIFY(openDialog() == pagamento());
 
     // A picked day goes at midnight.
-    QTest::mouseClick(pagamento()->findChild<QPushButton *>(QStringLiteral("dataPagamento")), Qt::LeftButton);
+    QTest::mouseClick(pagamento()->findChild<QLineEdit *>(QStringLiteral("dataPagamento")), Qt::LeftButton);
     QTRY_VERIFY(openDialog() && openDialog()->findChild<QCalendarWidget *>());
     openDialog()->findChild<QCalendarWidget *>()->setSelectedDate(QDate(2026, 12, 20));
     QVERIFY(clickButton(openDialog(), QStringLiteral("OK")));
-    QTRY_COMPARE(pagamento()->findChild<QPushButton *>(QStringLiteral("dataPagamento"))->text(), QStringLiteral("20/12/2026"));
+    QTRY_COMPARE(pagamento()->findChild<QLineEdit *>(QStringLiteral("dataPagamento"))->text(), QStringLiteral("20/12/2026"));
     _api->on("PUT", QStringLiteral("financeiro/ContasPagar"), FakeApi::Reply::ok(true));
     QVERIFY(clickButton(pagamento(), QStringLiteral("Confirmar")));
     QTRY_VERIFY(openDialog() && messageOf(openDialog()) == QStringLiteral("Conta paga com sucesso"));
@@ -302,7 +319,7 @@ void ContasListTest::pagarParcelasComFalhaNaSegunda()
     QVERIFY(caixas().at(3)->isChecked());
     QVERIFY(!caixas().at(3)->isEnabled());
     QVERIFY(caixas().at(3)->font().strikeOut());
-    auto datas = [this] { return pagamento()->findChildren<QPushButton *>(QStringLiteral("dataPagamento")).size(); };
+    auto datas = [this] { return pagamento()->findChildren<QLineEdit *>(QStringLiteral("dataPagamento")).size(); };
     QCOMPARE(datas(), 1);
 
     for (int i = 0; i < 3; ++i) {
@@ -361,7 +378,7 @@ void ContasListTest::gemeaReceber()
     QVERIFY(clickButton(openDialog(), QStringLiteral("OK")));
     QTRY_VERIFY(openDialog() == pagamento());
     marcar(caixas().at(1));
-    QTRY_COMPARE(pagamento()->findChildren<QPushButton *>(QStringLiteral("dataPagamento")).size(), 1);
+    QTRY_COMPARE(pagamento()->findChildren<QLineEdit *>(QStringLiteral("dataPagamento")).size(), 1);
     QVERIFY(clickButton(pagamento(), QStringLiteral("Confirmar")));
     QTRY_VERIFY(openDialog() && messageOf(openDialog()) == QStringLiteral("Parcelas pagas com sucesso"));
     const auto puts = pedidos("PUT", QStringLiteral("financeiro/ContasReceber"));

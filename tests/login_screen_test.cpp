@@ -6,6 +6,7 @@
 #include "widgets/btn_logout.h"
 #include "widgets/message_bar.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -32,6 +33,20 @@ int codeSent(const FakeApi::Request &request)
     return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
+// The first alert with this name under an accessible node, walking the tree as a screen
+// reader does, from the application down.
+QAccessibleInterface *alertUnder(QAccessibleInterface *node, const QString &name, int depth = 0)
+{
+    if (!node || depth > 16)
+        return nullptr;
+    if (node->role() == QAccessible::AlertMessage && node->text(QAccessible::Name) == name)
+        return node;
+    for (int i = 0; i < node->childCount(); ++i)
+        if (auto *found = alertUnder(node->child(i), name, depth + 1))
+            return found;
+    return nullptr;
+}
+
 } // namespace
 
 class LoginScreenTest : public QObject
@@ -54,6 +69,7 @@ private Q_SLOTS:
     void recoveryCodeBeforeSending();
     void recoverySendFails();
     void recoveryPasswordRequestFails();
+    void messageBarHeardAsAlert();
     void loginFieldEmptyAfterLogout();
     void echoedPasswordStaysOffTheConsole();
 
@@ -469,4 +485,19 @@ void LoginScreenTest::echoedPasswordStaysOffTheConsole()
 }
 
 TARVICO_TEST_MAIN(LoginScreenTest)
+// A failure told in the message bar reaches a screen reader: the bar is in the accessibility
+// tree under the window, as an alert whose name is the text.
+void LoginScreenTest::messageBarHeardAsAlert()
+{
+    start();
+    const QString text = QStringLiteral("Não foi possível salvar o arquivo: Disco cheio");
+    showMessageBar(screen(), text);
+
+    QAccessibleInterface *alert = alertUnder(QAccessible::queryAccessibleInterface(qApp), text);
+    QVERIFY(alert);
+    QVERIFY(!alert->state().invisible);
+    QCOMPARE(alert->object()->objectName(), QStringLiteral("messageBar"));
+    QCOMPARE(alert->parent()->object(), _root.get());
+}
+
 #include "login_screen_test.moc"

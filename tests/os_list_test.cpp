@@ -2,15 +2,20 @@
 #include "fake_save_file.h"
 #include "pages/erp/os_list.h"
 #include "providers/app_controller.h"
+#include "services/error_guard.h"
 #include "test_support.h"
 #include "widgets/filter_bar.h"
 #include "widgets/gerar_nfse_os.h"
 #include "widgets/media_gallery_modal.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -43,6 +48,40 @@ QStringList acoesDe(QWidget *cartao)
     return nomes;
 }
 
+// Three pictures in the viewer, over a window of its own.
+MediaViewerModal *abrirTresFotos(QWidget &janela)
+{
+    janela.resize(1200, 800);
+    janela.show();
+    const Media foto{png, QString(), QStringLiteral("image/png")};
+    showMediaViewerModal(&janela, {foto, foto, foto});
+    if (!QTest::qWaitFor([] { return qobject_cast<MediaViewerModal *>(openDialog()) && openDialog()->isVisible(); }))
+        return nullptr;
+    return qobject_cast<MediaViewerModal *>(openDialog());
+}
+
+// A drag with the left button held, in steps, as a mouse or a finger does it.
+void arrastarSobre(QWidget *alvo, int dx, int passos = 8)
+{
+    const QPoint inicio = alvo->rect().center();
+    // The pointer's place on the screen; the page under it moves with the pager.
+    const QPoint origem = alvo->mapToGlobal(QPoint(0, 0));
+    auto enviar = [alvo, origem](QEvent::Type tipo, QPoint local, Qt::MouseButton botao, Qt::MouseButtons seguros) {
+        QMouseEvent e(tipo, QPointF(local), QPointF(origem + local), botao, seguros, Qt::NoModifier);
+        QApplication::sendEvent(alvo, &e);
+    };
+    enviar(QEvent::MouseButtonPress, inicio, Qt::LeftButton, Qt::LeftButton);
+    for (int i = 1; i <= passos; ++i)
+        enviar(QEvent::MouseMove, inicio + QPoint(dx * i / passos, 0), Qt::NoButton, Qt::LeftButton);
+    enviar(QEvent::MouseButtonRelease, inicio + QPoint(dx, 0), Qt::LeftButton, Qt::NoButton);
+}
+
+QWidget *superficieDaPagina(MediaViewerModal *v)
+{
+    auto *vista = qobject_cast<QAbstractScrollArea *>(v->paginaAtual());
+    return vista ? vista->viewport() : v->paginaAtual();
+}
+
 } // namespace
 
 class OsListTest : public QObject
@@ -65,6 +104,11 @@ private Q_SLOTS:
     void nfseFalhaDosCodigos_data();
     void nfseFalhaDosCodigos();
     void visualizadorDeMidias();
+    void visualizadorPorTeclas_data();
+    void visualizadorPorTeclas();
+    void visualizadorArrastado();
+    void videoQueNaoAbre_data();
+    void videoQueNaoAbre();
 
 private:
     void abrir()
@@ -420,13 +464,29 @@ void OsListTest::visualizadorDeMidias()
     QCOMPARE(v->contador()->text(), QStringLiteral("1 / 4"));
     QVERIFY(v->paginaAtual()->objectName() == QStringLiteral("vistaImagem"));
     QVERIFY(v->botaoAnterior()->isHidden());
+    // From the first show, before any page change: the forward arrow at the right edge of the
+    // pages, halfway down.
+    auto *area = v->findChild<QWidget *>(QStringLiteral("paginasMedia"));
+    QTRY_VERIFY(area->width() > 600);
+    QCOMPARE(v->botaoProximo()->geometry().right(), area->width() - 5);
+    QVERIFY(qAbs(v->botaoProximo()->geometry().center().y() - area->height() / 2) <= 1);
+    QVERIFY(!grab(v, QStringLiteral("media_viewer_first_show")).isEmpty());
     QTest::keyClick(v, Qt::Key_Left);
     QCOMPARE(v->atual(), 0);
+    QVERIFY(!v->animando());
+    // The page turns over 300 ms: the counter follows once the pager settles.
+    QElapsedTimer relogio;
+    relogio.start();
     QTest::keyClick(v, Qt::Key_Right);
-    QCOMPARE(v->contador()->text(), QStringLiteral("2 / 4"));
+    QVERIFY(v->animando());
+    QCOMPARE(v->contador()->text(), QStringLiteral("1 / 4"));
+    QTRY_COMPARE(v->contador()->text(), QStringLiteral("2 / 4"));
+    QVERIFY2(relogio.elapsed() >= 290, qPrintable(QString::number(relogio.elapsed())));
+    QCOMPARE(v->posicao(), 1.0);
     // A PDF that does not open is told on its page; the other pages keep working.
     QCOMPARE(qobject_cast<QLabel *>(v->paginaAtual())->text(), QStringLiteral("Não foi possível abrir o PDF"));
     QTest::keyClick(v, Qt::Key_Right);
+    QTRY_COMPARE(v->atual(), 2);
     QTRY_VERIFY(v->paginaAtual()->findChild<QLabel *>(QStringLiteral("playerDeTeste")));
     QCOMPARE(videos.size(), 1);
     QFile video(videos.first());
@@ -436,15 +496,141 @@ void OsListTest::visualizadorDeMidias()
     QTest::keyClick(v, Qt::Key_Right, Qt::ShiftModifier);
     QCOMPARE(v->atual(), 2);
     QTest::keyClick(v, Qt::Key_Right);
+    QTRY_COMPARE(v->atual(), 3);
     // Leaving the video page removes its file.
-    QVERIFY(!QFile::exists(videos.first()));
+    QTRY_VERIFY(!QFile::exists(videos.first()));
     QCOMPARE(qobject_cast<QLabel *>(v->paginaAtual())->text(), QStringLiteral("Formato não suportado"));
     QVERIFY(v->botaoProximo()->isHidden());
     QVERIFY(!v->botaoAnterior()->isHidden());
     QTest::keyClick(v, Qt::Key_Right);
+    QVERIFY(!v->animando());
     QCOMPARE(v->contador()->text(), QStringLiteral("4 / 4"));
     v->findChild<QToolButton *>(QStringLiteral("fecharMedia"))->click();
     QTRY_VERIFY(!openDialog());
+}
+
+void OsListTest::visualizadorPorTeclas_data()
+{
+    QTest::addColumn<QString>("foco");
+    QTest::newRow("fechar") << QStringLiteral("fecharMedia");
+    QTest::newRow("anterior") << QStringLiteral("anterior");
+    QTest::newRow("proximo") << QStringLiteral("proximo");
+    QTest::newRow("foto") << QStringLiteral("vistaImagem");
+}
+
+// The arrow keys page the viewer whatever has the focus in it: a button would take them to
+// move the focus, the picture to scroll.
+void OsListTest::visualizadorPorTeclas()
+{
+    QFETCH(QString, foco);
+    QWidget janela;
+    auto *v = abrirTresFotos(janela);
+    QVERIFY(v);
+    auto focar = [&] {
+        QWidget *w = foco == QStringLiteral("vistaImagem") ? v->paginaAtual() : v->findChild<QWidget *>(foco);
+        QVERIFY(w && w->isVisible());
+        w->setFocus(Qt::OtherFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), w);
+    };
+    v->botaoProximo()->click();
+    QTRY_COMPARE(v->atual(), 1);
+    focar();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    QTRY_COMPARE(v->atual(), 0);
+    QCOMPARE(v->contador()->text(), QStringLiteral("1 / 3"));
+    v->botaoProximo()->click();
+    QTRY_COMPARE(v->atual(), 1);
+    focar();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QTRY_COMPARE(v->atual(), 2);
+    QCOMPARE(v->contador()->text(), QStringLiteral("3 / 3"));
+    QVERIFY(v->botaoProximo()->isHidden());
+    // With a modifier held the keys are not the pager's.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left, Qt::ControlModifier);
+    QVERIFY(!v->animando());
+    QCOMPARE(v->atual(), 2);
+}
+
+void OsListTest::visualizadorArrastado()
+{
+    QWidget janela;
+    auto *v = abrirTresFotos(janela);
+    QVERIFY(v);
+    auto *area = v->findChild<QWidget *>(QStringLiteral("paginasMedia"));
+    QTRY_VERIFY(area->width() > 600);
+    const int largura = area->width();
+
+    // Dragged to the left by 40% of a page: the next page comes in and the pager settles on it.
+    arrastarSobre(superficieDaPagina(v), -largura * 2 / 5);
+    QVERIFY(v->posicao() > 0.3);
+    QTRY_COMPARE(v->atual(), 1);
+    QCOMPARE(v->posicao(), 1.0);
+    QCOMPARE(v->contador()->text(), QStringLiteral("2 / 3"));
+
+    // A short drag springs back.
+    arrastarSobre(superficieDaPagina(v), largura / 10);
+    QTRY_VERIFY(!v->animando());
+    QCOMPARE(v->atual(), 1);
+    QCOMPARE(v->posicao(), 1.0);
+
+    // To the right: the page before.
+    arrastarSobre(superficieDaPagina(v), largura / 2);
+    QTRY_COMPARE(v->atual(), 0);
+    QVERIFY(v->botaoAnterior()->isHidden());
+    // Nothing lies before the first page.
+    arrastarSobre(superficieDaPagina(v), largura / 2);
+    QTRY_VERIFY(!v->animando());
+    QCOMPARE(v->atual(), 0);
+    QCOMPARE(v->posicao(), 0.0);
+    // An upright drag is no swipe.
+    auto *pagina = superficieDaPagina(v);
+    const QPoint c = pagina->rect().center();
+    QTest::mousePress(pagina, Qt::LeftButton, Qt::NoModifier, c);
+    QTest::mouseMove(pagina, c + QPoint(-30, -200));
+    QTest::mouseRelease(pagina, Qt::LeftButton, Qt::NoModifier, c + QPoint(-30, -200));
+    QVERIFY(!v->animando());
+    QCOMPARE(v->posicao(), 0.0);
+}
+
+void OsListTest::videoQueNaoAbre_data()
+{
+    QTest::addColumn<QString>("base64");
+    QTest::addColumn<bool>("playerFalha");
+    QTest::addColumn<QString>("registro");
+    QTest::newRow("texto que não é base64") << QStringLiteral("não é base64!") << false
+                                           << QStringLiteral("Uncaught Error: Erro ao abrir o vídeo: o vídeo recebido não é um texto base64 válido");
+    QTest::newRow("arquivo que o reprodutor recusa") << QString::fromLatin1(QByteArray("mp4 bytes").toBase64()) << true
+                                                     << QStringLiteral("Uncaught Error: Erro ao abrir o vídeo: formato desconhecido");
+}
+
+// A video that cannot be prepared: told on its page and written to the log of uncaught errors.
+void OsListTest::videoQueNaoAbre()
+{
+    QFETCH(QString, base64);
+    QFETCH(bool, playerFalha);
+    QFETCH(QString, registro);
+    QFile::remove(ErrorGuard::logFilePath());
+    QPointer<QWidget> player;
+    MediaViewer::setVideoPlayerMakerForTesting([&player](const QString &, QWidget *pai) {
+        player = new QLabel(QStringLiteral("video"), pai);
+        return player.data();
+    });
+    QWidget janela;
+    janela.resize(1200, 800);
+    janela.show();
+    showMediaViewerModal(&janela, {{base64, QString(), QStringLiteral("video/mp4")}});
+    QTRY_VERIFY(qobject_cast<MediaViewerModal *>(openDialog()));
+    auto *v = qobject_cast<MediaViewerModal *>(openDialog());
+    if (playerFalha) {
+        QTRY_VERIFY(player);
+        player->setProperty("falhaVideo", QStringLiteral("formato desconhecido"));
+    }
+    QTRY_VERIFY(v->paginaAtual()->findChild<QLabel *>(QStringLiteral("textoMedia")));
+    QCOMPARE(v->paginaAtual()->findChild<QLabel *>(QStringLiteral("textoMedia"))->text(), QStringLiteral("Não foi possível abrir o vídeo"));
+    QFile log(ErrorGuard::logFilePath());
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QString escrito = QString::fromUtf8(log.readAll());
+    QVERIFY2(escrito.contains(registro + QStringLiteral("\n")), qPrintable(escrito));
 }
 
 TARVICO_QTEST_MAIN(OsListTest)

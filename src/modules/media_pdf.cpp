@@ -77,6 +77,10 @@ QWidget *videoPlayer(const QString &file, QWidget *parent)
     auto *audio = new QAudioOutput(player);
     player->setAudioOutput(audio);
     player->setVideoOutput(video);
+    // A file the player cannot open: the widget tells its owner by this property.
+    QObject::connect(player, &QMediaPlayer::errorOccurred, video, [video](QMediaPlayer::Error, const QString &text) {
+        video->setProperty("falhaVideo", text.isEmpty() ? QStringLiteral("o reprodutor não abriu o arquivo") : text);
+    });
     player->setSource(QUrl::fromLocalFile(file));
     player->play();
     return video;

@@ -26,7 +26,8 @@ struct Table
     Page (*firstPage)(const QByteArray &pdf, int dpi);
     // A viewer over the document, or null when the bytes are not a readable PDF.
     QWidget *(*pdfView)(const QByteArray &pdf, QWidget *parent);
-    // A widget that plays the video file, its player released with it.
+    // A widget that plays the video file, its player released with it. When the player
+    // cannot open the file, the widget's property "falhaVideo" takes the reason.
     QWidget *(*videoPlayer)(const QString &file, QWidget *parent);
 };
 

@@ -7,6 +7,8 @@
 #include "screens/theme.h"
 #include "widgets/spinner.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QDebug>
 #include <QLabel>
 #include <QPaintEvent>
@@ -34,6 +36,16 @@ QWidget *makeHomeScreen(QWidget *parent)
     const auto *table = &tarvico_pages;
 #endif
     return table->homeScreen(parent);
+}
+
+// The window as assistive technology sees it. A stacked widget shows only its pages there;
+// the window also holds what floats over the page (the message bar that tells a failure), so
+// every child of the window is in the tree.
+QAccessibleInterface *myAppAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("MyApp") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+    return nullptr;
 }
 
 } // namespace
@@ -76,6 +88,11 @@ QString LoadingScreen::welcomeText()
 MyApp::MyApp(QWidget *parent) : QStackedWidget(parent)
 {
     setObjectName(QStringLiteral("myApp"));
+    static const bool acessivel = [] {
+        QAccessible::installFactory(&myAppAccessible);
+        return true;
+    }();
+    Q_UNUSED(acessivel);
     setWindowTitle(QStringLiteral("TARVICO"));
     // The window paints its own background (paintEvent), so that its buffer is mapped before
     // the first pixel is written.

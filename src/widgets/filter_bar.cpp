@@ -71,7 +71,8 @@ void FilterBar::addCampo(const QString &rotulo, QWidget *campo, int stretch)
     campo->setParent(caixa);
     l->addWidget(campo);
     linha()->addWidget(caixa, stretch, Qt::AlignBottom);
-    if (auto *edit = qobject_cast<QLineEdit *>(campo))
+    // Enter in a typed field searches; in a read-only field it opens that field's picker.
+    if (auto *edit = qobject_cast<QLineEdit *>(campo); edit && !edit->isReadOnly())
         connect(edit, &QLineEdit::returnPressed, this, &FilterBar::buscar);
 }
 

@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QLabel>
 #include <QPainter>
@@ -204,5 +205,15 @@ private:
 } // namespace
 
 void onTap(QWidget *field, std::function<void()> tapped) { new AoTocar(field, std::move(tapped)); }
+
+QLineEdit *pickerField(const QString &objectName, QWidget *parent, std::function<void()> tapped)
+{
+    auto *field = new QLineEdit(parent);
+    field->setObjectName(objectName);
+    field->setReadOnly(true);
+    if (tapped)
+        onTap(field, std::move(tapped));
+    return field;
+}
 
 } // namespace FormKit

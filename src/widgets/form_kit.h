@@ -16,6 +16,8 @@
 #include <functional>
 #include <optional>
 
+class QLineEdit;
+
 namespace FormKit {
 
 // One entry of a drop-down: the text it shows and the value it stands for.
@@ -94,5 +96,10 @@ void onChosen(QComboBox *combo, QObject *context, std::function<void(V)> chosen)
 // A read-only field that opens a picker: `tapped` runs on a click in it, and on Enter or Space
 // while it has the focus; the field shows the hand cursor.
 void onTap(QWidget *field, std::function<void()> tapped);
+
+// A read-only text field that shows a chosen value (a date, a person's document) and opens its
+// picker (onTap). Assistive technology reads it as the text field it is: its label as its name
+// (LabelledField) and what it shows as its value. Without `tapped` the caller adds its onTap.
+QLineEdit *pickerField(const QString &objectName, QWidget *parent, std::function<void()> tapped);
 
 } // namespace FormKit

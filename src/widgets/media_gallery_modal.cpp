@@ -7,20 +7,27 @@
 #include "widgets/icons.h"
 #include "widgets/spinner.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QDebug>
 #include <QDir>
+#include <QEasingCurve>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QToolButton>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <cmath>
 
 namespace {
 
@@ -51,6 +58,24 @@ MediaViewer::VideoPlayerMaker &maker()
     static MediaViewer::VideoPlayerMaker m = &playerPadrao;
     return m;
 }
+
+// The pages' area: lays them out again whenever its size changes (the first time when the
+// dialog is first shown).
+class AreaPaginas : public QWidget
+{
+public:
+    AreaPaginas(QWidget *pai, std::function<void()> disposto) : QWidget(pai), _disposto(std::move(disposto)) {}
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        _disposto();
+    }
+
+private:
+    std::function<void()> _disposto;
+};
 
 QLabel *rotulo(const QString &t, QWidget *pai)
 {
@@ -121,25 +146,50 @@ public:
         } else {
             _arquivo = new QTemporaryFile(QDir::tempPath() + QStringLiteral("/tarvico_video_XXXXXX.mp4"), this);
             if (!_arquivo->open() || _arquivo->write(*bytes) != bytes->size() || !_arquivo->flush())
-                falha = _arquivo->errorString();
+                falha = QStringLiteral("o arquivo temporário não pôde ser gravado: ") + _arquivo->errorString();
             else
                 _arquivo->close();
         }
+        _player = falha.isEmpty() ? maker()(_arquivo->fileName(), this) : nullptr;
+        if (falha.isEmpty() && !_player)
+            falha = QStringLiteral("não há reprodutor de vídeo");
+        delete _spinner;
+        _spinner = nullptr;
         if (!falha.isEmpty()) {
-            qDebug().noquote() << QStringLiteral("Erro ao abrir o vídeo: ") + falha;
-            delete _spinner;
-            _layout->addWidget(rotulo(QStringLiteral("Não foi possível abrir o vídeo"), this));
+            falhou(falha);
             return;
         }
-        auto *player = maker()(_arquivo->fileName(), this);
-        delete _spinner;
-        _layout->addWidget(player ? player : rotulo(QStringLiteral("Não foi possível abrir o vídeo"), this));
+        _player->installEventFilter(this);
+        _layout->addWidget(_player);
     }
 
     QString arquivo() const { return _arquivo ? _arquivo->fileName() : QString(); }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == _player && event->type() == QEvent::DynamicPropertyChange
+            && static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName() == "falhaVideo") {
+            const QString motivo = _player->property("falhaVideo").toString();
+            _player->removeEventFilter(this);
+            _player->deleteLater();
+            _player = nullptr;
+            falhou(motivo);
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
 private:
+    // Nobody asked for this video to open, so nobody can take the failure: it goes to the
+    // record of uncaught errors, and the page says the video did not open.
+    void falhou(const QString &motivo)
+    {
+        ErrorGuard::reportUncaught(QStringLiteral("Erro ao abrir o vídeo: ") + motivo);
+        _layout->addWidget(rotulo(QStringLiteral("Não foi possível abrir o vídeo"), this));
+    }
+
     QString _base64;
+    QWidget *_player = nullptr;
     QVBoxLayout *_layout = nullptr;
     Spinner *_spinner = nullptr;
     QTemporaryFile *_arquivo = nullptr;
@@ -161,7 +211,7 @@ MediaViewer::Tipo MediaViewer::tipoDe(const QString &mimeType)
 }
 
 MediaViewerModal::MediaViewerModal(QWidget *context, QList<Media> medias, int inicial)
-    : ModalDialog(context, true), _medias(std::move(medias)), _atual(inicial)
+    : ModalDialog(context, true), _medias(std::move(medias))
 {
     setObjectName(QStringLiteral("mediaViewer"));
     auto *topo = new QToolButton(card());
@@ -174,10 +224,10 @@ MediaViewerModal::MediaViewerModal(QWidget *context, QList<Media> medias, int in
     titleRow()->addStretch(1);
     titleRow()->addWidget(topo);
 
-    _area = new QWidget(card());
+    // The pages lie side by side in the area, which shows one page's width of them; the
+    // arrows float over it.
+    _area = new AreaPaginas(card(), [this] { posicionar(_posicao); });
     _area->setObjectName(QStringLiteral("paginasMedia"));
-    auto *la = new QVBoxLayout(_area);
-    la->setContentsMargins(0, 0, 0, 0);
     contentLayout()->addWidget(_area, 1);
     _contador = new QLabel(card());
     _contador->setObjectName(QStringLiteral("contador"));
@@ -199,7 +249,25 @@ MediaViewerModal::MediaViewerModal(QWidget *context, QList<Media> medias, int in
     _proximo = seta(Qt::RightArrow, QStringLiteral("Próximo"), QStringLiteral("proximo"));
     connect(_anterior, &QToolButton::clicked, this, &MediaViewerModal::_prevPage);
     connect(_proximo, &QToolButton::clicked, this, &MediaViewerModal::_nextPage);
-    irPara(qBound(0, inicial, qMax(0, total() - 1)));
+
+    _animacao = new QVariantAnimation(this);
+    _animacao->setDuration(300);
+    // The usual ease-in-out: slow at both ends.
+    QEasingCurve curva(QEasingCurve::BezierSpline);
+    curva.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
+    _animacao->setEasingCurve(curva);
+    // Only a running animation moves the pager: giving a stopped one its new ends also
+    // announces a value (its old end time read on the new ends).
+    connect(_animacao, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        if (animando())
+            posicionar(v.toDouble());
+    });
+    connect(_animacao, &QVariantAnimation::finished, this, [this] { assentar(_destino); });
+
+    const int primeira = qBound(0, inicial, qMax(0, total() - 1));
+    _destino = primeira;
+    posicionar(primeira);
+    assentar(primeira);
     ajustarTamanho();
 }
 
@@ -215,58 +283,179 @@ void MediaViewerModal::resizeEvent(QResizeEvent *event)
 {
     ModalDialog::resizeEvent(event);
     ajustarTamanho();
-    posicionarSetas();
 }
 
-void MediaViewerModal::posicionarSetas()
+bool MediaViewerModal::animando() const { return _animacao->state() == QAbstractAnimation::Running; }
+
+void MediaViewerModal::posicionar(double posicao)
 {
+    if (total() == 0)
+        return;
+    _posicao = qBound(0.0, posicao, double(total() - 1));
+    const double perto = std::round(_posicao);
+    const bool inteira = std::abs(_posicao - perto) < 1e-6;
+    const int primeira = inteira ? int(perto) : int(std::floor(_posicao));
+    const int ultima = inteira ? int(perto) : int(std::ceil(_posicao));
+    // A page that left the view goes, with its player and its video file. Later, not at
+    // once: the event that moved the pager may be on its way to that page.
+    for (auto it = _paginas.begin(); it != _paginas.end();) {
+        if (it.key() < primeira || it.key() > ultima) {
+            it.value()->hide();
+            it.value()->deleteLater();
+            it = _paginas.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    const int largura = _area->width();
+    for (int i = primeira; i <= ultima; ++i) {
+        QWidget *pagina = _paginas.value(i);
+        if (!pagina) {
+            pagina = _buildMedia(_medias.at(i));
+            _paginas.insert(i, pagina);
+        }
+        pagina->setGeometry(int(std::lround((i - _posicao) * largura)), 0, largura, _area->height());
+        pagina->show();
+    }
     const int y = (_area->height() - _anterior->height()) / 2;
     _anterior->move(4, y);
-    _proximo->move(_area->width() - _proximo->width() - 4, y);
+    _proximo->move(largura - _proximo->width() - 4, y);
     _anterior->raise();
     _proximo->raise();
 }
 
-void MediaViewerModal::irPara(int indice)
+void MediaViewerModal::assentar(int indice)
 {
-    if (total() == 0)
-        return;
-    // Only the page on screen lives: the one left goes, with its player and its video file.
-    delete _pagina;
     _atual = indice;
-    _pagina = _buildMedia(_medias.at(indice));
-    _area->layout()->addWidget(_pagina);
     _contador->setText(QString::number(_atual + 1) + QStringLiteral(" / ") + QString::number(total()));
     _anterior->setVisible(_atual > 0);
     _proximo->setVisible(_atual < total() - 1);
-    posicionarSetas();
+}
+
+void MediaViewerModal::animarPara(int indice)
+{
+    _animacao->stop();
+    _destino = indice;
+    if (std::abs(_posicao - indice) < 1e-6) {
+        posicionar(indice);
+        assentar(indice);
+        return;
+    }
+    _animacao->setStartValue(_posicao);
+    _animacao->setEndValue(double(indice));
+    _animacao->start();
 }
 
 void MediaViewerModal::_nextPage()
 {
-    if (_atual < total() - 1)
-        irPara(_atual + 1);
+    const int de = animando() ? _destino : _atual;
+    if (de < total() - 1)
+        animarPara(de + 1);
 }
 
 void MediaViewerModal::_prevPage()
 {
-    if (_atual > 0)
-        irPara(_atual - 1);
+    const int de = animando() ? _destino : _atual;
+    if (de > 0)
+        animarPara(de - 1);
 }
 
-void MediaViewerModal::keyPressEvent(QKeyEvent *event)
+bool MediaViewerModal::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
-        if (event->key() == Qt::Key_Left) {
-            _prevPage();
-            return;
+    // The dialog watches the whole application while it is shown (ModalDialog); what is
+    // aimed at a widget of this dialog is its own.
+    auto *alvo = watched->isWidgetType() ? static_cast<QWidget *>(watched) : nullptr;
+    if (alvo && alvo->window() == this) {
+        if (event->type() == QEvent::KeyPress) {
+            // The arrow keys page whatever has the focus (a button would move the focus, a
+            // picture or a document would scroll); a held key repeats.
+            auto *tecla = static_cast<QKeyEvent *>(event);
+            const auto modificadores = tecla->modifiers() & ~Qt::KeypadModifier;
+            if (modificadores == Qt::NoModifier && (tecla->key() == Qt::Key_Left || tecla->key() == Qt::Key_Right)) {
+                if (tecla->key() == Qt::Key_Left)
+                    _prevPage();
+                else
+                    _nextPage();
+                return true;
+            }
         }
-        if (event->key() == Qt::Key_Right) {
-            _nextPage();
-            return;
-        }
+        if (arrasto(alvo, event))
+            return true;
     }
-    ModalDialog::keyPressEvent(event);
+    return ModalDialog::eventFilter(watched, event);
+}
+
+namespace {
+
+// Whether the drag starting on this widget pans its page's own view instead (a zoomed
+// picture wider than the page).
+bool podeRolarNaHorizontal(QWidget *alvo, QWidget *area)
+{
+    for (QWidget *w = alvo; w && w != area; w = w->parentWidget())
+        if (auto *rolagem = qobject_cast<QAbstractScrollArea *>(w))
+            if (rolagem->horizontalScrollBar()->maximum() > rolagem->horizontalScrollBar()->minimum())
+                return true;
+    return false;
+}
+
+} // namespace
+
+bool MediaViewerModal::arrasto(QWidget *alvo, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *m = static_cast<QMouseEvent *>(event);
+        _arrasteInicio.reset();
+        _arrastando = false;
+        const bool sobrePaginas = _area->isAncestorOf(alvo) && alvo != _anterior && alvo != _proximo;
+        if (m->button() == Qt::LeftButton && sobrePaginas && !podeRolarNaHorizontal(alvo, _area) && total() > 1) {
+            _arrasteInicio = m->globalPosition().toPoint();
+            _arrastePosicao = _posicao;
+        }
+        return false;
+    }
+    case QEvent::MouseMove: {
+        auto *m = static_cast<QMouseEvent *>(event);
+        if (!_arrasteInicio || !(m->buttons() & Qt::LeftButton))
+            return false;
+        const QPoint d = m->globalPosition().toPoint() - *_arrasteInicio;
+        if (!_arrastando) {
+            if (std::abs(d.x()) < QApplication::startDragDistance() || std::abs(d.x()) <= std::abs(d.y()))
+                return false;
+            // From here on the drag moves the pager, wherever the pointer goes.
+            _arrastando = true;
+            _animacao->stop();
+            _arrastePosicao = _posicao;
+            _arrasteInicio = m->globalPosition().toPoint();
+            return true;
+        }
+        posicionar(_arrastePosicao - double(d.x()) / qMax(1, _area->width()));
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto *m = static_cast<QMouseEvent *>(event);
+        if (m->button() != Qt::LeftButton || !_arrasteInicio)
+            return false;
+        const bool arrastando = _arrastando;
+        _arrasteInicio.reset();
+        _arrastando = false;
+        if (!arrastando)
+            return false;
+        // A fifth of a page is enough to turn it; less springs back.
+        const double andado = _posicao - _arrastePosicao;
+        const int base = int(std::round(_arrastePosicao));
+        int destino = base;
+        if (andado > 0.2)
+            destino = int(std::ceil(_posicao - 0.2));
+        else if (andado < -0.2)
+            destino = int(std::floor(_posicao + 0.2));
+        animarPara(qBound(0, destino, total() - 1));
+        // The view under the pointer still sees the release, so it ends its own press.
+        return false;
+    }
+    default:
+        return false;
+    }
 }
 
 QWidget *MediaViewerModal::_buildMedia(const Media &media)

@@ -1,5 +1,7 @@
 #include "widgets/message_bar.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
@@ -13,9 +15,11 @@ const QString kName = QStringLiteral("messageBar");
 // Keeps the bar at the bottom centre of its window while the window changes size.
 class MessageBar : public QLabel
 {
+    Q_OBJECT
 public:
     MessageBar(QWidget *window, const QString &text) : QLabel(text, window)
     {
+        instalarAcessibilidade();
         setObjectName(kName);
         setAccessibleName(text);
         setWordWrap(true);
@@ -28,6 +32,10 @@ public:
         place();
         raise();
         QLabel::show();
+        // Told at once to whoever listens with a screen reader: these are failures the user
+        // must hear of.
+        QAccessibleEvent alerta(this, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alerta);
     }
 
 protected:
@@ -41,6 +49,7 @@ protected:
     }
 
 private:
+    static void instalarAcessibilidade();
     void place()
     {
         auto *window = parentWidget();
@@ -50,6 +59,35 @@ private:
         setGeometry((window->width() - width) / 2, window->height() - height - margin, width, height);
     }
 };
+
+// The bar as assistive technology sees it: an alert whose name is its text.
+class MessageBarAccessible : public QAccessibleWidget
+{
+public:
+    explicit MessageBarAccessible(QWidget *bar) : QAccessibleWidget(bar, QAccessible::AlertMessage) {}
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return static_cast<QLabel *>(widget())->text();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface *messageBarFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("MessageBar") && object && object->isWidgetType())
+        return new MessageBarAccessible(static_cast<QWidget *>(object));
+    return nullptr;
+}
+
+void MessageBar::instalarAcessibilidade()
+{
+    static const bool instalada = [] {
+        QAccessible::installFactory(&messageBarFactory);
+        return true;
+    }();
+    Q_UNUSED(instalada);
+}
 
 void dismiss(QLabel *bar)
 {
@@ -83,3 +121,5 @@ QString messageBarText(QWidget *context)
             return bar->text();
     return QString();
 }
+
+#include "message_bar.moc"

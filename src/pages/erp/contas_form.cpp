@@ -48,17 +48,6 @@ QCoro::Task<std::optional<Pessoas>> pessoasForm(QWidget *context, std::optional<
     co_return resultado;
 }
 
-// A read-only field that opens a picker: a flat button in the look of a text field.
-QPushButton *campoEscolha(const QString &nome, QWidget *pai)
-{
-    auto *b = new QPushButton(pai);
-    b->setObjectName(nome);
-    b->setAutoDefault(false);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setProperty("campo", true);
-    return b;
-}
-
 QPushButton *botao(const QString &texto, const QIcon &icone, const QString &nome, QWidget *pai, const QString &cor = QString())
 {
     auto *b = new QPushButton(icone, texto, pai);
@@ -249,9 +238,8 @@ ContaFormState::ContaFormState(ContaTipo tipo, QWidget *parent) : QWidget(parent
 void ContaFormState::montar()
 {
     const auto cores = ModalDialog::coresCampos();
-    setStyleSheet(QStringLiteral("QLineEdit, QPlainTextEdit, QPushButton[campo=\"true\"] { border: 1px solid %1; border-radius: 6px;"
+    setStyleSheet(QStringLiteral("QLineEdit, QPlainTextEdit { border: 1px solid %1; border-radius: 6px;"
                                  " padding: 0 10px; min-height: 38px; font-size: 14px; background: %2; color: %3; }"
-                                 " QPushButton[campo=\"true\"] { text-align: left; }"
                                  " QPlainTextEdit { padding: 6px 10px; }")
                       .arg(cores.borda, cores.campo, cores.texto));
     auto *raiz = new QVBoxLayout(this);
@@ -275,8 +263,7 @@ void ContaFormState::montar()
     });
     raiz->addWidget(new FormKit::LabelledField(QStringLiteral("Filial"), _filial, this));
 
-    _pessoa = campoEscolha(QStringLiteral("pessoa"), this);
-    connect(_pessoa, &QPushButton::clicked, this, [this] { launch(escolherPessoa()); });
+    _pessoa = FormKit::pickerField(QStringLiteral("pessoa"), this, [this] { launch(escolherPessoa()); });
     raiz->addWidget(new FormKit::LabelledField(_tipo.rotuloPessoa, _pessoa, this));
 
     auto *linhaValor = new QHBoxLayout();
@@ -286,8 +273,7 @@ void ContaFormState::montar()
     _valor->setText(_dados.valorTexto);
     connect(_valor, &QLineEdit::textEdited, this, [this](const QString &t) { _dados.valorTexto = t; });
     linhaValor->addWidget(new FormKit::LabelledField(QStringLiteral("Valor Total"), _valor, this), 1);
-    _vencimento = campoEscolha(QStringLiteral("vencimento"), this);
-    connect(_vencimento, &QPushButton::clicked, this, [this] { launch(escolherVencimento()); });
+    _vencimento = FormKit::pickerField(QStringLiteral("vencimento"), this, [this] { launch(escolherVencimento()); });
     _caixaVencimento = new FormKit::LabelledField(QStringLiteral("Data vencimento"), _vencimento, this);
     linhaValor->addWidget(_caixaVencimento, 1);
     raiz->addLayout(linhaValor);
@@ -394,9 +380,9 @@ void ContaFormState::redesenharParcelas()
                     _dados.parcelas[i].valor = *c;
         });
         linha->addWidget(new FormKit::LabelledField(QStringLiteral("Valor Total"), valor, bloco), 1);
-        auto *vence = campoEscolha(QStringLiteral("vencimentoParcela"), bloco);
+        auto *vence = FormKit::pickerField(QStringLiteral("vencimentoParcela"), bloco,
+                                           [this, i] { launch(escolherVencimentoParcela(i)); });
         vence->setText(p.vencimento.toString(kData));
-        connect(vence, &QPushButton::clicked, this, [this, i] { launch(escolherVencimentoParcela(i)); });
         linha->addWidget(new FormKit::LabelledField(QStringLiteral("Data vencimento"), vence, bloco), 1);
         coluna->addLayout(linha);
         coluna->addWidget(divisor(bloco));
@@ -472,9 +458,9 @@ QCoro::Task<> ContaFormState::escolherVencimento()
     DatePickerOptions opcoes;
     opcoes.objectName = QStringLiteral("seletorVencimento");
     opcoes.okAfterChoice = !_dados.vencimento;
-    const auto dia = co_await showDatePicker(this, QStringLiteral("Data vencimento"),
-                                             _dados.vencimento ? _dados.vencimento->date() : QDate(), kPrimeiroDia, kUltimoDia,
-                                             opcoes);
+    // A named local, not a conditional inside the awaited call (g++ 12 miscompiles that).
+    const QDate inicial = _dados.vencimento ? _dados.vencimento->date() : QDate();
+    const auto dia = co_await showDatePicker(this, QStringLiteral("Data vencimento"), inicial, kPrimeiroDia, kUltimoDia, opcoes);
     if (!self || !dia)
         co_return;
     _dados.vencimento = meiaNoite(*dia);

@@ -126,10 +126,10 @@ private:
     int _geracaoParcelas = 0;
 
     QComboBox *_filial = nullptr;
-    QPushButton *_pessoa = nullptr;
+    QLineEdit *_pessoa = nullptr;
     QLineEdit *_valor = nullptr;
     QWidget *_caixaVencimento = nullptr;
-    QPushButton *_vencimento = nullptr;
+    QLineEdit *_vencimento = nullptr;
     QPlainTextEdit *_descricao = nullptr;
     QLineEdit *_quantidade = nullptr;
     QPushButton *_excluirTodas = nullptr;

@@ -9,6 +9,7 @@
 #include "services/http_services.h"
 #include "widgets/date_picker.h"
 #include "widgets/filter_bar.h"
+#include "widgets/form_kit.h"
 #include "widgets/labelled_field.h"
 #include "widgets/plain_controls.h"
 #include "widgets/icons.h"
@@ -21,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -54,20 +56,19 @@ QString valorTexto(double valor, QChar separador)
     return t.replace(QLatin1Char(','), separador).replace(QLatin1Char('.'), separador);
 }
 
-QPushButton *campoData(const QString &nome, QWidget *pai)
+// A read-only date field that opens its picker (a click, Enter or Space).
+QLineEdit *campoData(const QString &nome, QWidget *pai, std::function<void()> escolher)
 {
-    auto *b = new QPushButton(pai);
-    b->setObjectName(nome);
-    b->setAutoDefault(false);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setMinimumHeight(38);
-    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto *campo = FormKit::pickerField(nome, pai, std::move(escolher));
+    campo->setMinimumHeight(38);
+    campo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     const auto cores = ModalDialog::coresCampos();
-    b->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 6px; padding: 0 10px; text-align: left;"
-                                    " font-size: 14px; background: %2; color: %3; }"
-                                    " QPushButton:disabled { background: %4; }")
-                         .arg(cores.borda, cores.campo, cores.texto, cores.suave));
-    return b;
+    campo->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 6px; padding: 0 10px;"
+                                        " font-size: 14px; background: %2; color: %3; }"
+                                        " QLineEdit:focus { border: 2px solid %5; padding: 0 9px; }"
+                                        " QLineEdit:disabled { background: %4; }")
+                             .arg(cores.borda, cores.campo, cores.texto, cores.suave, cores.foco));
+    return campo;
 }
 
 // --- The payment dialog ------------------------------------------------------------------
@@ -210,11 +211,9 @@ private:
         l->setContentsMargins(0, 0, 8, 0);
         l->setSpacing(8);
         auto campo = [&](std::optional<int> idParcela, const QDateTime &data, bool editavel) {
-            auto *b = campoData(QStringLiteral("dataPagamento"), conteudo);
+            auto *b = campoData(QStringLiteral("dataPagamento"), conteudo, [this, idParcela] { launch(escolherData(idParcela)); });
             b->setText(data.toString(kData));
             b->setEnabled(editavel && !_enviando);
-            b->setAccessibleName(QStringLiteral("Data pagamento"));
-            QObject::connect(b, &QPushButton::clicked, this, [this, idParcela] { launch(escolherData(idParcela)); });
             l->addWidget(new FormKit::LabelledField(QStringLiteral("Data pagamento"), b, conteudo));
         };
         if (!temParcelas()) {
@@ -298,20 +297,24 @@ ContaListPage::ContaListPage(ContaTipo tipo, QWidget *parent) : QWidget(parent),
     _filtros = new FilterBar(this);
     _filtros->addFiliais(FilterBar::Filiais::Varias, "idFiliaisIN");
     _filtros->novaLinha();
-    _campoLancamentoDe = campoData(QStringLiteral("lancamentoDe"), nullptr);
-    _campoLancamentoAte = campoData(QStringLiteral("lancamentoAte"), nullptr);
+    // A field opens the picker under its own label.
+    const auto data = [this](const QString &nome) {
+        auto *campo = campoData(nome, nullptr, {});
+        FormKit::onTap(campo, [this, campo] { launch(escolherData(campo, campo->accessibleName())); });
+        return campo;
+    };
+    _campoLancamentoDe = data(QStringLiteral("lancamentoDe"));
+    _campoLancamentoAte = data(QStringLiteral("lancamentoAte"));
     _filtros->addCampo(QStringLiteral("Data Lançamento de"), _campoLancamentoDe);
     _filtros->addCampo(QStringLiteral("Data Lançamento até"), _campoLancamentoAte);
     _filtros->novaLinha();
-    _campoVencimentoDe = campoData(QStringLiteral("vencimentoDe"), nullptr);
-    _campoVencimentoAte = campoData(QStringLiteral("vencimentoAte"), nullptr);
+    _campoVencimentoDe = data(QStringLiteral("vencimentoDe"));
+    _campoVencimentoAte = data(QStringLiteral("vencimentoAte"));
     _filtros->addCampo(QStringLiteral("Data Vencimento de"), _campoVencimentoDe);
     _filtros->addCampo(QStringLiteral("Data Vencimento até"), _campoVencimentoAte);
     auto *nova = _filtros->addAcao(FilterBar::botaoIcone(Icons::mais(), QStringLiteral("Nova conta"), QStringLiteral("novaConta")));
     _filtros->addBuscar(FilterBar::botaoIcone(Icons::busca(), QStringLiteral("Buscar"), QStringLiteral("buscar")));
     root->addWidget(_filtros);
-    for (auto *campo : {_campoLancamentoDe, _campoLancamentoAte, _campoVencimentoDe, _campoVencimentoAte})
-        connect(campo, &QPushButton::clicked, this, [this, campo] { launch(escolherData(campo, campo->accessibleName())); });
     mostrarDatas();
 
     auto *traco = new QFrame(this);
@@ -361,7 +364,7 @@ void ContaListPage::setVencimento(std::optional<QDate> de, std::optional<QDate> 
     mostrarDatas();
 }
 
-QCoro::Task<> ContaListPage::escolherData(QPushButton *campo, QString titulo)
+QCoro::Task<> ContaListPage::escolherData(QLineEdit *campo, QString titulo)
 {
     QPointer<ContaListPage> self(this);
     QDate *fixa = campo == _campoLancamentoDe ? &_lancamentoDe : campo == _campoLancamentoAte ? &_lancamentoAte : nullptr;

@@ -18,7 +18,7 @@
 #include <optional>
 
 class FilterBar;
-class QPushButton;
+class QLineEdit;
 
 // The payment dialog of one account over the context; finishes when it has closed.
 QCoro::Task<> abrirModalDataPagamento(QWidget *context, const ContaTipo &tipo, ContaDados conta);
@@ -61,7 +61,7 @@ public:
 
 private:
     QWidget *criarCartao(const ContaDados &conta, QWidget *pai);
-    QCoro::Task<> escolherData(QPushButton *campo, QString titulo);
+    QCoro::Task<> escolherData(QLineEdit *campo, QString titulo);
     void mostrarDatas();
 
     ContaTipo _tipo;
@@ -70,9 +70,9 @@ private:
     QDate _lancamentoAte;
     std::optional<QDate> _vencimentoDe;
     std::optional<QDate> _vencimentoAte;
-    QPushButton *_campoLancamentoDe = nullptr;
-    QPushButton *_campoLancamentoAte = nullptr;
-    QPushButton *_campoVencimentoDe = nullptr;
-    QPushButton *_campoVencimentoAte = nullptr;
+    QLineEdit *_campoLancamentoDe = nullptr;
+    QLineEdit *_campoLancamentoAte = nullptr;
+    QLineEdit *_campoVencimentoDe = nullptr;
+    QLineEdit *_campoVencimentoAte = nullptr;
     PagedCards<ContaDados> *_lista = nullptr;
 };
