@@ -7,14 +7,20 @@
 
 int main(int argc, char **argv)
 {
-    FontWarmUp fonts; // beside the connection to the display
-    Application app(argc, argv);
+    // The error hook first: what the toolkit reports while it starts is logged too, in the
+    // log file of this application (its names are set before anything can be logged).
+    Application::setNames();
     ErrorGuard::installToolkitHook();
     std::set_terminate([] {
         if (const auto error = std::current_exception())
             ErrorGuard::reportUncaught(error);
+        // The process ends here: the entry is written before it does.
+        ErrorGuard::flushLog();
         std::abort();
     });
+
+    FontWarmUp fonts; // beside the connection to the display
+    Application app(argc, argv);
 
     // The first use creates the state, with its initialising flag set.
     auto &controller = AppController::instance();

@@ -194,13 +194,13 @@ void AdicionarParcelasFidelidadeModalTest::proposta()
         QCOMPARE(dataParcela(n)->accessibleName(), QStringLiteral("Data de pagamento"));
     }
 
-    // Registered untouched, each instalment carries its proposed amount and due day at midnight.
+    // The dialog says what it accepts, and accepts every proposal it makes, an instalment of
+    // 0,00 included: registered untouched, each instalment carries its proposed amount and
+    // due day at midnight.
+    QCOMPARE(campo<QLabel>(QStringLiteral("regraParcelas"))->text(),
+             QStringLiteral("Cada parcela deve ser um valor de zero ou mais, e a soma das parcelas deve ser igual ao valor do "
+                            "pagamento."));
     QVERIFY(clickButton(dialogo(), QStringLiteral("Registrar")));
-    if (valores.contains(QStringLiteral("0,00"))) {
-        // A proposal with an empty instalment cannot be registered as it stands.
-        QTRY_VERIFY(!mensagem(openDialog()).isEmpty());
-        return;
-    }
     esperarFim();
     QVERIFY(_resultado);
     QCOMPARE(_resultado->size(), valores.size());
@@ -362,7 +362,6 @@ void AdicionarParcelasFidelidadeModalTest::registrarRecusa_data()
     const QString soma = QStringLiteral("A soma das parcelas (R$ %1) deve ser igual ao valor do pagamento (R$ 100,50)!");
     QTest::newRow("texto") << QStringList{"34,50", "abc", "33,00"} << QStringLiteral("Valor inválido na 2ª parcela!");
     QTest::newRow("vazio") << QStringList{"34,50", "33,00", ""} << QStringLiteral("Valor inválido na 3ª parcela!");
-    QTest::newRow("zero") << QStringList{"0,00", "67,50", "33,00"} << QStringLiteral("Valor inválido na 1ª parcela!");
     QTest::newRow("negativo") << QStringList{"-1,00", "68,50", "33,00"} << QStringLiteral("Valor inválido na 1ª parcela!");
     QTest::newRow("abaixo de um centavo") << QStringList{"34,50", "0,004", "66,00"} << QStringLiteral("Valor inválido na 2ª parcela!");
     QTest::newRow("falta um centavo") << QStringList{"34,49", "33,00", "33,00"} << soma.arg(QStringLiteral("100,49"));

@@ -8,17 +8,20 @@
 #include "services/error_guard.h"
 #include "services/printer_service.h"
 #include "widgets/buscar_produto_modal.h"
+#include "widgets/icons.h"
 #include "receipt_pdf.h"
 #include "recording_printer.h"
 #include "ponto_de_venda_fixture.h"
 #include "test_support.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
+#include <QSet>
 #include <QUrlQuery>
 
 using namespace TestSupport;
@@ -27,10 +30,22 @@ using OJson = nlohmann::ordered_json;
 
 namespace {
 
+// The machine's facts in the order the screen asked for them: "wifi" (the Wi-Fi address),
+// "mac" (the access point), "pc" (the device facts) and "ip" (the public address).
+QStringList ordemFatosCaixa;
+
 struct FakeWifi : WifiFactsSource
 {
-    std::optional<QString> ipAddress() override { return QStringLiteral("192.168.0.23"); }
-    std::optional<QString> bssid() override { return std::nullopt; }
+    std::optional<QString> ipAddress() override
+    {
+        ordemFatosCaixa << QStringLiteral("wifi");
+        return QStringLiteral("192.168.0.23");
+    }
+    std::optional<QString> bssid() override
+    {
+        ordemFatosCaixa << QStringLiteral("mac");
+        return std::nullopt;
+    }
 };
 
 struct FakeDevice : DeviceFactsSource
@@ -38,6 +53,7 @@ struct FakeDevice : DeviceFactsSource
     QString nome = QStringLiteral("CAIXA-01");
     DeviceFacts facts() override
     {
+        ordemFatosCaixa << QStringLiteral("pc");
         DeviceFacts f;
         f.computerName = nome;
         f.numberOfCores = 4;
@@ -120,6 +136,8 @@ private Q_SLOTS:
         DeviceUtils::setSourcesForTesting(std::make_shared<FakeWifi>(), device);
         ipService = std::make_unique<FakePublicIp>();
         QVERIFY(ipService->apontado());
+        connect(ipService.get(), &FakeApi::requestReceived, this, [] { ordemFatosCaixa << QStringLiteral("ip"); });
+        ordemFatosCaixa.clear();
 
         produtos = {{"7891000101001", produto(1001, QStringLiteral("7891000101001"), QStringLiteral("Café torrado 500 g"))},
                     {"7891000101002", produto(1002, QStringLiteral("7891000101002"), QStringLiteral("Açúcar cristal 1 kg"))},
@@ -197,6 +215,13 @@ private Q_SLOTS:
     void cancelRefusals_data();
     void cancelRefusals();
     void finishedSalePrintsTheTicket();
+    void cpfRefusedOnATapOutside();
+    void openingTwiceSendsOneRequest();
+    void closingTwiceSendsOneRequest();
+    void codeTypedWhileAnItemIsPostedSurvives();
+    void restoredCashWithoutSequenciaMerges();
+    void totalsWrapOnANarrowWindow();
+    void menusAreToldApart();
     void pictures();
 
 private:
@@ -386,6 +411,21 @@ void BalcoCaixaAppTest::itemThatFailsToRestoreBlocksSelling()
     QCOMPARE(erroAberto(), BalcoCaixaApp::textoCupomIncompleto());
     fecharDialogo();
     QVERIFY(api->requestsTo(QStringLiteral("Cupom/VendaItem")).isEmpty());
+
+    // The screen says so where the cashier works, with the reload it asks for.
+    auto *bloco = app->findChild<QWidget *>(QStringLiteral("cupomIncompleto"));
+    QVERIFY(bloco->isVisible());
+    QCOMPARE(bloco->findChild<QLabel *>(QStringLiteral("avisoCupomIncompleto"))->text(),
+             QStringLiteral("O cupom não foi carregado por completo. Recarregue o cupom antes de continuar a venda."));
+    produtos["0000000000000"] = produto(1000, QStringLiteral("0000000000000"), QStringLiteral("Arroz 5 kg"));
+    auto *recarregar = bloco->findChild<QPushButton *>(QStringLiteral("recarregarCupom"));
+    QCOMPARE(recarregar->text(), QStringLiteral("Recarregar cupom"));
+    QTest::mouseClick(recarregar, Qt::LeftButton);
+    QTRY_VERIFY(app->cupomConfere());
+    QVERIFY(carregada(*app));
+    QCOMPARE(titulosItens(*app).size(), 2);
+    QVERIFY(!bloco->isVisible());
+    QVERIFY(!openDialog());
 }
 
 void BalcoCaixaAppTest::failedLookupsLogOutOnOk_data()
@@ -797,6 +837,7 @@ void BalcoCaixaAppTest::rebuildEmptiesAndReloads()
     buscar(*app, QStringLiteral("7891000101002"));
     app->findChild<QPushButton *>(QStringLiteral("pagamentos"))->click();
     QCOMPARE(app->state().abaAtual, 1);
+    app->escolherParcelas(3);
 
     cupom = cupomVazio(43);
     launch(app->rebuildCaixaApp());
@@ -812,6 +853,8 @@ void BalcoCaixaAppTest::rebuildEmptiesAndReloads()
     QCOMPARE(app->findChild<QLabel *>(QStringLiteral("tituloCupom"))->text(), QStringLiteral("Cupom de Venda: 43"));
     QVERIFY(!app->cpfController()->isReadOnly());
     QTRY_VERIFY(app->codigoProdutoController()->hasFocus());
+    // The instalments chosen stay as they were.
+    QCOMPARE(app->state().numParcelas, 3);
 }
 
 void BalcoCaixaAppTest::helpers()
@@ -1294,6 +1337,7 @@ void BalcoCaixaAppTest::cancelling()
     QCOMPARE(pagar(*app, QStringLiteral("Cartão=30")), QString());
     app->findChild<QPushButton *>(QStringLiteral("voltar"))->click();
     api->clear();
+    ordemFatosCaixa.clear();
     cupom = cupomVazio(43);
     QTest::mouseClick(app->findChild<QPushButton *>(QStringLiteral("cancelarCupom")), Qt::LeftButton);
     QVERIFY(aberto("confirmModal"));
@@ -1310,6 +1354,8 @@ void BalcoCaixaAppTest::cancelling()
     QVERIFY(app->state().itens.isEmpty() && app->state().pagamentos.isEmpty());
     OJson corpo = api->requestsTo(QStringLiteral("Cupom/Cupom")).first().orderedJson();
     QCOMPARE(api->requestsTo(QStringLiteral("Cupom/Cupom")).first().method, QByteArray("DELETE"));
+    // The public address, the access point, then the device facts, one after the other.
+    QCOMPARE(ordemFatosCaixa, (QStringList{"ip", "mac", "pc"}));
     corpo["pcOrigem"] = "*";
     QCOMPARE(QString::fromStdString(corpo.dump()),
              QStringLiteral(R"({"idFilial":11,"numCupom":42,"caixa":101,"tipoCupom":"NF","ipOrigem":"203.0.113.7",)"
@@ -1408,6 +1454,225 @@ void BalcoCaixaAppTest::finishedSalePrintsTheTicket()
     QVERIFY(carregada(*app));
 }
 
+// A partial CPF goes no further than the next tap outside its field, also on a part of the
+// screen that takes no focus: it is refused and emptied, and the item goes without it.
+void BalcoCaixaAppTest::cpfRefusedOnATapOutside()
+{
+    auto app = abrirTela();
+    QVERIFY(carregada(*app));
+    auto *cpf = app->cpfController();
+    auto *fundo = app->findChild<QWidget *>(QStringLiteral("itensCupom"));
+    QVERIFY(fundo && fundo->focusPolicy() == Qt::NoFocus);
+
+    // Empty, a tap says nothing.
+    QTest::mouseClick(fundo, Qt::LeftButton, {}, QPoint(10, 10));
+    QVERIFY(!openDialog());
+
+    cpf->setFocus();
+    QTest::keyClicks(cpf, QStringLiteral("529982"));
+    QCOMPARE(cpf->text(), QStringLiteral("529.982"));
+    QTest::mouseClick(fundo, Qt::LeftButton, {}, QPoint(10, 10));
+    QCOMPARE(erroAberto(), QStringLiteral(u"CPF inva\u0301lido"));
+    QVERIFY(cpf->text().isEmpty());
+    fecharDialogo();
+    QVERIFY(!openDialog());
+
+    // A valid CPF stays through a tap.
+    cpf->setFocus();
+    QTest::keyClicks(cpf, QStringLiteral("52998224725"));
+    QTest::mouseClick(fundo, Qt::LeftButton, {}, QPoint(10, 10));
+    QVERIFY(!openDialog());
+    QCOMPARE(cpf->text(), QStringLiteral("529.982.247-25"));
+    cpf->clear();
+
+    // A click into another field refuses it as well, before the next item goes out.
+    cpf->setFocus();
+    QTest::keyClicks(cpf, QStringLiteral("123"));
+    QTest::mouseClick(app->codigoProdutoController(), Qt::LeftButton);
+    QCOMPARE(erroAberto(), QStringLiteral(u"CPF inva\u0301lido"));
+    fecharDialogo();
+    QVERIFY(cpf->text().isEmpty());
+    buscar(*app, QStringLiteral("7891000101001"));
+    QTest::keyClick(app->precoController(), Qt::Key_Return);
+    QTRY_COMPARE(app->state().itens.size(), qsizetype(1));
+    QCOMPARE(api->requestsTo(QStringLiteral("Cupom/VendaItem")).first().json()["cpfcnpj"], Json(""));
+    // The item's facts: the device facts, the Wi-Fi address, the access point.
+    QCOMPARE(ordemFatosCaixa, (QStringList{"pc", "wifi", "mac"}));
+}
+
+// "Abrir caixa" is one request at a time: while the reply is slow the button is disabled,
+// and a second click or call opens nothing and sends nothing.
+void BalcoCaixaAppTest::openingTwiceSendsOneRequest()
+{
+    api->on("GET", QStringLiteral("Cupom/AberturaFechamentoCaixa"), FakeApi::Reply::ok(nullptr));
+    api->on("POST", QStringLiteral("Cupom/AberturaFechamentoCaixa"), FakeApi::Reply::ok(78).after(600));
+    auto app = abrirTela();
+    QVERIFY(carregada(*app));
+    auto *abrir = app->findChild<QPushButton *>(QStringLiteral("abrirCaixa"));
+    QTest::mouseClick(abrir, Qt::LeftButton);
+    QTRY_VERIFY(openDialog() && openDialog()->objectName() == QLatin1String("abrirCaixaModal"));
+    QVERIFY(clickButton(openDialog(), QStringLiteral("Abrir Caixa")));
+    QTRY_VERIFY(!openDialog());
+    QVERIFY(!app->movimentoAberto());
+    QVERIFY(!abrir->isEnabled());
+    QTest::mouseClick(abrir, Qt::LeftButton);
+    QTest::mouseDClick(abrir, Qt::LeftButton);
+    launch(app->abrirAberturaFechamento());
+    QVERIFY(!openDialog());
+    QTRY_VERIFY(app->movimentoAberto());
+    QTRY_VERIFY(abrir->isEnabled());
+    int posts = 0;
+    for (const auto &r : api->requestsTo(QStringLiteral("Cupom/AberturaFechamentoCaixa")))
+        posts += r.method == "POST" ? 1 : 0;
+    QCOMPARE(posts, 1);
+    QVERIFY(!openDialog());
+}
+
+// "Fechar Movimento" likewise: its entry is disabled while the DELETE runs, and a second
+// closing sends nothing (a second DELETE would fail and log the operator out).
+void BalcoCaixaAppTest::closingTwiceSendsOneRequest()
+{
+    api->on("DELETE", QStringLiteral("Cupom/AberturaFechamentoCaixa"), FakeApi::Reply::ok(nullptr).after(600));
+    auto app = abrirTela();
+    QVERIFY(carregada(*app));
+    QAction *fechar = app->findChild<QToolButton *>(QStringLiteral("menuCaixaButton"))->menu()->actions().first();
+    fechar->trigger();
+    QVERIFY(aberto("confirmModal"));
+    fecharDialogo(QStringLiteral("Confirmar"));
+    QTRY_VERIFY(!fechar->isEnabled());
+    fechar->trigger();
+    launch(app->fecharAberturaFechamento());
+    QVERIFY(!openDialog());
+    QTRY_VERIFY(!app->movimentoAberto());
+    QCOMPARE(api->requestsTo(QStringLiteral("Cupom/AberturaFechamentoCaixa")).size(), 2); // the GET and one DELETE
+    QVERIFY(fechar->isEnabled());
+    QVERIFY(BalcoController::instance().operadorLogado());
+    QTRY_VERIFY(app->findChild<QPushButton *>(QStringLiteral("abrirCaixa"))->hasFocus());
+}
+
+// A scanner does not wait for the item post: the next code typed meanwhile, and the next
+// product found meanwhile, are still there when the post succeeds.
+void BalcoCaixaAppTest::codeTypedWhileAnItemIsPostedSurvives()
+{
+    api->on("POST", QStringLiteral("Cupom/VendaItem"), FakeApi::Reply::ok(true).after(500));
+    auto app = abrirTela();
+    QVERIFY(carregada(*app));
+    auto *codigo = app->codigoProdutoController();
+
+    buscar(*app, QStringLiteral("7891000101001"));
+    QTest::keyClick(app->precoController(), Qt::Key_Return);
+    QTRY_VERIFY(app->adicionando());
+    codigo->setFocus();
+    codigo->selectAll();
+    QTest::keyClicks(codigo, QStringLiteral("7891000101"));
+    QTRY_COMPARE(app->state().itens.size(), qsizetype(1));
+    QTRY_VERIFY(!app->adicionando());
+    QCOMPARE(codigo->text(), QStringLiteral("7891000101"));
+    QTest::keyClicks(codigo, QStringLiteral("002"));
+    QCOMPARE(codigo->text(), QStringLiteral("7891000101002"));
+
+    // Found during the next post, the product stays chosen with its price.
+    QTest::keyClick(codigo, Qt::Key_Return);
+    QTRY_VERIFY(app->state().produtoSelecionado && app->state().produtoSelecionado->idProduto == 1002);
+    QTest::keyClick(app->precoController(), Qt::Key_Return);
+    QTRY_VERIFY(app->adicionando());
+    codigo->setFocus();
+    codigo->selectAll();
+    QTest::keyClicks(codigo, QStringLiteral("7891000101003"));
+    QTest::keyClick(codigo, Qt::Key_Return);
+    QTRY_VERIFY(app->state().produtoSelecionado && app->state().produtoSelecionado->idProduto == 1003);
+    QTRY_COMPARE(app->state().itens.size(), qsizetype(2));
+    QTRY_VERIFY(!app->adicionando());
+    QCOMPARE(app->state().itens.at(1).produto.idProduto, 1002);
+    QVERIFY(app->state().produtoSelecionado && app->state().produtoSelecionado->idProduto == 1003);
+    QCOMPARE(codigo->text(), QStringLiteral("7891000101003"));
+    QCOMPARE(app->precoController()->text(), QStringLiteral("4,50"));
+    QVERIFY(!openDialog());
+
+    // With nothing typed meanwhile, the fields empty as before.
+    QTest::keyClick(app->precoController(), Qt::Key_Return);
+    QTRY_COMPARE(app->state().itens.size(), qsizetype(3));
+    QTRY_VERIFY(!app->adicionando());
+    QVERIFY(codigo->text().isEmpty());
+    QVERIFY(!app->state().produtoSelecionado);
+    QTRY_VERIFY(codigo->hasFocus());
+}
+
+// A second cash payment of the restored coupon merges by its amount alone: without its own
+// "sequencia" it still adds to the first cash line, and the coupon is whole.
+void BalcoCaixaAppTest::restoredCashWithoutSequenciaMerges()
+{
+    cupom["itensCupons"] = Json::array({itemCupom(QStringLiteral("7891000101001"), 1, 15.0, 1.0)});
+    cupom["pagamentos"] = Json::parse(R"([
+        {"pagamento": {"idFormaPagamento": 1, "idFormaPagamentoFilal": 11, "formaPagamento": "Dinheiro"}, "sequencia": 1, "valor": 10.0, "numParcelas": null},
+        {"pagamento": {"idFormaPagamento": 1, "idFormaPagamentoFilal": 11, "formaPagamento": "DINHEIRO"}, "valor": 5, "numParcelas": null}])");
+    auto app = abrirTela();
+    QVERIFY(carregada(*app));
+    QVERIFY(!openDialog());
+    QVERIFY(app->cupomConfere());
+    QCOMPARE(app->state().pagamentos.size(), qsizetype(1));
+    QCOMPARE(app->state().pagamentos.at(0).valor, 15.0);
+    QCOMPARE(app->state().pagamentos.at(0).pagamento.formaPagamento, std::optional<QString>(QStringLiteral("Dinheiro")));
+    QCOMPARE(rotulo(*app, "totalPagamentos"), QStringLiteral("Total pagamentos: R$ 15,00"));
+    QVERIFY(BalcoController::instance().operadorLogado());
+}
+
+// The totals are centred and wrap: on a narrow window each shows whole, on rows of their
+// own; on a wide one they share a row.
+void BalcoCaixaAppTest::totalsWrapOnANarrowWindow()
+{
+    cupom["itensCupons"] = Json::array({itemCupom(QStringLiteral("7891000101001"), 1, 1234.5, 2.0)});
+    cupom["pagamentos"] = Json::parse(R"([
+        {"pagamento": {"idFormaPagamento": 1, "idFormaPagamentoFilal": 11, "formaPagamento": "Dinheiro"}, "sequencia": 1, "valor": 3000.0, "numParcelas": null}])");
+    auto app = abrirTela();
+    QVERIFY(carregada(*app));
+    QStringList nomes{"totalItens", "totalPagamentos", "troco"};
+    QCOMPARE(rotulo(*app, "troco"), QStringLiteral("Troco: R$ 531,00"));
+    auto linhas = [&] {
+        QSet<int> ys;
+        for (const auto &n : nomes)
+            ys.insert(app->findChild<QLabel *>(n)->y());
+        return ys.size();
+    };
+    auto inteiros = [&] {
+        auto *bloco = app->findChild<QWidget *>(QStringLiteral("totais"));
+        for (const auto &n : nomes) {
+            auto *l = app->findChild<QLabel *>(n);
+            if (!l->isVisible() || l->width() < l->sizeHint().width() || l->x() < 0 || l->geometry().right() >= bloco->width())
+                return false;
+        }
+        return true;
+    };
+    QTRY_COMPARE(linhas(), 1);
+    QVERIFY(inteiros());
+    // Centred: as much room on the left as on the right.
+    auto *bloco = app->findChild<QWidget *>(QStringLiteral("totais"));
+    const int esquerda = app->findChild<QLabel *>(QStringLiteral("totalItens"))->x();
+    const int direita = bloco->width() - 1 - app->findChild<QLabel *>(QStringLiteral("troco"))->geometry().right();
+    QVERIFY2(qAbs(esquerda - direita) <= 2, qPrintable(QStringLiteral("%1 %2").arg(esquerda).arg(direita)));
+
+    app->resize(320, 700);
+    QTRY_VERIFY(linhas() > 1);
+    QTRY_VERIFY(inteiros());
+    QVERIFY(bloco->height() >= 2 * app->findChild<QLabel *>(QStringLiteral("totalItens"))->height());
+}
+
+// The point of sale shows two menu buttons at once, the home screen's and the sale screen's:
+// each is named for what it opens (their tooltip stays "Menu").
+void BalcoCaixaAppTest::menusAreToldApart()
+{
+    auto app = abrirTela();
+    QVERIFY(carregada(*app));
+    auto *menu = app->findChild<QToolButton *>(QStringLiteral("menuCaixaButton"));
+    QCOMPARE(menu->accessibleName(), QStringLiteral("Menu do caixa"));
+    QCOMPARE(menu->toolTip(), QStringLiteral("Menu"));
+    // The icons the screen shows: the back arrow on "Voltar", the printer on "Config Impressão".
+    QVERIFY(!app->findChild<QPushButton *>(QStringLiteral("voltar"))->icon().isNull());
+    QAction *impressora = menu->menu()->actions().at(2);
+    QCOMPARE(impressora->text(), QStringLiteral("Config Impressão"));
+    QCOMPARE(impressora->icon().pixmap(24).toImage(), Icons::icon(Icons::printer, QColor(0x3a, 0x3a, 0x3a)).pixmap(24).toImage());
+}
+
 void BalcoCaixaAppTest::pictures()
 {
     cupom["itensCupons"] = Json::array({itemCupom(QStringLiteral("7891000101001"), 1, 4.5, 2.0),
@@ -1422,6 +1687,9 @@ void BalcoCaixaAppTest::pictures()
     QCOMPARE(pagar(*app, QStringLiteral("Dinheiro=10")), QString());
     escolher(app->findChild<QComboBox *>(QStringLiteral("formaPagamento")), 1);
     QVERIFY(!grab(app.get(), QStringLiteral("balco_caixa_pagamentos")).isEmpty());
+    // A narrow window: the totals wrap onto rows of their own.
+    app->resize(340, 700);
+    QVERIFY(!grab(app.get(), QStringLiteral("balco_caixa_estreito")).isEmpty());
 }
 
 TARVICO_TEST_MAIN(BalcoCaixaAppTest)

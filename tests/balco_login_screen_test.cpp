@@ -241,6 +241,7 @@ void BalcoLoginScreenTest::rowOfOtherTypesStopsBeforeAnythingChanges()
     QCOMPARE(operador()->currentText(), QString());
     entrar();
     QTRY_VERIFY(QFile::exists(ErrorGuard::logFilePath()));
+    ErrorGuard::flushLog();
     QFile log(ErrorGuard::logFilePath());
     QVERIFY(log.open(QIODevice::ReadOnly));
     QVERIFY(log.readAll().contains("Uncaught Error: "));

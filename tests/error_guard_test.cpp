@@ -23,10 +23,12 @@ private Q_SLOTS:
     void secretsLeaveNoTrace_data();
     void secretsLeaveNoTrace();
     void longLinesAreCapped();
+    void entriesKeepTheirOrder();
 
 private:
     static QString readLog()
     {
+        ErrorGuard::flushLog();
         QFile f(ErrorGuard::logFilePath());
         if (!f.open(QIODevice::ReadOnly))
             return {};
@@ -99,6 +101,7 @@ void ErrorGuardTest::unwritableDirectory()
     TestSupport::MessageCapture capture;
     ErrorGuard::reportUncaught("perdido");
     ErrorGuard::reportUncaught("perdido de novo");
+    ErrorGuard::flushLog();
     int lines = 0;
     for (const auto &l : capture.lines())
         lines += l.startsWith("Erro ao salvar log: ") ? 1 : 0;
@@ -156,6 +159,23 @@ void ErrorGuardTest::longLinesAreCapped()
     QVERIFY(!log.contains(QStringLiteral("segr")));
     QVERIFY2(log.size() < 500, qPrintable(QString::number(log.size())));
     Secrets::clearForTesting();
+}
+
+// The file is written on a thread of its own: many entries logged at once all reach it, in
+// the order they were logged, and the caller goes on meanwhile.
+void ErrorGuardTest::entriesKeepTheirOrder()
+{
+    for (int i = 0; i < 300; ++i)
+        ErrorGuard::_logToFile(QStringLiteral("entrada %1").arg(i));
+    const QString log = readLog();
+    static const QRegularExpression entry(QStringLiteral(R"(\] entrada (\d+)\n\n)"));
+    QList<int> vistas;
+    for (auto it = entry.globalMatch(log); it.hasNext();)
+        vistas.append(it.next().captured(1).toInt());
+    QList<int> esperadas;
+    for (int i = 0; i < 300; ++i)
+        esperadas.append(i);
+    QCOMPARE(vistas, esperadas);
 }
 
 TARVICO_TEST_MAIN(ErrorGuardTest)

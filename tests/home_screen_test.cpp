@@ -242,6 +242,9 @@ void HomeScreenTest::balcoLoginShowsSalePageAndMenu()
     auto *menu = balco.findChild<QToolButton *>(QStringLiteral("menuButton"));
     QVERIFY(menu->isVisible());
     QCOMPARE(rotulos(menu), (QStringList{"Home", "Vendas", "---", "Sair"}));
+    // Two menu buttons on one screen: a screen reader tells them apart by what they open.
+    QCOMPARE(menu->accessibleName(), QStringLiteral("Menu de navegação"));
+    QCOMPARE(balco.findChild<QToolButton *>(QStringLiteral("menuCaixaButton"))->accessibleName(), QStringLiteral("Menu do caixa"));
 
     auto *guard = balco.guard();
     escolher(&balco, QStringLiteral("Vendas"));

@@ -94,6 +94,8 @@ private Q_SLOTS:
     void fileNames_data();
     void fileNames();
     void sheetPicksADayAndStartsEmptyEachTime();
+    void dateOpensByKeyboard_data();
+    void dateOpensByKeyboard();
 
 private:
     ListaAberturaFechamento *abrir()
@@ -340,6 +342,28 @@ void ListaAberturaFechamentoTest::sheetPicksADayAndStartsEmptyEachTime()
         QTest::mouseClick(corpo->findChild<QToolButton *>(QStringLiteral("fechar")), Qt::LeftButton);
         QTRY_VERIFY(!openDialog());
     }
+}
+
+void ListaAberturaFechamentoTest::dateOpensByKeyboard_data()
+{
+    QTest::addColumn<int>("tecla");
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+    QTest::newRow("Enter do teclado numérico") << int(Qt::Key_Enter);
+    QTest::newRow("Espaço") << int(Qt::Key_Space);
+}
+
+// "Data" opens its picker from the keyboard as a tap does; other keys leave it closed.
+void ListaAberturaFechamentoTest::dateOpensByKeyboard()
+{
+    QFETCH(int, tecla);
+    auto *l = abrir();
+    auto *data = l->findChild<QLineEdit *>(QStringLiteral("data"));
+    QVERIFY(data->focusPolicy() & Qt::TabFocus);
+    data->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(data, Qt::Key_A);
+    QVERIFY(!openDialog());
+    QTest::keyClick(data, Qt::Key(tecla));
+    QTRY_VERIFY(openDialog() && openDialog()->objectName() == QLatin1String("dataPicker"));
 }
 
 TARVICO_TEST_MAIN(ListaAberturaFechamentoTest)

@@ -57,6 +57,11 @@ QString texto(QWidget *raiz, const char *nome)
 using Itens = QList<NFCeItem>;
 using Pagamentos = QList<NFCEFormaPagamento>;
 
+// What the form says when the server took the receipt but its answer cannot be read.
+const QString kNfceEmissaoIncerta = QStringLiteral(
+    "A NFC-e pode ter sido emitida, mas a resposta do servidor não pôde ser lida. Confira a lista de cupons fiscais "
+    "antes de emitir esta venda novamente.");
+
 } // namespace
 
 class NfceFormTest : public QObject
@@ -81,6 +86,8 @@ private Q_SLOTS:
     void checagens();
     void emissaoFalha();
     void emissaoSemConteudo();
+    void emissaoIlegivel_data();
+    void emissaoIlegivel();
     void cancelar();
 
 private:
@@ -328,7 +335,8 @@ void NfceFormTest::itemPorCodigoFalhas_data()
     QTest::addColumn<QString>("codigo");
     QTest::addColumn<QString>("erro");
     QTest::addColumn<QString>("campoDepois");
-    QTest::newRow("vazio") << QString() << QStringLiteral("EAN inválido") << QString();
+    // The two check texts keep their accents decomposed (a + U+0301, e + U+0301).
+    QTest::newRow("vazio") << QString() << QStringLiteral(u"EAN inva\u0301lido") << QString();
     QTest::newRow("nao encontrado") << QStringLiteral("404") << QStringLiteral("Produto nao encontrado") << QString();
     QTest::newRow("falha") << QStringLiteral("500") << QStringLiteral("Erro ao buscar o produto") << QStringLiteral("500");
     QTest::newRow("ilegivel") << QStringLiteral("999") << QStringLiteral("Erro ao buscar o produto") << QStringLiteral("999");
@@ -444,7 +452,7 @@ void NfceFormTest::checagens_data()
     QTest::addColumn<QString>("erro");
     QTest::newRow("sem itens") << 0 << QStringLiteral("Nenhum item foi adicionado!");
     QTest::newRow("sem pagamento") << 1 << QStringLiteral("Nenhuma forma de pagamento foi selecionada!");
-    QTest::newRow("diferente") << 2 << QStringLiteral("O valor total dos pagamentos é diferente que o total da compra!");
+    QTest::newRow("diferente") << 2 << QStringLiteral(u"O valor total dos pagamentos e\u0301 diferente que o total da compra!");
     QTest::newRow("quantidade ilegivel") << 3 << QStringLiteral("A quantidade do item 2 deve ser um número maior que zero!");
     QTest::newRow("preco ilegivel") << 4 << QStringLiteral("O preço do item 1 deve ser um número válido!");
 }
@@ -501,8 +509,45 @@ void NfceFormTest::emissaoSemConteudo()
     QTRY_VERIFY(openDialog() && findButton(openDialog(), QStringLiteral("Confirmar")));
     QVERIFY(clickButton(openDialog(), QStringLiteral("Confirmar")));
     // The result is unknown: the user is told so, and the receipt stays as it was.
-    QTRY_VERIFY(erroAberto().startsWith(QStringLiteral("Não foi possível confirmar a emissão da NFC-e")));
+    QTRY_COMPARE(erroAberto(), kNfceEmissaoIncerta);
     QCOMPARE(_form->itens.size(), 2);
+}
+
+void NfceFormTest::emissaoIlegivel_data()
+{
+    QTest::addColumn<QByteArray>("conteudo");
+    QTest::newRow("nfce que não é JSON") << QByteArray(R"({"nfce": "<xml/>", "pdf": "JVBERi0="})");
+    QTest::newRow("sem pdf") << QByteArray(R"({"nfce": "{\"numNota\": 12}"})");
+    QTest::newRow("pdf que não é texto") << QByteArray(R"({"nfce": "{\"numNota\": 12}", "pdf": 7})");
+    QTest::newRow("uma lista") << QByteArray(R"([1, 2])");
+}
+
+// Answered 200 with a body it cannot read, the receipt may have been issued: the form says so,
+// keeps the sale on show, and issues nothing more.
+void NfceFormTest::emissaoIlegivel()
+{
+    QFETCH(QByteArray, conteudo);
+    _api->on("POST", QStringLiteral("Fiscal/NFCe"), FakeApi::Reply::ok(nlohmann::json::parse(conteudo)));
+    QVERIFY(abrir());
+    exemplo();
+    pagar(0, QStringLiteral("18,50"));
+    QTRY_COMPARE(_form->pagamentos.size(), 1);
+    QTest::mouseClick(acao("emitir"), Qt::LeftButton);
+    QTRY_VERIFY(openDialog() && findButton(openDialog(), QStringLiteral("Confirmar")));
+    QVERIFY(clickButton(openDialog(), QStringLiteral("Confirmar")));
+    QTRY_COMPARE(erroAberto(), kNfceEmissaoIncerta);
+    fecharErro();
+    QCOMPARE(_form->itens.size(), 2);
+    QCOMPARE(posts().size(), 1);
+
+    // No second receipt from this form: the button is off, and the step itself refuses.
+    QVERIFY(!acao("emitir")->isEnabled());
+    QTest::mouseClick(acao("emitir"), Qt::LeftButton);
+    launch(_form->emitir());
+    QTRY_COMPARE(erroAberto(), kNfceEmissaoIncerta);
+    fecharErro();
+    QVERIFY(openDialog()->findChild<_NFCeFormState *>());
+    QCOMPARE(posts().size(), 1);
 }
 
 void NfceFormTest::cancelar()

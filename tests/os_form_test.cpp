@@ -902,6 +902,7 @@ void OsFormTest::unreadableFileReachesGuard()
     QCOMPARE(_form->estado().imagens.size(), 0);
     QFile log(ErrorGuard::logFilePath());
     QTRY_VERIFY(log.exists());
+    ErrorGuard::flushLog();
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QString texto = QString::fromUtf8(log.readAll());
     QVERIFY2(texto.contains(QStringLiteral("Uncaught Error: Exception: N\u00e3o foi poss\u00edvel ler o arquivo ")), qPrintable(texto));

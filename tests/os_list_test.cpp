@@ -197,6 +197,9 @@ void OsListTest::naoBuscaAoAbrirEPrimeiraBusca()
                                            "&dateAte=%1%2023%3A59%3A59.999")
                                 .arg(hoje()));
     QCOMPARE(_list->lista()->cartoes().size(), 2);
+    // The registers' menu is named for what it opens: the app bar has a "Menu" of its own.
+    QCOMPARE(_list->findChild<QToolButton *>(QStringLiteral("menuOsBotao"))->accessibleName(),
+             QStringLiteral("Menu de cadastros da OS"));
 }
 
 void OsListTest::filtros()

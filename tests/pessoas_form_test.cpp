@@ -76,6 +76,8 @@ private Q_SLOTS:
     void cepPreencheEndereco();
     void trocarUfLimpaCidade();
     void pickerAtualizaComIdsDaPessoa();
+    void paisECidadeSoQuandoAsTabelasTem_data();
+    void paisECidadeSoQuandoAsTabelasTem();
     void cancelarDevolveNada();
     void buscaPorDocumentoComEnter();
     void falhaAoSalvar();
@@ -428,6 +430,42 @@ void PessoasFormTest::pickerAtualizaComIdsDaPessoa()
     QVERIFY(_estado->resultado);
     QCOMPARE(_estado->resultado->nome, std::optional<QString>(QStringLiteral("Atualizada")));
     QCOMPARE(_estado->fechamentos, 1);
+}
+
+void PessoasFormTest::paisECidadeSoQuandoAsTabelasTem_data()
+{
+    QTest::addColumn<QString>("pais");
+    QTest::addColumn<int>("cidade");
+    QTest::addColumn<QString>("paisMostrado");
+    QTest::addColumn<QString>("paisEnviado");
+    QTest::addColumn<QVariant>("cidadeEnviada"); // invalid: null
+    QTest::newRow("ambos nas tabelas") << "0639" << 3509502 << "Argentina" << "0639" << QVariant(3509502);
+    QTest::newRow("nenhum nas tabelas") << "9999" << 1234 << "Brasil" << "1058" << QVariant();
+}
+
+// Filled from a person, the country and the city are taken only when the tables hold them;
+// otherwise they stay as they were (a new form's "1058" and no city).
+void PessoasFormTest::paisECidadeSoQuandoAsTabelasTem()
+{
+    QFETCH(QString, pais);
+    QFETCH(int, cidade);
+    QFETCH(QString, paisMostrado);
+    QFETCH(QString, paisEnviado);
+    QFETCH(QVariant, cidadeEnviada);
+    json dados = pessoaJson(9, "Joana");
+    dados["codigoPaisIbge"] = pais.toStdString();
+    dados["idCidadeCorrespondencia"] = cidade;
+    abrirForm(Pessoas::fromJson(dados));
+    QTRY_COMPARE(_api->requestsTo(QStringLiteral("pessoas/ListaCidades")).size(), qsizetype(1));
+    QTRY_COMPARE(campo<QComboBox>("pais")->currentText(), paisMostrado);
+    confirmar();
+    QTRY_VERIFY(_estado->terminou);
+    const auto body = _api->requestsTo(QStringLiteral("pessoas/Pessoas")).at(0).json();
+    QCOMPARE(body.at("codPaisIbge"), json(paisEnviado.toStdString()));
+    if (cidadeEnviada.isValid())
+        QCOMPARE(body.at("idCidadeIBGE"), json(cidadeEnviada.toInt()));
+    else
+        QVERIFY(body.at("idCidadeIBGE").is_null());
 }
 
 void PessoasFormTest::cancelarDevolveNada()

@@ -27,14 +27,19 @@ static void initResources()
     Q_INIT_RESOURCE(resources);
 }
 
+void Application::setNames()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Tarvico"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tarvico"));
+    QCoreApplication::setApplicationVersion(BuildSettings::version());
+}
+
 void Application::configure()
 {
     initResources();
     AppStyle::install();
     WheelGuard::install();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarvico"));
-    QCoreApplication::setApplicationName(QStringLiteral("Tarvico"));
-    QCoreApplication::setApplicationVersion(BuildSettings::version());
+    setNames();
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
 
     static QTranslator qtTranslator;

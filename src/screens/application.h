@@ -13,4 +13,7 @@ public:
 
     // Organisation and application names, pt-BR locale and its Qt translations.
     static void configure();
+    // The names alone, which the log file's folder follows: they can be set before the
+    // application object exists.
+    static void setNames();
 };

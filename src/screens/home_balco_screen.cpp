@@ -64,6 +64,8 @@ HomeBalcoScreen::HomeBalcoScreen(std::function<void(int)> onNavigatedAmbiente, Q
             [this] { launch(sair()); });
     _menuButton = makeAppBarButton(Icons::icon(Icons::menu, Qt::black), QStringLiteral("Menu"), this, menu);
     _menuButton->setObjectName(QStringLiteral("menuButton"));
+    // The sale screen below has a "Menu" of its own: this one is named for what it opens.
+    _menuButton->setAccessibleName(QStringLiteral(u"Menu de navega\u00e7\u00e3o"));
     _menuButton->setStyleSheet(_menuButton->styleSheet().replace(QStringLiteral("255,255,255"), QStringLiteral("0,0,0")));
     _appBar->setLeading(_menuButton);
 

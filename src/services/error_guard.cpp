@@ -10,6 +10,10 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 namespace ErrorGuard {
@@ -47,29 +51,121 @@ QString formatEntry(const QDateTime &localTime, int microseconds, const QString 
         + QStringLiteral("\n\n");
 }
 
-void _logToFile(const QString &text)
+namespace {
+
+// Appends one entry to the file; a failure goes to the debug console and the entry is lost.
+void appendEntry(const QString &path, const QByteArray &bytes)
 {
     try {
-        using namespace std::chrono;
-        const auto now = system_clock::now();
-        const auto micros = duration_cast<microseconds>(now.time_since_epoch()).count();
-        const QDateTime local = QDateTime::fromMSecsSinceEpoch(micros / 1000);
-        // No secret in play reaches the file, whatever error text carries it.
-        const QString entry = formatEntry(local, int(micros % 1000), shownText(text));
-
-        const QString path = logFilePath();
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
             throw AppError(file.errorString());
         // One write per entry, so entries written at the same time never mix.
-        const QByteArray bytes = entry.toUtf8();
         if (file.write(bytes) != bytes.size())
             throw AppError(file.errorString());
     } catch (const std::exception &e) {
         qDebug().noquote() << QStringLiteral("Erro ao salvar log: ") + errorText(e);
     }
 }
+
+// Writes the entries on a thread of its own, in the order they were handed in, so that no
+// caller waits for the disk. It lives until the program ends, and writes what is still
+// queued before it goes.
+class LogWriter
+{
+public:
+    ~LogWriter()
+    {
+        {
+            std::lock_guard lock(_mutex);
+            _parar = true;
+        }
+        _haTrabalho.notify_all();
+        if (_thread.joinable())
+            _thread.join();
+    }
+
+    void enqueue(QString path, QByteArray bytes)
+    {
+        std::unique_lock lock(_mutex);
+        if (_parar) {
+            // The program is ending: written at once, as nothing would write it later.
+            lock.unlock();
+            appendEntry(path, bytes);
+            return;
+        }
+        _fila.push_back({std::move(path), std::move(bytes)});
+        ++_entregues;
+        if (!_thread.joinable())
+            _thread = std::thread([this] { run(); });
+        _haTrabalho.notify_one();
+    }
+
+    void flush()
+    {
+        std::unique_lock lock(_mutex);
+        const quint64 alvo = _entregues;
+        if (!_thread.joinable() || std::this_thread::get_id() == _thread.get_id())
+            return;
+        _escrito.wait(lock, [&] { return _escritos >= alvo; });
+    }
+
+private:
+    struct Entrada
+    {
+        QString path;
+        QByteArray bytes;
+    };
+
+    void run()
+    {
+        std::unique_lock lock(_mutex);
+        for (;;) {
+            _haTrabalho.wait(lock, [&] { return _parar || !_fila.empty(); });
+            if (_fila.empty())
+                return; // stopping, and everything written
+            Entrada e = std::move(_fila.front());
+            _fila.pop_front();
+            lock.unlock();
+            appendEntry(e.path, e.bytes);
+            lock.lock();
+            ++_escritos;
+            _escrito.notify_all();
+        }
+    }
+
+    std::mutex _mutex;
+    std::condition_variable _haTrabalho;
+    std::condition_variable _escrito;
+    std::deque<Entrada> _fila;
+    quint64 _entregues = 0;
+    quint64 _escritos = 0;
+    bool _parar = false;
+    std::thread _thread;
+};
+
+LogWriter &logWriter()
+{
+    static LogWriter writer;
+    return writer;
+}
+
+} // namespace
+
+void _logToFile(const QString &text)
+{
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const auto micros = duration_cast<microseconds>(now.time_since_epoch()).count();
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(micros / 1000);
+    // No secret in play reaches the file, whatever error text carries it: the text is
+    // cleaned here, and only the write is left to the writer's thread.
+    const QString entry = formatEntry(local, int(micros % 1000), shownText(text));
+    logWriter().enqueue(logFilePath(), entry.toUtf8());
+}
+
+void flushLog() { logWriter().flush(); }
 
 void reportUncaught(const QString &error, const QString &stackTrace)
 {
@@ -99,6 +195,9 @@ void sink(QtMsgType type, const QMessageLogContext &context, const QString &mess
         console(type, context, clean);
     if (type == QtCriticalMsg || type == QtFatalMsg)
         _logToFile(QStringLiteral("Qt Error: ") + clean + QStringLiteral("\nnull"));
+    // A fatal message ends the process once the sink returns.
+    if (type == QtFatalMsg)
+        flushLog();
 }
 } // namespace
 

@@ -9,9 +9,15 @@
 namespace ErrorGuard {
 
 // Appends one entry: "[" + time stamp + "] " + text + "\n\n", the text without the secrets
-// in play and capped (core/text_cap.h). Never throws; a failure
-// is written to the debug console as "Erro ao salvar log: " and the entry is lost.
+// in play and capped (core/text_cap.h). Never throws and never waits for the disk: the entry
+// is written on a thread of its own, entries in the order they were logged, and whatever is
+// still queued when the program ends is written before it does. A failure is written to the
+// debug console as "Erro ao salvar log: " and the entry is lost.
 void _logToFile(const QString &text);
+
+// Waits until every entry logged so far is in the file (or its failure reported): before the
+// process is ended abruptly, and for a reader of the file.
+void flushLog();
 
 // The entry for a given moment; microseconds are written only when they are not zero.
 QString formatEntry(const QDateTime &localTime, int microseconds, const QString &text);

@@ -262,6 +262,15 @@ QIcon fechar(QColor color)
     });
 }
 
+QIcon voltar(QColor color)
+{
+    return draw(color, [](QPainter &p) {
+        p.drawLine(QPointF(38, 24), QPointF(11, 24));
+        p.drawLine(QPointF(11, 24), QPointF(22, 13));
+        p.drawLine(QPointF(11, 24), QPointF(22, 35));
+    });
+}
+
 QIcon confirmar(QColor color)
 {
     return draw(color, [](QPainter &p) {

@@ -24,6 +24,7 @@ QIcon menos(QColor color = QColor(0x49, 0x45, 0x4f));
 QIcon bloqueado(QColor color = QColor(0x49, 0x45, 0x4f));
 QIcon fechar(QColor color = QColor(0x49, 0x45, 0x4f));
 QIcon confirmar(QColor color = QColor(0x49, 0x45, 0x4f));
+QIcon voltar(QColor color = QColor(0x49, 0x45, 0x4f));         // an arrow pointing left
 
 // The actions on fiscal documents and sales.
 QIcon baixar(QColor color = QColor(0x49, 0x45, 0x4f));         // an arrow down onto a tray

@@ -17,6 +17,7 @@
 
 #include <QDebug>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -158,7 +159,14 @@ QSize ListaAberturaFechamento::sizeHint() const
 
 bool ListaAberturaFechamento::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == _data && event->type() == QEvent::MouseButtonRelease) {
+    // A tap opens the picker, and so do Enter and Space while the field has the focus: the
+    // point of sale is worked from the keyboard.
+    bool abrir = event->type() == QEvent::MouseButtonRelease;
+    if (event->type() == QEvent::KeyPress) {
+        const int tecla = static_cast<QKeyEvent *>(event)->key();
+        abrir = tecla == Qt::Key_Return || tecla == Qt::Key_Enter || tecla == Qt::Key_Space;
+    }
+    if (watched == _data && abrir) {
         launch(escolherData());
         return true;
     }

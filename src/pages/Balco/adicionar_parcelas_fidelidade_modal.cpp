@@ -15,6 +15,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
@@ -44,7 +45,10 @@ std::optional<QString> recusa(const QList<PagamentoFidelidadeBalco> &parcelas, d
     for (qsizetype i = 0; i < parcelas.size(); ++i) {
         const auto &v = parcelas.at(i).valor;
         const auto centavos = v ? Centavos::fromReais(*v) : std::nullopt;
-        if (!centavos || *centavos <= Centavos())
+        // Zero is accepted: the proposal itself gives it when the amount is smaller than
+        // the count (0,50 in 2 gives 0,50 and 0,00). A fraction of a centavo is not an amount.
+        const bool centavosInteiros = centavos && qAbs(*v * 100.0 - double(centavos->valor())) < 1e-6;
+        if (!centavosInteiros || *centavos < Centavos())
             return QStringLiteral("Valor inválido na %1ª parcela!").arg(i + 1);
         valores.append(*centavos);
     }
@@ -287,6 +291,15 @@ QCoro::Task<std::optional<QList<PagamentoFidelidadeBalco>>> showAdicionarParcela
     divisor->setObjectName(QStringLiteral("divisor"));
     divisor->setFixedHeight(1);
     coluna->addWidget(divisor);
+
+    // What "Registrar" accepts, said before the operator edits the proposal.
+    auto *regra = new QLabel(QStringLiteral(u"Cada parcela deve ser um valor de zero ou mais, e a soma das parcelas deve ser "
+                                            u"igual ao valor do pagamento."),
+                             conteudo);
+    regra->setObjectName(QStringLiteral("regraParcelas"));
+    regra->setWordWrap(true);
+    regra->setTextFormat(Qt::PlainText);
+    coluna->addWidget(regra);
 
     e->linhas = new QWidget(conteudo);
     e->grade = new QGridLayout(e->linhas);

@@ -13,6 +13,7 @@
 #include "widgets/app_bar.h"
 #include "widgets/definir_impressora_padrao.h"
 #include "widgets/labelled_field.h"
+#include "widgets/linhas_centradas.h"
 #include "widgets/icons.h"
 #include "widgets/lista_abertura_fechamento.h"
 #include "widgets/masked_input.h"
@@ -23,6 +24,7 @@
 #include <QComboBox>
 #include <QDebug>
 #include <QFocusEvent>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -108,16 +110,18 @@ QWidget *BalcoCaixaApp::buildVenda()
     auto *menu = makeShellMenu(this);
     menu->setObjectName(QStringLiteral("menuCaixa"));
     const QColor corMenu(0x3a, 0x3a, 0x3a);
-    connect(menu->addAction(Icons::fechar(corMenu), QStringLiteral("Fechar Movimento")), &QAction::triggered, this,
-            [this] { launch(confirmarFecharMovimento()); });
+    _fecharMovimento = menu->addAction(Icons::fechar(corMenu), QStringLiteral("Fechar Movimento"));
+    connect(_fecharMovimento, &QAction::triggered, this, [this] { launch(confirmarFecharMovimento()); });
     menu->addSeparator();
-    connect(menu->addAction(Icons::icon(Icons::receipt, corMenu), QStringLiteral(u"Config Impress\u00e3o")), &QAction::triggered,
+    connect(menu->addAction(Icons::icon(Icons::printer, corMenu), QStringLiteral(u"Config Impress\u00e3o")), &QAction::triggered,
             this, [this] { DefinirImpressoraPadrao::show(this); });
     menu->addSeparator();
     connect(menu->addAction(Icons::icon(Icons::list, corMenu), QStringLiteral("Lista de Aberturas e Fechamentos")),
             &QAction::triggered, this, [this] { launch(showModalListaAberturaFechamento(this)); });
     _menu = makeAppBarButton(Icons::icon(Icons::menu, Qt::black), QStringLiteral("Menu"), barra, menu);
     _menu->setObjectName(QStringLiteral("menuCaixaButton"));
+    // The home screen's bar has a "Menu" too: this one is told apart by what it opens.
+    _menu->setAccessibleName(QStringLiteral("Menu do caixa"));
     _menu->setStyleSheet(_menu->styleSheet().replace(QStringLiteral("255,255,255"), QStringLiteral("0,0,0")));
     barra->addAction(_menu);
     v->addWidget(barra);
@@ -136,6 +140,25 @@ QWidget *BalcoCaixaApp::buildVenda()
     auto *vc = new QVBoxLayout(conteudo);
     vc->setContentsMargins(16, 12, 16, 12);
 
+    // A coupon that did not load whole is sold on no further: the block says so and reloads it.
+    _cupomIncompleto = new QFrame(conteudo);
+    _cupomIncompleto->setObjectName(QStringLiteral("cupomIncompleto"));
+    _cupomIncompleto->setStyleSheet(QStringLiteral("QFrame#cupomIncompleto { background: #fff3e0; border: 1px solid #ef6c00;"
+                                                   " border-radius: 8px; }"));
+    auto *hi = new QHBoxLayout(_cupomIncompleto);
+    hi->setContentsMargins(12, 8, 12, 8);
+    auto *avisoIncompleto = new QLabel(CupomAberto::textoCupomIncompleto(), _cupomIncompleto);
+    avisoIncompleto->setObjectName(QStringLiteral("avisoCupomIncompleto"));
+    avisoIncompleto->setWordWrap(true);
+    avisoIncompleto->setTextFormat(Qt::PlainText);
+    hi->addWidget(avisoIncompleto, 1);
+    _recarregar = botaoCor(QStringLiteral("Recarregar cupom"), QStringLiteral("#ef6c00"), _cupomIncompleto);
+    _recarregar->setObjectName(QStringLiteral("recarregarCupom"));
+    _recarregar->setIcon(Icons::atualizar(Qt::white));
+    hi->addWidget(_recarregar, 0, Qt::AlignVCenter);
+    vc->addWidget(_cupomIncompleto);
+    connect(_recarregar, &QPushButton::clicked, this, [this] { launch(rebuildCaixaApp()); });
+
     _linhaCpf = new QWidget(conteudo);
     auto *hc = new QHBoxLayout(_linhaCpf);
     hc->setContentsMargins(0, 0, 0, 0);
@@ -143,6 +166,8 @@ QWidget *BalcoCaixaApp::buildVenda()
     _cpf->setObjectName(QStringLiteral("cpf"));
     _cpf->setInputMethodHints(Qt::ImhDigitsOnly);
     _cpf->installEventFilter(this);
+    // Presses and releases on the whole screen: a tap outside the CPF field checks it.
+    qApp->installEventFilter(this);
     hc->addWidget(new FormKit::LabelledField(QStringLiteral("CPF"), _cpf, _linhaCpf), 1);
     _buscarCliente = botaoDaTela(Icons::busca(), QStringLiteral("Buscar cliente"), QStringLiteral("buscarCliente"), _linhaCpf);
     hc->addWidget(_buscarCliente, 0, Qt::AlignBottom);
@@ -161,27 +186,28 @@ QWidget *BalcoCaixaApp::buildVenda()
     vc->addWidget(_abas, 1);
     vc->addWidget(divisor(conteudo));
 
-    auto *totais = new QHBoxLayout();
-    totais->addStretch();
+    // Centred, and on as many rows as a narrow window needs.
+    auto *blocoTotais = new QWidget(conteudo);
+    blocoTotais->setObjectName(QStringLiteral("totais"));
+    auto *totais = new LinhasCentradas(blocoTotais);
     for (auto **label : {&_totalItens, &_totalPagamentos, &_troco}) {
-        *label = new QLabel(conteudo);
+        *label = new QLabel(blocoTotais);
         QFont bold = (*label)->font();
         bold.setBold(true);
         (*label)->setFont(bold);
         totais->addWidget(*label);
-        totais->addSpacing(16);
     }
     _totalItens->setObjectName(QStringLiteral("totalItens"));
     _totalPagamentos->setObjectName(QStringLiteral("totalPagamentos"));
     _troco->setObjectName(QStringLiteral("troco"));
-    totais->addStretch();
-    vc->addLayout(totais);
+    vc->addWidget(blocoTotais);
 
     auto *botoes = new QHBoxLayout();
     _cancelarCupom = botaoCor(QStringLiteral("Cancelar Cupom"), QStringLiteral("#c62828"), conteudo);
     _cancelarCupom->setObjectName(QStringLiteral("cancelarCupom"));
     _voltar = botaoCor(QStringLiteral("Voltar"), QStringLiteral("#c62828"), conteudo);
     _voltar->setObjectName(QStringLiteral("voltar"));
+    _voltar->setIcon(Icons::voltar(Qt::white));
     _pagamentosBotao = botaoCor(QStringLiteral("Pagamentos"), QStringLiteral("#1565c0"), conteudo);
     _pagamentosBotao->setObjectName(QStringLiteral("pagamentos"));
     _pagamentosBotao->setIcon(Icons::icon(Icons::money, Qt::white));
@@ -222,6 +248,9 @@ void BalcoCaixaApp::redesenhar()
     _titulo->setText(QStringLiteral("Cupom de Venda: ") + (_state.numCupom ? QString::number(*_state.numCupom) : QString()));
     _corpo->setCurrentIndex(_state.carregando ? 0 : 1);
 
+    _cupomIncompleto->setVisible(!_state.cupomConfere);
+    // One closing at a time.
+    _fecharMovimento->setEnabled(!_movimento->ocupado());
     const bool vazio = _state.vazio();
     _linhaCpf->setVisible(vazio || !_cpf->text().isEmpty());
     _cpf->setReadOnly(!(vazio && !_state.cliente));
@@ -301,7 +330,6 @@ QCoro::Task<> BalcoCaixaApp::rebuildCaixaApp()
     _state.abaAtual = 0;
     _state.produtoSelecionado.reset();
     _state.formaPagamentoSelecionada.reset();
-    _state.numParcelas = 1;
     redesenhar();
     co_await init();
 }
@@ -430,14 +458,28 @@ QCoro::Task<> BalcoCaixaApp::cancelarCupom()
 
 bool BalcoCaixaApp::eventFilter(QObject *watched, QEvent *event)
 {
-    // Leaving the CPF field by a click elsewhere or by Tab checks what it holds.
-    if (watched == _cpf && event->type() == QEvent::FocusOut && !_cpf->isReadOnly()) {
+    const auto tipo = event->type();
+    if (tipo == QEvent::MouseButtonPress || tipo == QEvent::MouseButtonRelease) {
+        // A press or a release anywhere on the screen but in the field checks what it holds,
+        // also on a part that takes no focus (the coupon's background, a label).
+        auto *alvo = qobject_cast<QWidget *>(watched);
+        if (alvo && alvo != _cpf && (alvo == this || isAncestorOf(alvo)))
+            verificarCpfAoSair();
+    } else if (watched == _cpf && tipo == QEvent::FocusOut) {
+        // Leaving it by Tab checks it the same way.
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        const bool saiu = reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
-        if (saiu && !_cpf->text().isEmpty() && !AppController::isValidCpfCnpj(_cpf->text()))
-            launch(recusarCpf());
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+            verificarCpfAoSair();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void BalcoCaixaApp::verificarCpfAoSair()
+{
+    if (_cpf->isReadOnly() || !_cpf->isVisible() || _cpf->text().isEmpty())
+        return;
+    if (!AppController::isValidCpfCnpj(_cpf->text()))
+        launch(recusarCpf());
 }
 
 void BalcoCaixaApp::cpfEditado(const QString &)

@@ -14,6 +14,8 @@
 
 class ItensCupomPane;
 class PagamentosCupomPane;
+class QAction;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -120,6 +122,8 @@ private:
     void focarCodigo();
 
     void cpfEditado(const QString &texto);
+    // An editable CPF field that holds an invalid text is refused (and emptied).
+    void verificarCpfAoSair();
     QCoro::Task<> recusarCpf();
     void cpfConcluido();
 
@@ -134,7 +138,10 @@ private:
     MovimentoCaixa *_movimento = nullptr;
     QLabel *_titulo = nullptr;
     QToolButton *_menu = nullptr;
+    QAction *_fecharMovimento = nullptr;
     QStackedWidget *_corpo = nullptr;
+    QFrame *_cupomIncompleto = nullptr;
+    QPushButton *_recarregar = nullptr;
     QWidget *_linhaCpf = nullptr;
     MaskedInput *_cpf = nullptr;
     QToolButton *_buscarCliente = nullptr;

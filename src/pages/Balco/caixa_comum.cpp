@@ -30,17 +30,26 @@ LoginBalco loginAtual()
     return l;
 }
 
-QCoro::Task<FatosDispositivo> fatosDispositivo(bool externo)
+QCoro::Task<FatosDispositivo> fatosDispositivo(ParaPedido pedido)
 {
     FatosDispositivo f;
-    if (externo) {
-        f.ip = co_await DeviceUtils::getExternalIpAddress();
-        f.pcOrigem = co_await DeviceUtils::getDeviceInfoJson();
-    } else {
+    switch (pedido) {
+    case ParaPedido::item:
         f.pcOrigem = co_await DeviceUtils::getDeviceInfoJson();
         f.ip = co_await DeviceUtils::getIpAddress();
+        f.mac = co_await DeviceUtils::getMacAddress();
+        break;
+    case ParaPedido::venda:
+        f.ip = co_await DeviceUtils::getExternalIpAddress();
+        f.pcOrigem = co_await DeviceUtils::getDeviceInfoJson();
+        f.mac = co_await DeviceUtils::getMacAddress();
+        break;
+    case ParaPedido::cancelamento:
+        f.ip = co_await DeviceUtils::getExternalIpAddress();
+        f.mac = co_await DeviceUtils::getMacAddress();
+        f.pcOrigem = co_await DeviceUtils::getDeviceInfoJson();
+        break;
     }
-    f.mac = co_await DeviceUtils::getMacAddress();
     co_return f;
 }
 

@@ -22,9 +22,12 @@ namespace CaixaComum {
 // The point-of-sale login as the controller holds it now.
 LoginBalco loginAtual();
 
-// The machine's facts in the order a body's flow reads them: the device description, then
-// the address (the public one when `externo`), then the MAC address.
-QCoro::Task<FatosDispositivo> fatosDispositivo(bool externo);
+// Which request the machine's facts are for: each reads them in its own order, one after the
+// other. An item: the device description, the Wi-Fi address, the access point. A finished
+// sale: the public address, the device description, the access point. A cancelled coupon:
+// the public address, the access point, the device description.
+enum class ParaPedido { item, venda, cancelamento };
+QCoro::Task<FatosDispositivo> fatosDispositivo(ParaPedido pedido);
 
 // An amount with two decimals, as the screen shows it.
 QString duasCasas(double valor);

@@ -175,10 +175,13 @@ QCoro::Task<bool> CupomAberto::restaurar(nlohmann::json content, Restauro observ
             const FormasPagamentos metodo = FormasPagamentos::fromJson(JsonRead::reqObject(o, "pagamento"));
             auto *existente = ehDinheiro(metodo) ? linhaDinheiro() : nullptr;
             if (existente) {
+                // Merged by its amount alone: a number of its own, when it has one, is kept
+                // so that the next payment's number stays above it.
                 const double valor = JsonRead::reqNum(o, "valor");
-                const int sequencia = JsonRead::reqInt(o, "sequencia");
+                const auto sequencia = JsonRead::optInt(o, "sequencia");
                 existente->valor = (Centavos::fromReaisOr(existente->valor) + Centavos::fromReaisOr(valor)).reais();
-                existente->sequenciasRegistradas.append(sequencia);
+                if (sequencia)
+                    existente->sequenciasRegistradas.append(*sequencia);
                 continue;
             }
             PagamentoCupomBalco p;

@@ -20,10 +20,10 @@ QString textoFalhaFinalizar() { return QStringLiteral("Ocorreu um erro ao tentar
 QString textoFalhaNfce() { return QStringLiteral("Ocorreu um erro ao tentar emitir a NFCe"); }
 
 // The machine's facts for a body, or none when they cannot be read (logged).
-QCoro::Task<std::optional<FatosDispositivo>> fatosOuNada(const QString &falha)
+QCoro::Task<std::optional<FatosDispositivo>> fatosOuNada(ParaPedido pedido, const QString &falha)
 {
     try {
-        const FatosDispositivo fatos = co_await fatosDispositivo(true);
+        const FatosDispositivo fatos = co_await fatosDispositivo(pedido);
         co_return fatos;
     } catch (const std::exception &e) {
         qDebug().noquote() << falha + QStringLiteral(": ") + errorText(e);
@@ -62,7 +62,7 @@ QCoro::Task<bool> finalizar(QWidget *tela, const EstadoCaixa &estado, std::funct
 
     // The waiting dialog stays up under the documents until the screen goes on.
     auto espera = showLoadingModal(tela);
-    const auto fatos = co_await fatosOuNada(textoFalhaFinalizar());
+    const auto fatos = co_await fatosOuNada(ParaPedido::venda, textoFalhaFinalizar());
     bool finalizado = false;
     if (fatos) {
         std::function<nlohmann::ordered_json()> corpo = [&venda, &login, idCliente, &fatos] {
@@ -179,7 +179,7 @@ QCoro::Task<bool> cancelar(QWidget *tela, const EstadoCaixa &estado)
     const QString falha = QStringLiteral("Ocorreu um erro ao tentar cancelar o cupom");
 
     auto espera = showLoadingModal(tela);
-    const auto fatos = co_await fatosOuNada(falha);
+    const auto fatos = co_await fatosOuNada(ParaPedido::cancelamento, falha);
     bool cancelado = false;
     if (fatos) {
         std::function<nlohmann::ordered_json()> corpo = [&venda, &login, &fatos] { return venda.corpoCancelar(login, *fatos); };

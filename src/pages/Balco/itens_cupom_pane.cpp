@@ -179,6 +179,7 @@ QString ItensCupomPane::subtituloItem(const ItemCupomBalco &item)
 void ItensCupomPane::produtoEscolhido(const std::optional<Produto> &produto)
 {
     const auto filial = loginAtual().filial;
+    ++_escolha;
     _estado.produtoSelecionado = produto;
     _preco->setText(duasCasas(
         produto ? CupomAberto::precoTabela(*produto, filial, filial ? filial->idTabelaPrecoPdv : std::nullopt) : 0.0));
@@ -266,6 +267,13 @@ QCoro::Task<> ItensCupomPane::adicionarItem()
     // Whatever ends the post, the add control is given back.
     const Ocupado ocupado(this, _adicionando, [this] { emit mudou(); });
 
+    // What the item was made of: the cashier (or a scanner) may type the next code, or find
+    // the next product, while the post runs, and that must survive its success.
+    const QString codigoUsado = _codigoProduto->text();
+    const QString qtdUsada = _quantidade->text();
+    const QString precoUsado = _preco->text();
+    const quint64 escolhaUsada = _escolha;
+
     ItemCupomBalco item;
     item.produto = *_estado.produtoSelecionado;
     item.preco = Centavos::fromReais(*precoDigitado) ? Centavos::fromReais(*precoDigitado)->reais() : *precoDigitado;
@@ -273,7 +281,7 @@ QCoro::Task<> ItensCupomPane::adicionarItem()
     item.sequencia = _estado.proximaSequenciaItem();
 
     // A failure to read the device facts goes to the error guard: nothing is sent.
-    const FatosDispositivo fatos = co_await fatosDispositivo(false);
+    const FatosDispositivo fatos = co_await fatosDispositivo(ParaPedido::item);
     if (!self)
         co_return;
 
@@ -290,11 +298,25 @@ QCoro::Task<> ItensCupomPane::adicionarItem()
     if (!resposta || !self)
         co_return;
     _estado.itemRegistrado(item);
-    _estado.produtoSelecionado.reset();
-    limpar();
+    bool intocado = true;
+    if (_escolha == escolhaUsada) {
+        _estado.produtoSelecionado.reset();
+        if (_quantidade->text() == qtdUsada)
+            _quantidade->setText(QStringLiteral("1"));
+        if (_preco->text() == precoUsado)
+            _preco->clear();
+    } else {
+        intocado = false;
+    }
+    if (_codigoProduto->text() == codigoUsado)
+        _codigoProduto->clear();
+    else
+        intocado = false;
     _adicionando = false;
     emit mudou();
-    emit concluido();
+    // The focus moves (selecting what the field holds) only when nothing new was typed.
+    if (intocado)
+        emit concluido();
 }
 
 QCoro::Task<> ItensCupomPane::removerItem(int index)

@@ -56,6 +56,8 @@ private:
     EstadoCaixa &_estado;
     std::function<QString()> _cpf;
     bool _adicionando = false;
+    // Counts the products chosen: an item posted meanwhile leaves a newer choice alone.
+    quint64 _escolha = 0;
     // What each item row on show says, in order: rows still saying it are kept.
     QStringList _itensDesenhados;
 

@@ -104,9 +104,21 @@ MovimentoCaixa::MovimentoCaixa(EstadoCaixa &estado, QWidget *parent) : QWidget(p
     connect(_abrirCaixa, &QPushButton::clicked, this, [this] { launch(abrir()); });
 }
 
+void MovimentoCaixa::atualizarOcupado()
+{
+    _abrirCaixa->setEnabled(!_ocupado);
+    emit mudou();
+}
+
 QCoro::Task<> MovimentoCaixa::abrir()
 {
+    // One opening at a time: the button stays disabled from the dialog to the reply, so a
+    // second click cannot open a second movement.
+    if (_ocupado)
+        co_return;
     QPointer<MovimentoCaixa> self(this);
+    std::optional<CaixaComum::Ocupado> ocupado;
+    ocupado.emplace(this, _ocupado, [this] { atualizarOcupado(); });
     const auto valor = co_await showAbrirCaixaModal(this);
     if (!self || !valor)
         co_return;
@@ -124,12 +136,15 @@ QCoro::Task<> MovimentoCaixa::abrir()
     if (!resposta || !self)
         co_return;
     _estado.idAberturaFechamentoCaixa = aberto;
-    emit mudou();
+    // Free again before the focus moves on.
+    ocupado.reset();
     emit concluido();
 }
 
 QCoro::Task<> MovimentoCaixa::confirmarFechar()
 {
+    if (_ocupado)
+        co_return;
     QPointer<MovimentoCaixa> self(this);
     const bool confirmado = co_await askConfirm(this, QStringLiteral("Deseja realmente fechar o movimento ?"));
     if (!self || !confirmado)
@@ -139,9 +154,15 @@ QCoro::Task<> MovimentoCaixa::confirmarFechar()
 
 QCoro::Task<> MovimentoCaixa::fechar()
 {
+    // One closing at a time: a second DELETE would fail and log the operator out.
+    if (_ocupado)
+        co_return;
     QPointer<MovimentoCaixa> self(this);
+    std::optional<CaixaComum::Ocupado> ocupado;
+    ocupado.emplace(this, _ocupado, [this] { atualizarOcupado(); });
     if (!_estado.vazio()) {
         co_await showErrorModal(this, QStringLiteral("O movimento nao pode ser fechado pois possui itens ou pagamentos"));
+        ocupado.reset();
         if (self)
             emit concluido();
         co_return;
@@ -155,6 +176,7 @@ QCoro::Task<> MovimentoCaixa::fechar()
     if (!resposta || !self)
         co_return;
     _estado.idAberturaFechamentoCaixa.reset();
-    emit mudou();
+    // Free again before the focus goes back to "Abrir caixa".
+    ocupado.reset();
     emit concluido();
 }

@@ -21,6 +21,8 @@ public:
     MovimentoCaixa(EstadoCaixa &estado, QWidget *parent);
 
     QPushButton *abrirCaixa() const { return _abrirCaixa; }
+    // True while an opening or a closing runs (its dialog included).
+    bool ocupado() const { return _ocupado; }
 
     QCoro::Task<> abrir();
     // "Fechar Movimento": asks first, then closes.
@@ -34,6 +36,9 @@ Q_SIGNALS:
     void concluido();
 
 private:
+    void atualizarOcupado();
+
     EstadoCaixa &_estado;
+    bool _ocupado = false;
     QPushButton *_abrirCaixa = nullptr;
 };

@@ -193,6 +193,7 @@ void _NFCeFormState::redesenhar()
 {
     _corpo->setCurrentIndex(filialSelecionada ? 1 : 0);
     _emitir->setVisible(filialSelecionada.has_value());
+    _emitir->setEnabled(!emissaoIncerta);
     // The items carry the prices of this branch: it stays while any item is on the receipt.
     _filial->setEnabled(itens.isEmpty());
     const QSignalBlocker bloqueio(_forma);
@@ -349,7 +350,7 @@ QCoro::Task<> _NFCeFormState::buscarProdutoPorEan()
     const QString codigo = codigoProdutoController->text();
     if (codigo.isEmpty()) {
         Callback nada = [] {};
-        co_await showErrorModal(this, QStringLiteral("EAN inválido"), std::move(nada));
+        co_await showErrorModal(this, QStringLiteral(u"EAN inva\u0301lido"), std::move(nada));
         co_return;
     }
     auto espera = showLoadingModal(this);
@@ -460,9 +461,21 @@ void _NFCeFormState::recalcularTotais()
 
 nlohmann::ordered_json _NFCeFormState::corpo() const { return corpoNfce(cpfController->text()); }
 
+QString _NFCeFormState::textoEmissaoIncerta()
+{
+    return QStringLiteral(u"A NFC-e pode ter sido emitida, mas a resposta do servidor n\u00e3o p\u00f4de ser lida. Confira a lista "
+                          u"de cupons fiscais antes de emitir esta venda novamente.");
+}
+
 QCoro::Task<> _NFCeFormState::emitir()
 {
     QPointer<_NFCeFormState> self(this);
+    if (emissaoIncerta) {
+        // The same sale is not issued twice from here: the list says whether it was.
+        Callback nada = [] {};
+        co_await showErrorModal(this, textoEmissaoIncerta(), std::move(nada));
+        co_return;
+    }
     if (const auto erro = primeiraFalha()) {
         Callback nada = [] {};
         co_await showErrorModal(this, *erro, std::move(nada));
@@ -478,31 +491,38 @@ QCoro::Task<> _NFCeFormState::emitir()
         QString pdf;
     };
     auto emitida = std::make_shared<std::optional<Emitida>>();
+    // Never throws: a reply that cannot be read is not a failed request, since the server
+    // answered that it took it.
     FormSave::Reader ler = [emitida](const nlohmann::json &reply) {
-        if (reply.is_null())
-            return;
-        const auto nfceTexto = reply.at("nfce").get<std::string>();
-        const auto pdf = reply.at("pdf").get<std::string>();
-        const auto nfce = nlohmann::json::parse(nfceTexto);
-        QString n;
-        if (nfce.contains("numNota")) {
-            const auto &v = nfce.at("numNota");
-            n = v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString::fromStdString(v.dump());
+        try {
+            if (!reply.is_object() || !reply.contains("nfce") || !reply.at("nfce").is_string() || !reply.contains("pdf")
+                || !reply.at("pdf").is_string())
+                return;
+            const auto pdf = reply.at("pdf").get<std::string>();
+            const auto nfce = nlohmann::json::parse(reply.at("nfce").get<std::string>());
+            if (pdf.empty() || !nfce.is_object())
+                return;
+            QString n;
+            if (nfce.contains("numNota")) {
+                const auto &v = nfce.at("numNota");
+                n = v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString::fromStdString(v.dump());
+            }
+            *emitida = Emitida{n, QString::fromStdString(pdf)};
+        } catch (const std::exception &e) {
+            qDebug().noquote() << QStringLiteral("Resposta da NFC-e ilegível: ") + errorText(e);
         }
-        *emitida = Emitida{n, QString::fromStdString(pdf)};
     };
     FormSave::Request pedido{FormSave::Method::post, QStringLiteral("Fiscal/NFCe"), corpo(), kFalhaEmitir};
     const auto salvo = co_await FormSave::save(this, std::move(pedido), std::move(ler));
     if (!salvo || !self)
         co_return;
     if (!*emitida) {
-        // The server answered without the receipt: it may or may not be issued. Say so, so
-        // that a second press is not a second receipt the user does not know about.
+        // The server took the receipt but its answer cannot be read: it may well be issued.
+        // This form issues nothing more; the list tells whether it was.
+        emissaoIncerta = true;
+        redesenhar();
         Callback nada = [] {};
-        co_await showErrorModal(this,
-                                QStringLiteral("Não foi possível confirmar a emissão da NFC-e. Confira a lista de cupons fiscais "
-                                               "antes de emitir novamente."),
-                                std::move(nada));
+        co_await showErrorModal(this, textoEmissaoIncerta(), std::move(nada));
         co_return;
     }
     const QString n = (*emitida)->numNota;

@@ -42,6 +42,11 @@ public:
     QCoro::Task<> emitir();
     QCoro::Task<> cancelar();
 
+    // Set when the server took a receipt whose answer could not be read: the receipt may be
+    // issued, so this form issues no other until it is closed and the list consulted.
+    bool emissaoIncerta = false;
+    static QString textoEmissaoIncerta();
+
     // The receipt as it is posted, from the state as it stands.
     nlohmann::ordered_json corpo() const;
 

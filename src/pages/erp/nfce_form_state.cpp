@@ -135,7 +135,7 @@ std::optional<QString> NfceFormDados::primeiraFalha() const
         })
         .require([&] { return !pagamentos.isEmpty(); }, QStringLiteral("Nenhuma forma de pagamento foi selecionada!"))
         .require([&] { return totais.valorRestante.isZero(); },
-                 QStringLiteral("O valor total dos pagamentos é diferente que o total da compra!"))
+                 QStringLiteral(u"O valor total dos pagamentos e\u0301 diferente que o total da compra!"))
         .firstFailure();
 }
 

@@ -153,6 +153,8 @@ OsList::OsList(QWidget *parent) : QWidget(parent)
     }
     auto *botaoMenu = FormKit::iconButton(Icons::icon(Icons::menu, QColor(0x49, 0x45, 0x4f)), QStringLiteral("Menu"), conteudo);
     botaoMenu->setObjectName(QStringLiteral("menuOsBotao"));
+    // The application bar has a "Menu" too: this one opens the registers of the orders.
+    botaoMenu->setAccessibleName(QStringLiteral("Menu de cadastros da OS"));
     botaoMenu->setMenu(_menu);
     botaoMenu->setPopupMode(QToolButton::InstantPopup);
     botaoMenu->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));

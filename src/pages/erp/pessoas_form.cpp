@@ -20,6 +20,7 @@
 
 #include <QComboBox>
 #include <QDebug>
+#include <algorithm>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -437,12 +438,16 @@ QCoro::Task<> PessoasForm::getTiposPessoas()
 QCoro::Task<> PessoasForm::setPessoas(Pessoas p)
 {
     QPointer<PessoasForm> self(this);
-    // Everything is taken from the person at once, its own city and country included: a
-    // "Confirmar" before the tables arrived must update this person with its own data.
+    // The person's own city and country are held while the tables load, so that a
+    // "Confirmar" before they arrive updates this person with its own data; once the tables
+    // are in, each is kept only when its table holds it.
+    const auto cidadeAntes = _cidade;
+    const auto paisAntes = _pais;
     _editando = p;
     _tipo = p.tipoPessoa;
     _uf = p.idUf;
-    _cidade = p.idCidade;
+    if (p.idCidade)
+        _cidade = p.idCidade;
     if (p.codigoPaisIbge)
         _pais = p.codigoPaisIbge;
     _nome->setText(p.nome.value_or(QString()));
@@ -470,6 +475,18 @@ QCoro::Task<> PessoasForm::setPessoas(Pessoas p)
     co_await getCidades();
     if (!self)
         co_return;
+    // A table that did not load cannot tell: the person's own value is kept then, rather
+    // than a default that would overwrite it. A choice made meanwhile is left alone.
+    const bool cidadeNaTabela = p.idCidade && std::any_of(_cidades.begin(), _cidades.end(), [&](const auto &c) {
+        return c.first == *p.idCidade;
+    });
+    if (p.idCidade && _cidade == p.idCidade && !_cidades.isEmpty() && !cidadeNaTabela)
+        _cidade = cidadeAntes;
+    const bool paisNaLista = p.codigoPaisIbge && std::any_of(_paises.begin(), _paises.end(), [&](const Paises &pais) {
+        return pais.codigoIbge == p.codigoPaisIbge;
+    });
+    if (p.codigoPaisIbge && _pais == p.codigoPaisIbge && !_paises.isEmpty() && !paisNaLista)
+        _pais = paisAntes;
     redesenhar();
 }
 
