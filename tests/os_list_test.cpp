@@ -612,6 +612,7 @@ void OsListTest::videoQueNaoAbre()
     QFETCH(QString, base64);
     QFETCH(bool, playerFalha);
     QFETCH(QString, registro);
+    ErrorGuard::flushLog();
     QFile::remove(ErrorGuard::logFilePath());
     QPointer<QWidget> player;
     MediaViewer::setVideoPlayerMakerForTesting([&player](const QString &, QWidget *pai) {
@@ -630,6 +631,7 @@ void OsListTest::videoQueNaoAbre()
     }
     QTRY_VERIFY(v->paginaAtual()->findChild<QLabel *>(QStringLiteral("textoMedia")));
     QCOMPARE(v->paginaAtual()->findChild<QLabel *>(QStringLiteral("textoMedia"))->text(), QStringLiteral("Não foi possível abrir o vídeo"));
+    ErrorGuard::flushLog(); // entries are written off the interface thread
     QFile log(ErrorGuard::logFilePath());
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QString escrito = QString::fromUtf8(log.readAll());

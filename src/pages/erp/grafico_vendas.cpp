@@ -148,14 +148,27 @@ void GraficoVendas::paintEvent(QPaintEvent *)
     const double largura = area.width() / double(n);
 
     // The bar labels: each under its bar, where it does not run into the one before it.
+    // Measuring a label is the costly step (thousands of bars share a few hundred pixels), so
+    // after a label that does not fit, the next one measured is the first whose centre leaves
+    // room for a label as wide: a narrower label skipped on the way would have fitted too, but
+    // none drawn ever overlaps.
     qreal fimAnterior = -1e9;
+    const auto primeiraDesde = [&](qreal x) {
+        const double k = std::ceil((x - area.left()) / largura - 0.5);
+        return qsizetype(std::clamp<double>(k, 0, double(n)));
+    };
     for (qsizetype i = 0; i < n; ++i) {
         const qreal centro = area.left() + (i + 0.5) * largura;
-        if (centro <= fimAnterior + kEspaco)
+        if (centro <= fimAnterior + kEspaco) {
+            i = std::max(i, primeiraDesde(fimAnterior + kEspaco) - 1);
             continue; // its left half would overlap: no need to measure it
+        }
         const qreal w = fm.horizontalAdvance(_rotulos[i]);
-        if (centro - w / 2 < fimAnterior + kEspaco || centro - w / 2 < 0 || centro + w / 2 > width())
+        if (centro - w / 2 < fimAnterior + kEspaco || centro - w / 2 < 0 || centro + w / 2 > width()) {
+            const qreal limite = std::max<qreal>(fimAnterior + kEspaco, 0) + w / 2;
+            i = std::max(i, primeiraDesde(limite) - 1);
             continue;
+        }
         painter.drawText(QRectF(centro - w / 2, area.bottom() + kEspaco / 2, w, fm.height()),
                          Qt::AlignCenter, _rotulos[i]);
         _rotulosDesenhados << _rotulos[i];
