@@ -67,7 +67,7 @@ void JsonReadTest::deepNestingRefused()
     QVERIFY(JsonRead::parse(quoted).is_object());
 }
 
-// kind: int | real | num | text | bool; rule: req | opt | drop
+// kind: int | int64 | real | text | bool; rule: req | opt | drop
 // expected: the value read as text, "none", or "FAIL".
 void JsonReadTest::numberKinds_data()
 {
@@ -92,8 +92,8 @@ void JsonReadTest::numberKinds_data()
     QTest::newRow("real whole number accepted") << R"({"k":18})" << "real" << "req" << "18";
     QTest::newRow("real exponent") << R"({"k":1e2})" << "real" << "opt" << "100";
     QTest::newRow("real text fails") << R"({"k":"1.5"})" << "real" << "opt" << "FAIL";
-    QTest::newRow("any number int") << R"({"k":3})" << "num" << "req" << "3";
-    QTest::newRow("any number real") << R"({"k":3.5})" << "num" << "req" << "3.5";
+    QTest::newRow("real optional from an integer") << R"({"k":3})" << "real" << "opt" << "3";
+    QTest::newRow("real optional 3.5") << R"({"k":3.5})" << "real" << "opt" << "3.5";
     QTest::newRow("text") << R"({"k":"olá"})" << "text" << "req" << "olá";
     QTest::newRow("text number fails") << R"({"k":5})" << "text" << "opt" << "FAIL";
     QTest::newRow("truth") << R"({"k":true})" << "bool" << "req" << "true";
@@ -132,8 +132,6 @@ void JsonReadTest::numberKinds()
             got = rule == "req" ? QString::number(reqInt64(o, "k")) : show(optInt64(o, "k"));
         } else if (kind == "real") {
             got = rule == "req" ? QString::number(reqReal(o, "k")) : show(optReal(o, "k"));
-        } else if (kind == "num") {
-            got = rule == "req" ? QString::number(reqNum(o, "k")) : show(optNum(o, "k"));
         } else if (kind == "text") {
             got = rule == "req" ? reqText(o, "k") : show(optText(o, "k"));
         } else if (kind == "bool") {
