@@ -46,6 +46,7 @@ private Q_SLOTS:
     void keysAlike_data();
     void keysAlike();
     void keyWrittenTwiceReadsAsTheLast();
+    void aValueGivenAnotherObject();
     void recordsOfAList_data();
     void recordsOfAList();
     void nestedObjectsBetweenAParentsKeys();
@@ -463,6 +464,26 @@ void JsonReadTest::keyWrittenTwiceReadsAsTheLast()
     onBoth(R"({"b":2,"a":"x","a":null})", [](const Value &o, const char *how) {
         QVERIFY2(reqInt(o, "b") == 2, how);
         QVERIFY2(!optText(o, "a"), how);
+    });
+}
+
+// A Value given another object, by assignment or as the place a key is read into, answers
+// for that object only, never from the keys of the one it held before.
+void JsonReadTest::aValueGivenAnotherObject()
+{
+    onBoth(R"({"a":{"x":1,"y":2},"b":{"x":3,"z":4}})", [](const Value &root, const char *how) {
+        Value v = reqObject(root, "a");
+        QVERIFY2(reqInt(v, "x") == 1 && reqInt(v, "y") == 2, how);
+        v = reqObject(root, "b");
+        QVERIFY2(reqInt(v, "x") == 3 && reqInt(v, "z") == 4, how);
+        QVERIFY2(!has(v, "y"), how);
+        const Value copy = v;
+        QVERIFY2(reqInt(copy, "x") == 3 && !has(copy, "y"), how);
+        Value w = reqObject(root, "a");
+        QVERIFY2(reqInt(w, "y") == 2, how);
+        QVERIFY2(root.find("b", w), how);
+        QVERIFY2(reqInt(w, "z") == 4 && !has(w, "y"), how);
+        QVERIFY2(w.find("x", v) && v.int64() == 3, how);
     });
 }
 
