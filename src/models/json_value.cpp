@@ -77,8 +77,9 @@ std::size_t sizeOf(const Container &c) noexcept
 // there. So the first question of an object walks its keys once into a hash table, and each
 // question then costs a probe or two, whatever the order and whether the key is there or
 // not. Only the last few objects asked keep theirs: enough for a record and the records
-// nested in it. Off the thread that parsed the Document, nothing is kept: each question walks
-// the object.
+// nested in it; a copy of a Value finds its object's index among them, so that no object is
+// indexed twice while it is kept. Off the thread that parsed the Document, nothing is kept:
+// each question walks the object.
 
 namespace {
 
