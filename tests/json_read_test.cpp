@@ -46,6 +46,7 @@ private Q_SLOTS:
     void keysAlike_data();
     void keysAlike();
     void keyWrittenTwiceReadsAsTheLast();
+    void aValueGivenAnotherObject();
     void recordsOfAList_data();
     void recordsOfAList();
     void nestedObjectsBetweenAParentsKeys();
@@ -67,7 +68,7 @@ void JsonReadTest::deepNestingRefused()
     QVERIFY(JsonRead::parse(quoted).is_object());
 }
 
-// kind: int | real | num | text | bool; rule: req | opt | drop
+// kind: int | int64 | real | text | bool; rule: req | opt | drop
 // expected: the value read as text, "none", or "FAIL".
 void JsonReadTest::numberKinds_data()
 {
@@ -92,8 +93,8 @@ void JsonReadTest::numberKinds_data()
     QTest::newRow("real whole number accepted") << R"({"k":18})" << "real" << "req" << "18";
     QTest::newRow("real exponent") << R"({"k":1e2})" << "real" << "opt" << "100";
     QTest::newRow("real text fails") << R"({"k":"1.5"})" << "real" << "opt" << "FAIL";
-    QTest::newRow("any number int") << R"({"k":3})" << "num" << "req" << "3";
-    QTest::newRow("any number real") << R"({"k":3.5})" << "num" << "req" << "3.5";
+    QTest::newRow("real optional from an integer") << R"({"k":3})" << "real" << "opt" << "3";
+    QTest::newRow("real optional 3.5") << R"({"k":3.5})" << "real" << "opt" << "3.5";
     QTest::newRow("text") << R"({"k":"olá"})" << "text" << "req" << "olá";
     QTest::newRow("text number fails") << R"({"k":5})" << "text" << "opt" << "FAIL";
     QTest::newRow("truth") << R"({"k":true})" << "bool" << "req" << "true";
@@ -132,8 +133,6 @@ void JsonReadTest::numberKinds()
             got = rule == "req" ? QString::number(reqInt64(o, "k")) : show(optInt64(o, "k"));
         } else if (kind == "real") {
             got = rule == "req" ? QString::number(reqReal(o, "k")) : show(optReal(o, "k"));
-        } else if (kind == "num") {
-            got = rule == "req" ? QString::number(reqNum(o, "k")) : show(optNum(o, "k"));
         } else if (kind == "text") {
             got = rule == "req" ? reqText(o, "k") : show(optText(o, "k"));
         } else if (kind == "bool") {
@@ -465,6 +464,26 @@ void JsonReadTest::keyWrittenTwiceReadsAsTheLast()
     onBoth(R"({"b":2,"a":"x","a":null})", [](const Value &o, const char *how) {
         QVERIFY2(reqInt(o, "b") == 2, how);
         QVERIFY2(!optText(o, "a"), how);
+    });
+}
+
+// A Value given another object, by assignment or as the place a key is read into, answers
+// for that object only, never from the keys of the one it held before.
+void JsonReadTest::aValueGivenAnotherObject()
+{
+    onBoth(R"({"a":{"x":1,"y":2},"b":{"x":3,"z":4}})", [](const Value &root, const char *how) {
+        Value v = reqObject(root, "a");
+        QVERIFY2(reqInt(v, "x") == 1 && reqInt(v, "y") == 2, how);
+        v = reqObject(root, "b");
+        QVERIFY2(reqInt(v, "x") == 3 && reqInt(v, "z") == 4, how);
+        QVERIFY2(!has(v, "y"), how);
+        const Value copy = v;
+        QVERIFY2(reqInt(copy, "x") == 3 && !has(copy, "y"), how);
+        Value w = reqObject(root, "a");
+        QVERIFY2(reqInt(w, "y") == 2, how);
+        QVERIFY2(root.find("b", w), how);
+        QVERIFY2(reqInt(w, "z") == 4 && !has(w, "y"), how);
+        QVERIFY2(w.find("x", v) && v.int64() == 3, how);
     });
 }
 

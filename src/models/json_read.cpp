@@ -176,8 +176,6 @@ std::optional<double> optReal(const Value &o, Key key)
         return asReal(v, key);
     return std::nullopt;
 }
-double reqNum(const Value &o, Key key) { return asReal(required(o, key), key); }
-std::optional<double> optNum(const Value &o, Key key) { return optReal(o, key); }
 
 QString reqText(const Value &o, Key key) { return asText(required(o, key), key); }
 std::optional<QString> optText(const Value &o, Key key)
@@ -206,7 +204,6 @@ void dropReal(const Value &o, Key key)
     if (Value v = o; presentInto(o, key, v) && !v.isNumber())
         fail(key, "número");
 }
-void dropNum(const Value &o, Key key) { dropReal(o, key); }
 void dropBool(const Value &o, Key key) { (void)optBool(o, key); }
 
 // ---------------------------------------------------------------------------------------

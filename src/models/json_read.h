@@ -4,9 +4,8 @@
 // key by key; the first key that breaks its rule throws AppError and nothing is kept.
 //
 // Number kinds: an integer key takes a JSON number written without fraction or exponent;
-// a real key takes any JSON number (a whole number reads as a real: the server writes 18
-// for 18.0); an any-number key takes both and keeps a real. Text takes a JSON string only,
-// truth takes true/false only.
+// a real key takes any JSON number and keeps a real (a whole number reads as a real: the
+// server writes 18 for 18.0). Text takes a JSON string only, truth takes true/false only.
 //
 // The rules read a Value: a node of a reply parsed by simdjson (Document), or a nlohmann
 // value, which converts to a Value by itself. Both give the same records and the same
@@ -38,13 +37,9 @@ std::optional<int> optInt(const Value &o, Key key);
 qint64 reqInt64(const Value &o, Key key);
 std::optional<qint64> optInt64(const Value &o, Key key);
 
-// Reals, strictly: a number written with a fraction or an exponent (or a whole number).
+// Reals: any JSON number (written with a fraction, an exponent, or whole), kept as a real.
 double reqReal(const Value &o, Key key);
 std::optional<double> optReal(const Value &o, Key key);
-
-// Any number, kept as a real.
-double reqNum(const Value &o, Key key);
-std::optional<double> optNum(const Value &o, Key key);
 
 QString reqText(const Value &o, Key key);
 std::optional<QString> optText(const Value &o, Key key);
@@ -57,7 +52,6 @@ std::optional<bool> optBool(const Value &o, Key key);
 void dropText(const Value &o, Key key);
 void dropInt(const Value &o, Key key);
 void dropReal(const Value &o, Key key);
-void dropNum(const Value &o, Key key);
 void dropBool(const Value &o, Key key);
 
 // Dates. Lenient: absent, null or unparsable text gives none (a non-text value also gives none).

@@ -1,8 +1,8 @@
 #pragma once
 
 // What the reading of one Document learns as it goes, kept with the Document for the thread
-// that parsed it (Value::scratch): the shapes of its objects' keys (json_value.h), and the texts
-// and local times that its records share (json_read.cpp). It goes with the Document.
+// that parsed it (Value::scratch): the texts and local times that its records share
+// (json_read.cpp). It goes with the Document.
 
 #include "models/json_value.h"
 
@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
-#include <vector>
 
 namespace JsonRead::detail {
 
@@ -45,13 +44,6 @@ struct LocalTimes
 
 struct ReadScratch
 {
-    static constexpr std::uint32_t keptObjects = 8; // a record and those nested in it
-    ObjectKeys objects[keptObjects];
-    std::uint32_t nextObject = 0;
-    // The shapes met so far: a list's records have one, or a few. A reply of ever new shapes
-    // stops sharing them here, and each object then keeps its own.
-    static constexpr std::size_t keptShapes = 64;
-    std::vector<std::unique_ptr<Shape>> shapes;
     // Texts are shared once a reply has this many: a small reply does without.
     static constexpr std::uint32_t textsBeforeSharing = 64;
     std::uint32_t texts = 0;

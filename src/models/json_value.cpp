@@ -6,106 +6,272 @@
 #include <atomic>
 #include <new>
 #include <simdjson.h>
+#include <thread>
 #include <vector>
 
 namespace JsonRead {
 
+namespace dom = simdjson::dom;
+
 // ---------------------------------------------------------------------------------------
-// Values. A simdjson document is a tape of 64-bit words: the top byte gives the kind, the
-// rest a payload (for a list or an object, the index just past its end word; for a text,
-// its place in the text buffer, a 32-bit length and the bytes). Integers and reals take
-// the word that follows.
+// Elements. A Value holds a simdjson element, and a list's iterator its position, as they
+// are: both are a pair of plain fields, copied as bytes.
 
 namespace {
 
-constexpr std::uint64_t payloadMask = (std::uint64_t(1) << 56) - 1;
+template<class T>
+constexpr bool fitsANode = sizeof(T) <= sizeof(detail::Node) && alignof(T) <= alignof(detail::Node)
+                           && std::is_trivially_copyable_v<T>;
+static_assert(fitsANode<dom::element> && fitsANode<dom::array::iterator>);
 
-inline char tapeKind(std::uint64_t word) { return char(word >> 56); }
-
-// The index just past the value at i.
-inline std::uint32_t tapeAfter(const std::uint64_t *words, std::uint32_t i)
+template<class T>
+T from(const detail::Node &node) noexcept
 {
-    const std::uint64_t w = words[i];
-    switch (tapeKind(w)) {
-    case '{':
-    case '[': return std::uint32_t(w);
-    case 'l':
-    case 'u':
-    case 'd': return i + 2;
-    default: return i + 1;
+    T t;
+    std::memcpy(static_cast<void *>(&t), node.bytes, sizeof t);
+    return t;
+}
+
+template<class T>
+detail::Node nodeOf(const T &t) noexcept
+{
+    detail::Node node;
+    std::memcpy(node.bytes, static_cast<const void *>(&t), sizeof t);
+    return node;
+}
+
+Value::Kind kindOf(dom::element e) noexcept
+{
+    using T = dom::element_type;
+    switch (e.type()) {
+    case T::ARRAY: return Value::Kind::Array;
+    case T::OBJECT: return Value::Kind::Object;
+    case T::INT64: return Value::Kind::Int;
+    case T::UINT64: return Value::Kind::UInt;
+    case T::DOUBLE: return Value::Kind::Real;
+    case T::STRING: return Value::Kind::Text;
+    case T::BOOL: return Value::Kind::Bool;
+    default: return Value::Kind::Null;
     }
 }
 
-inline std::string_view tapeText(const std::uint64_t *words, const std::uint8_t *strings, std::uint32_t i)
+// A list's or an object's size: simdjson's count stops at 0xFFFFFF, above which it counts.
+template<class Container>
+std::size_t sizeOf(const Container &c) noexcept
 {
-    const std::uint8_t *p = strings + (words[i] & payloadMask);
-    std::uint32_t size;
-    std::memcpy(&size, p, sizeof size);
-    return {reinterpret_cast<const char *>(p + sizeof size), size};
+    const std::size_t count = c.size();
+    if (count < 0xFFFFFF)
+        return count;
+    std::size_t n = 0;
+    for (auto it = c.begin(), end = c.end(); it != end; ++it)
+        ++n;
+    return n;
 }
 
 } // namespace
 
-Value::Kind Value::jsonKind() const noexcept
+// ---------------------------------------------------------------------------------------
+// Keys. A reader asks an object for every key it knows, and most records have only some of
+// them, in an order of the server's choosing: a question answered by walking the object's
+// keys costs as many comparisons as it has keys, and most are asked of a key that is not
+// there. So the first question of an object walks its keys once into a hash table, and each
+// question then costs a probe or two, whatever the order and whether the key is there or
+// not. Only the last few objects asked keep theirs: enough for a record and the records
+// nested in it; a copy of a Value finds its object's index among them, so that no object is
+// indexed twice while it is kept. Off the thread that parsed the Document, nothing is kept:
+// each question walks the object.
+
+namespace {
+
+static_assert(fitsANode<dom::object::iterator>);
+
+using detail::KeyIndex;
+
+// The object's keys into index, under a new stamp.
+void take(KeyIndex &index, const dom::object &object, std::uint64_t stamp)
 {
-    switch (_json->type()) {
-    case Json::value_t::boolean: return Kind::Bool;
-    case Json::value_t::number_integer: return Kind::Int;
-    case Json::value_t::number_unsigned: return Kind::UInt;
-    case Json::value_t::number_float: return Kind::Real;
-    case Json::value_t::string: return Kind::Text;
-    case Json::value_t::array: return Kind::Array;
-    case Json::value_t::object: return Kind::Object;
-    default: return Kind::Null;
+    index.stamp = 0; // until it is whole
+    index.fields.clear();
+    for (const dom::key_value_pair field : object)
+        index.fields.push_back({field.key.data(), std::uint32_t(field.key.size()), kindOf(field.value), nodeOf(field.value)});
+    const std::size_t count = index.fields.size();
+    std::size_t size = 16;
+    while (size < 2 * count)
+        size *= 2;
+    index.table.assign(size, 0);
+    index.mask = std::uint32_t(size - 1);
+    std::uint64_t *entries = index.table.data();
+    for (std::uint32_t f = 0; f < count; ++f) {
+        const KeyIndex::Field &field = index.fields[f];
+        const std::uint32_t hash = detail::keyHash(field.key, field.size);
+        for (std::uint32_t i = hash & index.mask;; i = (i + 1) & index.mask) {
+            std::uint64_t &e = entries[i];
+            if (e && std::uint32_t(e >> 32) == hash) {
+                const KeyIndex::Field &other = index.fields[std::uint32_t(e) - 1];
+                if (other.size == field.size && detail::sameBytes(other.key, field.key, field.size)) {
+                    e = (std::uint64_t(hash) << 32) | (f + 1); // a key written twice: the later one stands
+                    break;
+                }
+            }
+            if (!e) {
+                e = (std::uint64_t(hash) << 32) | (f + 1);
+                break;
+            }
+        }
     }
+    index.first = nodeOf(object.begin());
+    index.stamp = stamp;
+}
+
+} // namespace
+
+namespace detail {
+
+// The last few objects' indexes.
+struct KeyIndexes
+{
+    static constexpr std::uint32_t kept = 8;
+    KeyIndex indexes[kept];
+    std::uint32_t next = 0;
+    std::uint64_t stamps = 0;
+};
+
+} // namespace detail
+
+using detail::KeyIndexes;
+
+struct Value::Reading
+{
+    std::thread::id reader = std::this_thread::get_id();
+    mutable std::unique_ptr<detail::ReadScratch> scratch;
+    mutable std::unique_ptr<KeyIndexes> keys;
+
+    Value value(dom::element e) const noexcept
+    {
+        Value v;
+        v._node = nodeOf(e);
+        v._reading = this;
+        v._kind = kindOf(e);
+        return v;
+    }
+
+    bool onItsThread() const noexcept { return reader == std::this_thread::get_id(); }
+
+    // The object's index: the one kept, or a new one. None off the parsing thread, or
+    // without the memory for it.
+    const KeyIndex *indexOf(const dom::object &object) const noexcept
+    {
+        if (!onItsThread())
+            return nullptr;
+        try {
+            if (!keys)
+                keys = std::make_unique<KeyIndexes>();
+            const auto first = object.begin();
+            for (KeyIndex &index : keys->indexes)
+                if (index.stamp && from<dom::object::iterator>(index.first) == first)
+                    return &index;
+            KeyIndex &index = keys->indexes[keys->next++ % KeyIndexes::kept];
+            take(index, object, ++keys->stamps);
+            return &index;
+        } catch (const std::bad_alloc &) {
+            return nullptr;
+        }
+    }
+};
+
+bool Value::boolean() const noexcept
+{
+    if (_json)
+        return _json->get<bool>();
+    bool b = false;
+    return from<dom::element>(_node).get_bool().get(b) == simdjson::SUCCESS && b;
+}
+
+qint64 Value::int64() const noexcept
+{
+    if (_json)
+        return _json->get<qint64>();
+    std::int64_t n = 0;
+    return from<dom::element>(_node).get_int64().get(n) == simdjson::SUCCESS ? qint64(n) : 0;
+}
+
+std::uint64_t Value::uint64() const noexcept
+{
+    if (_json)
+        return _json->get<std::uint64_t>();
+    std::uint64_t n = 0;
+    return from<dom::element>(_node).get_uint64().get(n) == simdjson::SUCCESS ? n : 0;
 }
 
 double Value::number() const noexcept
 {
     if (_json)
         return _json->get<double>();
-    const std::uint64_t bits = word(_at + 1);
-    switch (tapeKind(word(_at))) {
-    case 'l': return double(qint64(bits));
-    case 'u': return double(bits);
-    default: {
-        double d;
-        std::memcpy(&d, &bits, sizeof d);
-        return d;
-    }
-    }
+    double d = 0; // an integer too, as a real
+    return from<dom::element>(_node).get_double().get(d) == simdjson::SUCCESS ? d : 0;
 }
 
-Value::Tape::Tape() = default;
-Value::Tape::~Tape() = default;
+std::string_view Value::text() const noexcept
+{
+    if (_json)
+        return _json->get_ref<const std::string &>();
+    std::string_view s;
+    return from<dom::element>(_node).get_string().get(s) == simdjson::SUCCESS ? s : std::string_view();
+}
 
 detail::ReadScratch *Value::scratch() const noexcept
 {
-    if (!_tape || _tape->reader != std::this_thread::get_id())
+    if (!_reading || !_reading->onItsThread())
         return nullptr;
-    if (!_tape->scratch)
-        _tape->scratch.reset(new (std::nothrow) detail::ReadScratch);
-    return _tape->scratch.get();
+    if (!_reading->scratch)
+        _reading->scratch.reset(new (std::nothrow) detail::ReadScratch);
+    return _reading->scratch.get();
 }
 
-std::uint32_t Value::after(std::uint32_t i) const noexcept { return tapeAfter(_tape->words, i); }
+bool Value::findJson(Key key, Value &out) const
+{
+    const auto it = _json->find(key.view());
+    if (it == _json->end())
+        return false;
+    out = Value(*it);
+    return true;
+}
+
+bool Value::findFirst(Key key, Value &out) const
+{
+    if (_json)
+        return _json->is_object() && findJson(key, out);
+    if (_kind != Kind::Object)
+        return false;
+    const dom::object object = from<dom::element>(_node).get_object().value_unsafe();
+    if (const KeyIndex *index = _reading->indexOf(object)) {
+        _keys = index;
+        _stamp = index->stamp;
+        return index->find(key, *this, out);
+    }
+    bool found = false;
+    for (const dom::key_value_pair field : object) // the last match stands
+        if (field.key == key.view()) {
+            out = _reading->value(field.value);
+            found = true;
+        }
+    return found;
+}
 
 std::size_t Value::size() const noexcept
 {
     if (_json)
         return _json->size();
-    const std::uint64_t w = word(_at);
-    const char k = tapeKind(w);
-    if (k != '[' && k != '{')
-        return 1;
-    const std::size_t count = (w >> 32) & 0xFFFFFF;
-    if (count < 0xFFFFFF)
-        return count;
-    std::size_t n = 0; // the count saturates: walk the elements
-    for (std::uint32_t i = _at + 1, e = std::uint32_t(w) - 1; i < e; i = after(k == '{' ? i + 1 : i))
-        ++n;
-    return n;
+    const dom::element e = from<dom::element>(_node);
+    if (_kind == Kind::Array)
+        return sizeOf(e.get_array().value_unsafe());
+    if (_kind == Kind::Object)
+        return sizeOf(e.get_object().value_unsafe());
+    return 1;
 }
+
+// ---------------------------------------------------------------------------------------
+// Lists.
 
 Value::Iterator Value::begin() const noexcept
 {
@@ -113,11 +279,10 @@ Value::Iterator Value::begin() const noexcept
     if (_json) {
         if (_json->is_array())
             it._json = _json->get_ref<const Json::array_t &>().data();
-        return it;
+    } else if (_kind == Kind::Array) {
+        it._at = nodeOf(from<dom::element>(_node).get_array().value_unsafe().begin());
+        it._reading = _reading;
     }
-    it._tape = _tape;
-    if (tapeKind(word(_at)) == '[')
-        it._at = _at + 1;
     return it;
 }
 
@@ -129,265 +294,36 @@ Value::Iterator Value::end() const noexcept
             const auto &list = _json->get_ref<const Json::array_t &>();
             it._json = list.data() + list.size();
         }
-        return it;
+    } else if (_kind == Kind::Array) {
+        it._at = nodeOf(from<dom::element>(_node).get_array().value_unsafe().end());
+        it._reading = _reading;
     }
-    it._tape = _tape;
-    if (tapeKind(word(_at)) == '[')
-        it._at = std::uint32_t(word(_at)) - 1;
     return it;
 }
 
-// ---------------------------------------------------------------------------------------
-// Keys. A reader asks an object for every key it knows, and most records have only some of
-// them, in an order of the server's choosing. The records of a list share their keys, though:
-// each object asked is checked in one pass against the shapes met before (its keys, in
-// order), and answers from its shape (json_value.h); a new shape gets a hash table of its
-// keys, so that a question that the shape was not asked before in its turn costs a probe or
-// two, whether the key is there or not and whatever the order. The objects under reading are
-// kept in the Document's scratch, a few at a time: enough for a record and the records nested
-// in it.
-
-namespace {
-
-using detail::ObjectKeys;
-using detail::Shape;
-
-inline bool sameBytes(const char *a, const char *b, std::size_t n)
+Value Value::Iterator::operator*() const noexcept
 {
-    if (n >= 8 && n <= 16) {
-        std::uint64_t a0, b0, a1, b1;
-        std::memcpy(&a0, a, 8);
-        std::memcpy(&b0, b, 8);
-        std::memcpy(&a1, a + n - 8, 8);
-        std::memcpy(&b1, b + n - 8, 8);
-        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    if (!_reading)
+        return Value(*_json);
+    return _reading->value(*from<dom::array::iterator>(_at));
+}
+
+Value::Iterator &Value::Iterator::operator++() noexcept
+{
+    if (!_reading) {
+        ++_json;
+    } else {
+        auto at = from<dom::array::iterator>(_at);
+        _at = nodeOf(++at);
     }
-    return std::memcmp(a, b, n) == 0;
+    return *this;
 }
 
-inline bool sameKey(std::string_view a, std::string_view b)
+bool Value::Iterator::operator==(const Iterator &o) const noexcept
 {
-    return a.size() == b.size() && sameBytes(a.data(), b.data(), a.size());
-}
-
-inline bool keyIs(const std::uint64_t *words, const std::uint8_t *strings, std::uint32_t k, std::string_view key)
-{
-    return sameKey(tapeText(words, strings, k), key);
-}
-
-// simdjson pads its text buffer: where any of its texts starts (at its length), at least
-// sixteen bytes can be read.
-Shape::Text textOf(std::string_view key)
-{
-    const auto *p = reinterpret_cast<const std::uint8_t *>(key.data()) - sizeof(std::uint32_t);
-    Shape::Text t;
-    std::memcpy(t.head, p, sizeof t.head);
-    const std::size_t bytes = sizeof(std::uint32_t) + std::min<std::size_t>(key.size(), 12);
-    const auto low = [](std::size_t n) { return n >= 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * n)) - 1; };
-    t.mask[0] = low(bytes);
-    t.mask[1] = bytes > 8 ? low(bytes - 8) : 0;
-    t.head[0] &= t.mask[0];
-    t.head[1] &= t.mask[1];
-    t.tail = 0;
-    if (key.size() > 12)
-        std::memcpy(&t.tail, key.data() + key.size() - 8, 8);
-    return t;
-}
-
-// Whether the text at p (its length, then its bytes) is key, whose words are t.
-inline bool isKeyAt(const std::uint8_t *p, std::string_view key, const Shape::Text &t)
-{
-    if constexpr (std::endian::native != std::endian::little) {
-        std::uint32_t size;
-        std::memcpy(&size, p, sizeof size);
-        return sameKey({reinterpret_cast<const char *>(p + sizeof size), size}, key);
-    }
-    std::uint64_t w[2];
-    std::memcpy(w, p, sizeof w);
-    if ((((w[0] ^ t.head[0]) & t.mask[0]) | ((w[1] ^ t.head[1]) & t.mask[1])) != 0)
-        return false; // the lengths are the same from here on
-    const std::size_t n = key.size();
-    if (n <= 12)
-        return true;
-    const std::uint8_t *bytes = p + sizeof(std::uint32_t);
-    if (n <= 20) {
-        std::uint64_t tail;
-        std::memcpy(&tail, bytes + n - 8, 8);
-        return tail == t.tail;
-    }
-    return std::memcmp(bytes + 12, key.data() + 12, n - 12) == 0;
-}
-
-// The object's keys as a shape of their own, and where they lie.
-void takeShape(Shape &shape, ObjectKeys &object, const std::uint64_t *words, const std::uint8_t *strings,
-               std::uint32_t at)
-{
-    shape.keys.clear();
-    shape.texts.clear();
-    if (!shape.answers)
-        shape.answers = std::make_unique<Shape::Answer[]>(Shape::maxAnswers);
-    std::fill_n(shape.answers.get(), Shape::maxAnswers, Shape::Answer{nullptr, Shape::absent});
-    object.words.clear();
-    const std::uint32_t last = std::uint32_t(words[at]) - 1; // the end word
-    for (std::uint32_t k = at + 1; k < last; k = tapeAfter(words, k + 1)) {
-        shape.keys.push_back(tapeText(words, strings, k));
-        shape.texts.push_back(textOf(shape.keys.back()));
-        object.words.push_back(k);
-    }
-    std::size_t size = 16;
-    while (size < 2 * shape.keys.size())
-        size *= 2;
-    shape.table.assign(size, 0);
-    shape.mask = std::uint32_t(size - 1);
-    std::uint64_t *entries = shape.table.data();
-    for (std::uint32_t index = 0; index < shape.keys.size(); ++index) {
-        const std::string_view name = shape.keys[index];
-        const std::uint32_t hash = detail::keyHash(name.data(), name.size());
-        const std::uint64_t entry = (std::uint64_t(hash) << 32) | (index + 1);
-        for (std::uint32_t i = hash & shape.mask;; i = (i + 1) & shape.mask) {
-            std::uint64_t &e = entries[i];
-            if (!e) {
-                e = entry;
-                break;
-            }
-            // A key written twice: the later one stands.
-            if (std::uint32_t(e >> 32) == hash && sameKey(shape.keys[std::uint32_t(e) - 1], name)) {
-                e = entry;
-                break;
-            }
-        }
-    }
-}
-
-// Whether the object's keys are the shape's, in its order; if so, where they lie.
-bool hasShape(const Shape &shape, ObjectKeys &object, const std::uint64_t *words, const std::uint8_t *strings,
-              std::uint32_t at)
-{
-    const std::size_t n = shape.keys.size();
-    object.words.resize(n);
-    std::uint32_t *out = object.words.data();
-    const std::string_view *keys = shape.keys.data();
-    const Shape::Text *texts = shape.texts.data();
-    const std::uint32_t last = std::uint32_t(words[at]) - 1;
-    std::size_t i = 0;
-    for (std::uint32_t k = at + 1; k < last; k = tapeAfter(words, k + 1), ++i) {
-        if (i == n || !isKeyAt(strings + (words[k] & payloadMask), keys[i], texts[i]))
-            return false;
-        out[i] = k;
-    }
-    return i == n;
-}
-
-std::size_t keyCount(const std::uint64_t *words, std::uint32_t at)
-{
-    const std::size_t count = (words[at] >> 32) & 0xFFFFFF;
-    if (count < 0xFFFFFF)
-        return count;
-    std::size_t n = 0; // the count saturates: count them
-    for (std::uint32_t k = at + 1, last = std::uint32_t(words[at]) - 1; k < last; k = tapeAfter(words, k + 1))
-        ++n;
-    return n;
-}
-
-// The place of key among the shape's keys, or absent.
-inline std::uint32_t placeOf(const Shape &shape, Key key)
-{
-    const std::uint32_t hash = key.hash();
-    const std::string_view name(key.name(), key.size());
-    const std::uint64_t *entries = shape.table.data();
-    for (std::uint32_t i = hash & shape.mask;; i = (i + 1) & shape.mask) {
-        const std::uint64_t e = entries[i];
-        if (!e)
-            return Shape::absent;
-        if (std::uint32_t(e >> 32) == hash && sameKey(shape.keys[std::uint32_t(e) - 1], name))
-            return std::uint32_t(e) - 1;
-    }
-}
-
-} // namespace
-
-// Without a scratch (another thread than the parser's): key by key, the last match standing.
-std::uint32_t Value::scanTape(Key key) const noexcept
-{
-    const std::uint64_t *words = _tape->words;
-    const std::string_view name(key.name(), key.size());
-    const std::uint32_t last = std::uint32_t(words[_at]) - 1;
-    std::uint32_t found = 0;
-    for (std::uint32_t k = _at + 1; k < last; k = tapeAfter(words, k + 1))
-        if (keyIs(words, _tape->strings, k, name))
-            found = k + 1;
-    return found;
-}
-
-detail::ObjectKeys *Value::objectKeys() const
-{
-    detail::ReadScratch *scratch = this->scratch();
-    if (!scratch)
-        return nullptr;
-    for (ObjectKeys &o : scratch->objects)
-        if (o.at == _at)
-            return &o;
-    ObjectKeys &o = scratch->objects[scratch->nextObject++ % detail::ReadScratch::keptObjects];
-    const std::uint64_t *words = _tape->words;
-    const std::uint8_t *strings = _tape->strings;
-    o.at = 0; // until it is whole
-    o.asked = 0;
-    o.shape = nullptr;
-    try {
-        const std::size_t count = keyCount(words, _at);
-        for (const std::unique_ptr<Shape> &shape : scratch->shapes)
-            if (shape->keys.size() == count && hasShape(*shape, o, words, strings, _at)) {
-                o.shape = shape.get();
-                break;
-            }
-        if (!o.shape) {
-            Shape *shape = &o.own;
-            if (scratch->shapes.size() < detail::ReadScratch::keptShapes) {
-                scratch->shapes.push_back(std::make_unique<Shape>());
-                shape = scratch->shapes.back().get();
-            }
-            takeShape(*shape, o, words, strings, _at);
-            o.shape = shape;
-        }
-    } catch (const std::bad_alloc &) {
-        return nullptr;
-    }
-    o.answers = o.shape->answers.get();
-    o.at = _at;
-    return &o;
-}
-
-bool Value::findAsked(Key key, Value &out) const
-{
-    if (_json) {
-        const auto it = _json->find(key.name());
-        if (it == _json->end())
-            return false;
-        out = Value(*it);
-        return true;
-    }
-    if (tapeKind(word(_at)) != '{')
-        return false;
-    if (!_keys || _keys->at != _at)
-        _keys = objectKeys();
-    ObjectKeys *keys = _keys;
-    if (!keys) {
-        const std::uint32_t at = scanTape(key);
-        if (!at)
-            return false;
-        out = Value(_tape, at);
-        return true;
-    }
-    Shape &shape = *keys->shape;
-    const std::uint32_t index = placeOf(shape, key);
-    // The answer in its turn, for the next object of the shape.
-    const std::uint32_t q = keys->asked++;
-    if (q < Shape::maxAnswers)
-        shape.answers[q] = {key.literal() ? key.name() : nullptr, index};
-    if (index == Shape::absent)
-        return false;
-    out = Value(_tape, keys->words[index] + 1);
-    return true;
+    if (!_reading || !o._reading)
+        return _reading == o._reading && _json == o._json;
+    return from<dom::array::iterator>(_at) == from<dom::array::iterator>(o._at);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -404,7 +340,7 @@ constexpr std::size_t keptParserBytes = 16 * 1024 * 1024;
 struct SharedParser
 {
     std::atomic<bool> busy = false;
-    simdjson::dom::parser parser;
+    dom::parser parser;
     bool ready = false;
 };
 
@@ -419,8 +355,9 @@ SharedParser &sharedParser()
 struct Document::Parsed
 {
     bool shared = false; // holds the shared parser until destroyed
-    std::unique_ptr<simdjson::dom::parser> own;
-    simdjson::dom::parser *parser = nullptr;
+    std::unique_ptr<dom::parser> own;
+    dom::parser *parser = nullptr;
+    dom::element root;
 
     Parsed() = default;
     Parsed(const Parsed &) = delete;
@@ -432,16 +369,13 @@ struct Document::Parsed
     }
 };
 
-Document::Document(std::unique_ptr<Parsed> parsed) : _parsed(std::move(parsed)), _tape(std::make_unique<Value::Tape>())
-{
-    _tape->words = _parsed->parser->doc.tape.get();
-    _tape->strings = _parsed->parser->doc.string_buf.get();
-    _tape->reader = std::this_thread::get_id();
-}
+Document::Document(std::unique_ptr<Parsed> parsed) : _parsed(std::move(parsed)), _reading(std::make_unique<Value::Reading>()) {}
 
 Document::Document(Document &&) noexcept = default;
 Document &Document::operator=(Document &&) noexcept = default;
 Document::~Document() = default;
+
+Value Document::root() const noexcept { return _reading->value(_parsed->root); }
 
 std::optional<Document> Document::tryParse(const char *data, std::size_t size)
 {
@@ -461,12 +395,12 @@ std::optional<Document> Document::tryParse(const char *data, std::size_t size)
         }
         parsed->parser = &shared.parser;
     } else {
-        parsed->own = std::make_unique<simdjson::dom::parser>();
+        parsed->own = std::make_unique<dom::parser>();
         if (parsed->own->allocate(std::max<std::size_t>(size, 1 << 16), maxDepth) != simdjson::SUCCESS)
             return std::nullopt;
         parsed->parser = parsed->own.get();
     }
-    if (parsed->parser->parse(data, size, true).error())
+    if (parsed->parser->parse(data, size, true).get(parsed->root) != simdjson::SUCCESS)
         return std::nullopt;
     return Document(std::move(parsed));
 }

@@ -15,7 +15,7 @@ ServicoOS ServicoOS::fromJson(const JsonRead::Value &json)
     s.idOs = reqInt(o, "idOs");
     s.idOsServico = reqInt(o, "idOsServico");
     s.idServico = reqInt(o, "idServico");
-    s.preco = reqNum(o, "preco");
+    s.preco = reqReal(o, "preco");
     s.sequencia = reqInt(o, "sequencia");
     s.tecnicoResponsavel = reqInt(o, "tecnicoResponsavel");
     s.servico = reqText(o, "servico");

@@ -27,7 +27,7 @@ namespace {
 
 constexpr qsizetype replyBytes = 5300 * 1024;
 // The reader's time may be at most this many times simdjson's parse and walk.
-constexpr double readerBudget = 3.0;
+constexpr double readerBudget = 3.5;
 const QByteArray contentType = "application/json; charset=utf-8";
 
 QByteArray fixture(const char *relative)

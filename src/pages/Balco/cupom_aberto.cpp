@@ -136,8 +136,8 @@ QCoro::Task<bool> CupomAberto::restaurar(nlohmann::json content, Restauro observ
             ItemCupomBalco item;
             item.produto = Produto::fromJson(JsonRead::object(produto, "produto"));
             item.sequencia = JsonRead::reqInt(elemento, "sequenciaItem");
-            item.preco = JsonRead::reqNum(elemento, "preco");
-            item.qtd = JsonRead::reqNum(elemento, "qtd");
+            item.preco = JsonRead::reqReal(elemento, "preco");
+            item.qtd = JsonRead::reqReal(elemento, "qtd");
             restaurados.append(item);
             observador.documentoCliente(JsonRead::optText(elemento, "documentoCliente").value_or(QString()));
             itens = restaurados;
@@ -177,7 +177,7 @@ QCoro::Task<bool> CupomAberto::restaurar(nlohmann::json content, Restauro observ
             if (existente) {
                 // Merged by its amount alone: a number of its own, when it has one, is kept
                 // so that the next payment's number stays above it.
-                const double valor = JsonRead::reqNum(o, "valor");
+                const double valor = JsonRead::reqReal(o, "valor");
                 const auto sequencia = JsonRead::optInt(o, "sequencia");
                 existente->valor = (Centavos::fromReaisOr(existente->valor) + Centavos::fromReaisOr(valor)).reais();
                 if (sequencia)
@@ -187,7 +187,7 @@ QCoro::Task<bool> CupomAberto::restaurar(nlohmann::json content, Restauro observ
             PagamentoCupomBalco p;
             p.pagamento = metodo;
             p.sequencia = JsonRead::reqInt(o, "sequencia");
-            p.valor = JsonRead::reqNum(o, "valor");
+            p.valor = JsonRead::reqReal(o, "valor");
             p.numParcelas = JsonRead::optInt(o, "numParcelas");
             p.sequenciasRegistradas = {p.sequencia};
             pagamentos.append(p);
