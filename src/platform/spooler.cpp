@@ -8,8 +8,7 @@
 #ifdef Q_OS_WIN
 #include "platform/spooler_win.h"
 #else
-#include "modules/spooler_cups.h"
-#include "platform/modules.h"
+#include <cups/cups.h>
 #endif
 
 namespace {
@@ -58,33 +57,62 @@ Outcome<bool> writeSpooler(const QString &printer, const QByteArray &data, const
 
 #else
 
-// CUPS is reached through its module, loaded on the first use of the spooler.
-const CupsSpooler::Table *cups(QString &error)
+QString cupsError()
 {
-    return Modules::table<CupsSpooler::Table>("spooler_cups", "tarvico_spooler_cups", &error);
+    return QString::fromUtf8(cupsLastErrorString());
 }
 
 Outcome<QList<PrinterData>> listSpooler()
 {
     Outcome<QList<PrinterData>> outcome;
-    const auto *table = cups(outcome.error);
-    if (!table)
+    cups_dest_t *dests = nullptr;
+    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    if (count == 0 && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        outcome.error = cupsError();
         return outcome;
-    auto listing = table->list();
-    outcome.value = std::move(listing.printers);
-    outcome.error = std::move(listing.error);
+    }
+    for (int i = 0; i < count; ++i) {
+        const cups_dest_t &dest = dests[i];
+        if (dest.instance)
+            continue; // an instance is the same queue with other options
+        const auto option = [&](const char *name) {
+            return QString::fromUtf8(cupsGetOption(name, dest.num_options, dest.options));
+        };
+        PrinterData d;
+        d.name = QString::fromUtf8(dest.name);
+        d.address = option("device-uri");
+        d.vendorId = option("printer-make-and-model");
+        d.productId = option("device-uri");
+        d.connectionType = ConnectionTypeImpressora::usb;
+        d.isConnected = option("printer-state") != QLatin1String("5"); // 5: stopped
+        outcome.value.append(d);
+    }
+    cupsFreeDests(count, dests);
     return outcome;
 }
 
 Outcome<bool> writeSpooler(const QString &printer, const QByteArray &data, const QString &job)
 {
     Outcome<bool> outcome;
-    const auto *table = cups(outcome.error);
-    if (!table)
+    const QByteArray name = printer.toUtf8();
+    const QByteArray title = job.toUtf8();
+    const int jobId = cupsCreateJob(CUPS_HTTP_DEFAULT, name.constData(), title.constData(), 0, nullptr);
+    if (jobId == 0) {
+        outcome.error = cupsError();
         return outcome;
-    auto written = table->writeRaw(printer, data, job);
-    outcome.value = written.ok;
-    outcome.error = std::move(written.error);
+    }
+    bool ok = cupsStartDocument(CUPS_HTTP_DEFAULT, name.constData(), jobId, title.constData(), CUPS_FORMAT_RAW, 1)
+        == HTTP_STATUS_CONTINUE;
+    if (ok)
+        ok = cupsWriteRequestData(CUPS_HTTP_DEFAULT, data.constData(), size_t(data.size())) == HTTP_STATUS_CONTINUE;
+    if (ok)
+        ok = cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData()) == IPP_STATUS_OK;
+    if (!ok) {
+        outcome.error = cupsError();
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), jobId, 0);
+        return outcome;
+    }
+    outcome.value = true;
     return outcome;
 }
 

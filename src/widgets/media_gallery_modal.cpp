@@ -1,12 +1,12 @@
 #include "widgets/media_gallery_modal.h"
 
-#include "modules/media_pdf.h"
-#include "platform/modules.h"
 #include "services/error_guard.h"
 #include "services/file_output.h"
 #include "widgets/icons.h"
 #include "widgets/spinner.h"
 
+#include <QAudioOutput>
+#include <QBuffer>
 #include <QDebug>
 #include <QDir>
 #include <QGraphicsPixmapItem>
@@ -15,35 +15,31 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMediaPlayer>
+#include <QPdfDocument>
+#include <QPdfView>
 #include <QPointer>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
+#include <QVideoWidget>
 #include <QWheelEvent>
 
 namespace {
 
-// QtPdf and QtMultimedia, loaded with the first PDF or video shown. Null (the reason logged)
-// when they cannot be.
-const MediaPdf::Table *mediaPdf()
-{
-#ifdef TARVICO_LOADABLE_MODULES
-    QString error;
-    const auto *table = Modules::table<MediaPdf::Table>("media_pdf", "tarvico_media_pdf", &error);
-    if (!table)
-        qDebug().noquote() << QStringLiteral("Erro ao carregar o visualizador: ") + error;
-    return table;
-#else
-    return &tarvico_media_pdf;
-#endif
-}
-
-// Null when there is no player.
+// A widget that plays the video file, its player released with it.
 QWidget *playerPadrao(const QString &arquivo, QWidget *pai)
 {
-    const auto *table = mediaPdf();
-    return table ? table->videoPlayer(arquivo, pai) : nullptr;
+    auto *video = new QVideoWidget(pai);
+    auto *player = new QMediaPlayer(video);
+    auto *audio = new QAudioOutput(player);
+    player->setAudioOutput(audio);
+    player->setVideoOutput(video);
+    player->setSource(QUrl::fromLocalFile(arquivo));
+    player->play();
+    return video;
 }
 
 MediaViewer::VideoPlayerMaker &maker()
@@ -300,9 +296,22 @@ QWidget *MediaViewerModal::_buildVideo(const Media &media) { return new PaginaVi
 QWidget *MediaViewerModal::_buildPdf(const Media &media)
 {
     const auto bytes = FileOutput::fromBase64(media.base64Content);
-    const auto *table = bytes ? mediaPdf() : nullptr;
-    if (QWidget *vista = table ? table->pdfView(*bytes, _area) : nullptr)
-        return vista;
+    if (bytes) {
+        auto *vista = new QPdfView(_area);
+        vista->setObjectName(QStringLiteral("vistaPdf"));
+        auto *documento = new QPdfDocument(vista);
+        auto *buffer = new QBuffer(vista);
+        buffer->setData(*bytes);
+        buffer->open(QIODevice::ReadOnly);
+        documento->load(buffer);
+        if (documento->status() == QPdfDocument::Status::Ready) {
+            vista->setDocument(documento);
+            vista->setPageMode(QPdfView::PageMode::MultiPage);
+            vista->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+            return vista;
+        }
+        delete vista;
+    }
     qDebug().noquote() << QStringLiteral("Erro ao abrir o PDF");
     return rotulo(QStringLiteral("Não foi possível abrir o PDF"), _area);
 }
