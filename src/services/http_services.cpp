@@ -402,6 +402,9 @@ QUrl addressOf(const QString &host, const QString &path)
     return QUrl(host + QLatin1Char('/') + path, QUrl::TolerantMode);
 }
 
+// What a token reply holds besides the token itself ("code", "msg" and their punctuation).
+constexpr qsizetype tokenEnvelopeBytes = 64 * 1024;
+
 QCoro::Task<QString> requestToken(QString host, QString clientKey)
 {
     const QString path = ApiQuery(QStringLiteral("AuthApi/AuthApi")).add("clientKey", clientKey);
@@ -414,6 +417,11 @@ QCoro::Task<QString> requestToken(QString host, QString clientKey)
         throw AppError(QStringLiteral("Erro ao obter token %1: %2")
                            .arg(*r.status)
                            .arg(ReplyContent::serverText(r.body, r.contentType)));
+    // A reply that cannot hold a token of the size a header takes is refused by its size
+    // alone, before megabytes of it are parsed: at most six bytes stand for each character of
+    // the token ("\u0041"), and the envelope's other keys take a few kilobytes.
+    if (r.body.size() > 6 * HttpService::maxTokenBytes + tokenEnvelopeBytes)
+        throw AppError(QStringLiteral("Erro ao obter token: token grande demais"));
     const auto content = co_await ReplyContent::takeAsync(r.body, r.contentType, "Erro ao obter token: ");
     if (!content.is_string())
         throw AppError(QStringLiteral("Erro ao obter token: token ausente na resposta"));
