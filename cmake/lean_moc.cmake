@@ -3,7 +3,9 @@
 # a change to one of our headers no longer runs moc again for every file that includes it.
 # A shell script, so only where there is a shell; elsewhere AUTOMOC runs moc as it is.
 #
-# Included at the end of the top CMakeLists.txt, once every target exists.
+# Included at the end of the top CMakeLists.txt, once every target exists. A target whose moc
+# must read one of our headers (a plugin naming the interface it implements) sets the property
+# TARVICO_FULL_MOC and keeps the real moc.
 
 if(WIN32 OR NOT TARGET Qt6::moc)
     return()
@@ -26,7 +28,8 @@ function(tarvico_lean_moc dir)
     get_property(_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
     foreach(_target ${_targets})
         get_target_property(_automoc ${_target} AUTOMOC)
-        if(_automoc)
+        get_target_property(_full_moc ${_target} TARVICO_FULL_MOC)
+        if(_automoc AND NOT _full_moc)
             set_target_properties(${_target} PROPERTIES AUTOMOC_EXECUTABLE ${CMAKE_BINARY_DIR}/generated/lean_moc.sh)
         endif()
     endforeach()

@@ -8,7 +8,7 @@
 #ifdef Q_OS_WIN
 #include "platform/spooler_win.h"
 #else
-#include <cups/cups.h>
+#include "platform/optional_facilities.h"
 #endif
 
 namespace {
@@ -57,62 +57,27 @@ Outcome<bool> writeSpooler(const QString &printer, const QByteArray &data, const
 
 #else
 
-QString cupsError()
-{
-    return QString::fromUtf8(cupsLastErrorString());
-}
-
-Outcome<QList<PrinterData>> listSpooler()
+// CUPS is one of the optional facilities, a plugin loaded with the spooler's first use.
+Outcome<QList<PrinterData>> listSpooler(OptionalFacilities *facilities)
 {
     Outcome<QList<PrinterData>> outcome;
-    cups_dest_t *dests = nullptr;
-    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-    if (count == 0 && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
-        outcome.error = cupsError();
-        return outcome;
-    }
-    for (int i = 0; i < count; ++i) {
-        const cups_dest_t &dest = dests[i];
-        if (dest.instance)
-            continue; // an instance is the same queue with other options
-        const auto option = [&](const char *name) {
-            return QString::fromUtf8(cupsGetOption(name, dest.num_options, dest.options));
-        };
+    for (const auto &queue : facilities->spoolerQueues(&outcome.error)) {
         PrinterData d;
-        d.name = QString::fromUtf8(dest.name);
-        d.address = option("device-uri");
-        d.vendorId = option("printer-make-and-model");
-        d.productId = option("device-uri");
+        d.name = queue.name;
+        d.address = queue.deviceUri;
+        d.vendorId = queue.makeAndModel;
+        d.productId = queue.deviceUri;
         d.connectionType = ConnectionTypeImpressora::usb;
-        d.isConnected = option("printer-state") != QLatin1String("5"); // 5: stopped
+        d.isConnected = !queue.stopped;
         outcome.value.append(d);
     }
-    cupsFreeDests(count, dests);
     return outcome;
 }
 
-Outcome<bool> writeSpooler(const QString &printer, const QByteArray &data, const QString &job)
+Outcome<bool> writeSpooler(OptionalFacilities *facilities, const QString &printer, const QByteArray &data, const QString &job)
 {
     Outcome<bool> outcome;
-    const QByteArray name = printer.toUtf8();
-    const QByteArray title = job.toUtf8();
-    const int jobId = cupsCreateJob(CUPS_HTTP_DEFAULT, name.constData(), title.constData(), 0, nullptr);
-    if (jobId == 0) {
-        outcome.error = cupsError();
-        return outcome;
-    }
-    bool ok = cupsStartDocument(CUPS_HTTP_DEFAULT, name.constData(), jobId, title.constData(), CUPS_FORMAT_RAW, 1)
-        == HTTP_STATUS_CONTINUE;
-    if (ok)
-        ok = cupsWriteRequestData(CUPS_HTTP_DEFAULT, data.constData(), size_t(data.size())) == HTTP_STATUS_CONTINUE;
-    if (ok)
-        ok = cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData()) == IPP_STATUS_OK;
-    if (!ok) {
-        outcome.error = cupsError();
-        cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), jobId, 0);
-        return outcome;
-    }
-    outcome.value = true;
+    outcome.value = facilities->writeRawJob(printer, data, job, &outcome.error);
     return outcome;
 }
 
@@ -123,7 +88,15 @@ class SystemSpooler : public RawSpooler
 public:
     QCoro::Task<QList<PrinterData>> printers() override
     {
+#ifdef Q_OS_WIN
         const auto outcome = co_await QtConcurrent::run(listSpooler);
+#else
+        QString error;
+        OptionalFacilities *facilities = OptionalFacilitiesPlugin::get(&error);
+        if (!facilities)
+            throw AppError(QStringLiteral("Erro ao listar as impressoras do sistema: ") + error);
+        const auto outcome = co_await QtConcurrent::run(listSpooler, facilities);
+#endif
         if (!outcome.error.isEmpty())
             throw AppError(QStringLiteral("Erro ao listar as impressoras do sistema: ") + outcome.error);
         co_return outcome.value;
@@ -133,7 +106,15 @@ public:
     {
         if (printerName.isEmpty())
             throw AppError(QStringLiteral("Impressora USB sem nome no sistema de impressão."));
+#ifdef Q_OS_WIN
         const auto outcome = co_await QtConcurrent::run(writeSpooler, printerName, data, jobName);
+#else
+        QString error;
+        OptionalFacilities *facilities = OptionalFacilitiesPlugin::get(&error);
+        if (!facilities)
+            throw AppError(QStringLiteral("Erro ao imprimir em \"%1\": %2").arg(printerName, error));
+        const auto outcome = co_await QtConcurrent::run(writeSpooler, facilities, printerName, data, jobName);
+#endif
         if (!outcome.value)
             throw AppError(QStringLiteral("Erro ao imprimir em \"%1\": %2").arg(printerName, outcome.error));
     }

@@ -1,11 +1,11 @@
 #include "widgets/media_gallery_modal.h"
 
+#include "platform/optional_facilities.h"
 #include "services/error_guard.h"
 #include "services/file_output.h"
 #include "widgets/icons.h"
 #include "widgets/spinner.h"
 
-#include <QAudioOutput>
 #include <QBuffer>
 #include <QDebug>
 #include <QDir>
@@ -15,31 +15,28 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMediaPlayer>
 #include <QPdfDocument>
 #include <QPdfView>
 #include <QPointer>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
-#include <QVideoWidget>
 #include <QWheelEvent>
 
 namespace {
 
-// A widget that plays the video file, its player released with it.
+// The video player is one of the optional facilities, a plugin loaded with the first video
+// shown. Null (the reason logged) when it cannot be had.
 QWidget *playerPadrao(const QString &arquivo, QWidget *pai)
 {
-    auto *video = new QVideoWidget(pai);
-    auto *player = new QMediaPlayer(video);
-    auto *audio = new QAudioOutput(player);
-    player->setAudioOutput(audio);
-    player->setVideoOutput(video);
-    player->setSource(QUrl::fromLocalFile(arquivo));
-    player->play();
-    return video;
+    QString erro;
+    OptionalFacilities *facilities = OptionalFacilitiesPlugin::get(&erro);
+    if (!facilities) {
+        qDebug().noquote() << QStringLiteral("Erro ao abrir o vídeo: ") + erro;
+        return nullptr;
+    }
+    return facilities->videoPlayer(arquivo, pai);
 }
 
 MediaViewer::VideoPlayerMaker &maker()
