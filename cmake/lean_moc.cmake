@@ -3,7 +3,9 @@
 # a change to one of our headers no longer runs moc again for every file that includes it.
 # A shell script, so only where there is a shell; elsewhere AUTOMOC runs moc as it is.
 #
-# Included at the end of the top CMakeLists.txt, once every target exists.
+# Included at the end of the top CMakeLists.txt, once every target exists. A target whose moc
+# must read one of our headers (a plugin naming the interface it implements) sets the property
+# TARVICO_FULL_MOC and keeps the real moc.
 
 if(WIN32 OR NOT TARGET Qt6::moc)
     return()
@@ -19,14 +21,13 @@ endforeach()
 if(NOT TARVICO_REAL_MOC)
     return()
 endif()
-configure_file(${CMAKE_CURRENT_LIST_DIR}/lean_moc.sh.in ${CMAKE_BINARY_DIR}/generated/lean_moc.sh
-    @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 function(tarvico_lean_moc dir)
     get_property(_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
     foreach(_target ${_targets})
         get_target_property(_automoc ${_target} AUTOMOC)
-        if(_automoc)
+        get_target_property(_full_moc ${_target} TARVICO_FULL_MOC)
+        if(_automoc AND NOT _full_moc)
             set_target_properties(${_target} PROPERTIES AUTOMOC_EXECUTABLE ${CMAKE_BINARY_DIR}/generated/lean_moc.sh)
         endif()
     endforeach()
@@ -36,3 +37,26 @@ function(tarvico_lean_moc dir)
     endforeach()
 endfunction()
 tarvico_lean_moc(${CMAKE_SOURCE_DIR})
+
+# The script is an input of every moc step: it names the sources of the moc'd targets (by a hash
+# of their list), so that adding or removing a source runs moc again. Its state is incremental:
+# only the new or changed sources are moc'd.
+function(tarvico_moc_sources dir)
+    get_property(_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(_target ${_targets})
+        get_target_property(_automoc ${_target} AUTOMOC)
+        if(_automoc)
+            get_target_property(_sources ${_target} SOURCES)
+            set_property(GLOBAL APPEND PROPERTY TARVICO_MOC_SOURCES "${_target}:${_sources}")
+        endif()
+    endforeach()
+    get_property(_subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(_subdir ${_subdirs})
+        tarvico_moc_sources(${_subdir})
+    endforeach()
+endfunction()
+tarvico_moc_sources(${CMAKE_SOURCE_DIR})
+get_property(_moc_sources GLOBAL PROPERTY TARVICO_MOC_SOURCES)
+string(SHA1 TARVICO_MOC_SOURCES_HASH "${_moc_sources}")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/lean_moc.sh.in ${CMAKE_BINARY_DIR}/generated/lean_moc.sh
+    @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

@@ -5,6 +5,12 @@
 #include "screens/theme.h"
 #include "services/error_guard.h"
 
+#ifdef Q_OS_WIN
+// Qt and the optional facilities' plugin are linked statically there.
+#include <QtPlugin>
+Q_IMPORT_PLUGIN(TarvicoOptionalPlugin)
+#endif
+
 int main(int argc, char **argv)
 {
     // The error hook first: what the toolkit reports while it starts is logged too, in the

@@ -1,15 +1,12 @@
 #include "platform/secure_store.h"
 #include "providers/app_controller.h"
-#include "platform/window_buffer.h"
 #include "screens/my_app.h"
 #include "core/app_error.h"
 #include "services/http_services.h"
 #include "services/local_storage_services.h"
 #include "test_support.h"
 
-#include <QBackingStore>
 #include <QLabel>
-#include <QPainter>
 #include <QSignalSpy>
 
 using Json = nlohmann::json;
@@ -41,29 +38,6 @@ private:
 
 QString saved(const QString &text) { return QString::fromStdString(Json(text.toStdString()).dump()); }
 
-// A window that maps its buffer and paints itself as the root does, noting what each paint mapped
-// and whether the pixel at (5, 5) was the same before and after.
-class BufferProbe : public QWidget
-{
-public:
-    BufferProbe() { setAttribute(Qt::WA_OpaquePaintEvent); }
-    WindowBuffer buffer;
-    QList<qsizetype> mapped;
-    bool pixelKept = true;
-    bool paintNothing = false;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        auto *image = static_cast<QImage *>(backingStore()->paintDevice());
-        const QRgb before = image->pixel(5, 5);
-        mapped.append(buffer.prepare(this));
-        pixelKept = pixelKept && image->pixel(5, 5) == before;
-        if (!paintNothing)
-            QPainter(this).fillRect(rect(), QColor(0x12, 0x34, 0x56));
-    }
-};
-
 } // namespace
 
 class AppControllerTest : public QObject
@@ -90,8 +64,6 @@ private Q_SLOTS:
     void rootSequenceWithoutSavedLogin();
     void rootSequenceWithSavedLogin();
     void rootFollowsLoginAndLogout();
-    void rootPaintsTheWindowBackground();
-    void windowBufferMappedOncePerBuffer();
     void cpfCnpj_data();
     void cpfCnpj();
 
@@ -429,52 +401,6 @@ void AppControllerTest::rootFollowsLoginAndLogout()
     QCOMPARE(root.currentPageName(), QStringLiteral("home"));
     AppController::instance().deslogar();
     QCOMPARE(root.currentPageName(), QStringLiteral("login"));
-}
-
-void AppControllerTest::rootPaintsTheWindowBackground()
-{
-    // Under the loading screen, which paints no background of its own, the window's colour.
-    MyApp root;
-    root.resize(400, 300);
-    QCOMPARE(root.currentPageName(), QStringLiteral("loading"));
-    const QImage shown = root.grab().toImage();
-    QCOMPARE(shown.pixelColor(2, 2), root.palette().color(QPalette::Window));
-    QCOMPARE(shown.pixelColor(shown.width() - 3, shown.height() - 3), root.palette().color(QPalette::Window));
-
-    // Shown, but drawn elsewhere before its first paint: there is no buffer to map yet.
-    root.show();
-    QCOMPARE(root.grab().toImage().pixelColor(2, 2), root.palette().color(QPalette::Window));
-}
-
-void AppControllerTest::windowBufferMappedOncePerBuffer()
-{
-    BufferProbe window;
-    window.resize(200, 100);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTRY_VERIFY(!window.mapped.isEmpty());
-    QVERIFY2(window.mapped.first() >= 200 * 100 * 4, qPrintable(QString::number(window.mapped.first())));
-
-    // The same buffer again: nothing to do.
-    window.mapped.clear();
-    window.repaint();
-    QCOMPARE(window.mapped, QList<qsizetype>{0});
-
-    // A bigger window paints into a new buffer, mapped in turn.
-    window.mapped.clear();
-    window.resize(300, 150);
-    QTRY_VERIFY(!window.mapped.isEmpty());
-    QVERIFY2(window.mapped.last() >= 300 * 150 * 4, qPrintable(QString::number(window.mapped.last())));
-
-    // Mapping leaves the pixels painted before as they are.
-    window.buffer = WindowBuffer();
-    window.paintNothing = true;
-    window.mapped.clear();
-    window.repaint();
-    QCOMPARE(window.mapped.size(), 1);
-    QVERIFY(window.mapped.first() > 0);
-    QVERIFY(window.pixelKept);
-    QCOMPARE(QColor(static_cast<QImage *>(window.backingStore()->paintDevice())->pixel(5, 5)), QColor(0x12, 0x34, 0x56));
 }
 
 void AppControllerTest::cpfCnpj_data()

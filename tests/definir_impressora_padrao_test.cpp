@@ -1,7 +1,7 @@
 #include "platform/method_channel.h"
 #include "platform/permissions.h"
 #include "platform/secure_store.h"
-#include "pontessa/bluetooth_classic_plugin.h"
+#include "platform/bluetooth_classic_serial.h"
 #include "printer_fakes.h"
 #include "providers/app_controller.h"
 #include "services/error_guard.h"

@@ -13,6 +13,7 @@
 
 using Json = nlohmann::json;
 using Reply = FakeApi::Reply;
+Q_DECLARE_METATYPE(FakeApi::Reply)
 
 namespace {
 
@@ -121,6 +122,8 @@ private Q_SLOTS:
     void streamedReplyRefusedAsItArrives_data();
     void streamedReplyRefusedAsItArrives();
     void gzipBombRefusedByTheInflatedSize();
+    void hostileRepliesStayWithinTheMemoryBound_data();
+    void hostileRepliesStayWithinTheMemoryBound();
     void compressedRepliesAreRead_data();
     void compressedRepliesAreRead();
     void brokenCompressionFails();
@@ -203,6 +206,47 @@ void ReplyLimitsTest::gzipBombRefusedByTheInflatedSize()
     QVERIFY2(pause.worstCpuMs() < 50, qPrintable(QString::number(pause.worstCpuMs())));
 }
 
+void ReplyLimitsTest::hostileRepliesStayWithinTheMemoryBound_data()
+{
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<bool>("asToken"); // the token request's reply, instead of the request's own
+    QTest::addColumn<QString>("start"); // the failure text begins so
+    const QString tooLarge = QStringLiteral("ERR:Resposta da API grande demais para ser lida");
+    QTest::newRow("200 MB without a length") << Reply::streamed(200 * MB) << false << tooLarge;
+    QTest::newRow("1 GB without a length") << Reply::streamed(1024 * MB) << false << tooLarge;
+    // Under the limit: what the reading makes of the body must not cost it several times over.
+    QTest::newRow("50 MB of blanks, then x") << Reply::streamed(50 * MB + 1, QByteArray(), ' ', "x") << false
+                                             << QStringLiteral("ERR:JSON inv\u00e1lido: ");
+    QTest::newRow("a 50 MB token") << Reply::streamed(50 * MB) << true
+                                   << QStringLiteral("ERR:Erro ao obter token: token grande demais");
+}
+
+// Every hostile reply, under the client's own 64 MB limit, sent as the client takes it (the
+// server holds none of it): the process' peak stays within what it held before plus the limit
+// plus 40 MB, whether the reply is refused by its size or read and refused by its contents.
+void ReplyLimitsTest::hostileRepliesStayWithinTheMemoryBound()
+{
+    QFETCH(Reply, reply);
+    QFETCH(bool, asToken);
+    QFETCH(QString, start);
+    TestSupport::setLoggedIn();
+    api->route("GET", "warm", Reply::ok(1));
+    QCOMPARE(run([] { return HttpService().get("warm"); }), QStringLiteral("1"));
+    if (asToken)
+        api->on([&reply](FakeApi &server) { server.setTokenReply(reply); });
+    else
+        api->route("GET", "x", reply);
+
+    PeakMemory peak;
+    if (!peak.start())
+        QSKIP("the peak of resident memory cannot be reset on this system");
+    const QString got = run([] { return HttpService().get("x"); });
+    const qint64 rise = peak.riseMb();
+    qInfo("peak memory +%lld MB", rise);
+    QVERIFY2(got.startsWith(start), qPrintable(got.left(300)));
+    QVERIFY2(rise <= 64 + 40, qPrintable(QStringLiteral("+%1 MB").arg(rise)));
+}
+
 void ReplyLimitsTest::compressedRepliesAreRead_data()
 {
     QTest::addColumn<QByteArray>("encoding");
@@ -274,15 +318,20 @@ void ReplyLimitsTest::serverTextInErrorsIsCapped_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("start");  // the error text begins so
+    QTest::addColumn<bool>("cut");       // and was cut ("…"), or is all of it
     const QByteArray a400(400, 'a');
     const QByteArray json = "application/json";
-    QTest::newRow("50 MB of blanks, then x") << 200 << QByteArray(50 * MB, ' ') + "x"
-                                             << QStringLiteral("ERR:JSON inv\u00e1lido: ");
-    QTest::newRow("a long status text") << 500 << a400 + QByteArray(5 * MB, 'b') << QStringLiteral("ERR:Erro GET 500: ") + QString::fromLatin1(a400);
+    // The parser quotes what it read since its last token: the blanks are read as one.
+    QTest::newRow("50 MB of blanks, then x")
+        << 200 << QByteArray(50 * MB, ' ') + "x"
+        << QStringLiteral("ERR:JSON inv\u00e1lido: [json.exception.parse_error.101] parse error at line 1, column 2: "
+                          "syntax error while parsing value - invalid literal; last read: ' x'")
+        << false;
+    QTest::newRow("a long status text") << 500 << a400 + QByteArray(5 * MB, 'b') << QStringLiteral("ERR:Erro GET 500: ") + QString::fromLatin1(a400) << true;
     QTest::newRow("a long msg") << 200 << QByteArray(R"({"code":1,"msg":")") + a400 + QByteArray(MB, 'b') + "\"}"
-                                << QStringLiteral("ERR:Erro GET ") + QString::fromLatin1(a400);
+                                << QStringLiteral("ERR:Erro GET ") + QString::fromLatin1(a400) << true;
     // Accents stay whole where the text is cut.
-    QTest::newRow("accents at the cut") << 500 << QByteArray("\xc3\xa7").repeated(3 * MB) << QStringLiteral("ERR:Erro GET 500: \u00e7\u00e7\u00e7");
+    QTest::newRow("accents at the cut") << 500 << QByteArray("\xc3\xa7").repeated(3 * MB) << QStringLiteral("ERR:Erro GET 500: \u00e7\u00e7\u00e7") << true;
 }
 
 void ReplyLimitsTest::serverTextInErrorsIsCapped()
@@ -290,6 +339,7 @@ void ReplyLimitsTest::serverTextInErrorsIsCapped()
     QFETCH(int, status);
     QFETCH(QByteArray, body);
     QFETCH(QString, start);
+    QFETCH(bool, cut);
     api->route("GET", "x", Reply::raw(status, body, "application/json"));
     TestSupport::MessageCapture capture;
     QElapsedTimer clock;
@@ -298,6 +348,10 @@ void ReplyLimitsTest::serverTextInErrorsIsCapped()
     qInfo("%lld bytes: failed after %lld ms with %lld characters", qint64(body.size()), clock.elapsed(), qint64(got.size()));
     QVERIFY2(got.startsWith(start), qPrintable(got.left(300)));
     QVERIFY2(got.size() <= 4 + 40 + 400 + 1, qPrintable(QString::number(got.size())));
+    if (!cut) {
+        QCOMPARE(got, start);
+        return;
+    }
     QVERIFY2(got.endsWith(QChar(0x2026)), qPrintable(got.right(20)));
     if (status == 500)
         QCOMPARE(got.size(), QStringLiteral("ERR:Erro GET 500: ").size() + 400 + 1);

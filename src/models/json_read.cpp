@@ -5,7 +5,9 @@
 
 #include <QRegularExpression>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string_view>
 
@@ -638,6 +640,58 @@ bool nestedTooDeep(const QByteArray &text)
     return false;
 }
 
+// The text as the parser reads it, each run of blanks between tokens read as one blank. The
+// parser keeps every character since the last token it began (to quote it in a failure text):
+// megabytes of blanks would be held, then copied into the failure text several times over.
+// A run becomes one blank, not none, so that tokens the blanks part ("1 2") stay apart.
+class BlankRunsAsOne
+{
+public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char *;
+    using reference = const char &;
+
+    BlankRunsAsOne(const char *at, const char *end) : _at(at), _end(end) {}
+
+    reference operator*() const { return *_at; }
+    BlankRunsAsOne &operator++()
+    {
+        const char c = *_at++;
+        if (_inString) {
+            if (_escaped)
+                _escaped = false;
+            else if (c == '\\')
+                _escaped = true;
+            else if (c == '"')
+                _inString = false;
+        } else if (c == '"') {
+            _inString = true;
+        } else if (isBlank(c)) {
+            while (_at != _end && isBlank(*_at))
+                ++_at;
+        }
+        return *this;
+    }
+    BlankRunsAsOne operator++(int)
+    {
+        BlankRunsAsOne before = *this;
+        ++*this;
+        return before;
+    }
+    bool operator==(const BlankRunsAsOne &other) const { return _at == other._at; }
+    bool operator!=(const BlankRunsAsOne &other) const { return _at != other._at; }
+
+private:
+    static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+    const char *_at;
+    const char *_end;
+    bool _inString = false;
+    bool _escaped = false;
+};
+
 } // namespace
 
 Json parse(const QByteArray &utf8)
@@ -645,7 +699,8 @@ Json parse(const QByteArray &utf8)
     if (nestedTooDeep(utf8))
         throw AppError(QStringLiteral("JSON inválido: aninhamento acima de %1 níveis").arg(maxDepth));
     try {
-        return Json::parse(utf8.constBegin(), utf8.constEnd());
+        const char *end = utf8.constEnd();
+        return Json::parse(BlankRunsAsOne(utf8.constBegin(), end), BlankRunsAsOne(end, end));
     } catch (const nlohmann::json::exception &e) {
         // The parser's text quotes the input it stopped at, which may be megabytes of it.
         const std::string_view what(e.what());

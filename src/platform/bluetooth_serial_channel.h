@@ -4,6 +4,8 @@
 
 #include <memory>
 
+class QBluetoothSocket;
+
 // The native side of the classic Bluetooth serial channel, on QtBluetooth: lists the paired
 // devices, opens an RFCOMM link with the serial port profile and writes to it.
 // Calls: "getPairedDevices" → list of {"name", "address"}; "connect" {"address"} → bool;
@@ -18,6 +20,9 @@ public:
     QCoro::Task<QVariant> invokeMethod(QString method, QVariant arguments = {}) override;
 
 private:
-    // QtBluetooth's side, from the Bluetooth module on the first call.
-    std::unique_ptr<MethodChannel> _native;
+    QCoro::Task<QVariant> pairedDevices();
+    QCoro::Task<QVariant> connectTo(QString address);
+    QCoro::Task<QVariant> send(QByteArray data);
+
+    std::unique_ptr<QBluetoothSocket> _socket;
 };

@@ -1,8 +1,7 @@
 #include "platform/connectivity.h"
 
-#include "platform/net.h"
-
 #include <QDebug>
+#include <QNetworkInformation>
 
 bool isLinkUp(const ConnectivityReport &report)
 {
@@ -20,12 +19,59 @@ ConnectivityFactory &factoryOverride()
     return factory;
 }
 
-// Without the network module the monitor cannot tell, as without a platform backend: the
-// guard lets the page try its requests (which say why they fail).
-class UnknownConnectivity final : public Connectivity
+// Loads the platform backend once per run. Without one (as on a build server) the monitor
+// cannot tell, and the guard lets the page try its requests.
+QNetworkInformation *networkInformation()
+{
+    static QNetworkInformation *info = [] {
+        if (!QNetworkInformation::loadDefaultBackend()) {
+            qDebug() << "Conectividade: nenhum monitor de rede disponível; as páginas tentam as requisições";
+            return static_cast<QNetworkInformation *>(nullptr);
+        }
+        return QNetworkInformation::instance();
+    }();
+    return info;
+}
+
+ConnectivityReport reportOf(const QNetworkInformation *info)
+{
+    if (!info)
+        return {LinkKind::other};
+    using R = QNetworkInformation::Reachability;
+    switch (info->reachability()) {
+    case R::Disconnected: return {LinkKind::none};
+    case R::Unknown: return {LinkKind::other};
+    case R::Local:
+    case R::Site:
+    case R::Online: break;
+    }
+    using T = QNetworkInformation::TransportMedium;
+    if (!info->supports(QNetworkInformation::Feature::TransportMedium))
+        return {LinkKind::other};
+    switch (info->transportMedium()) {
+    case T::Ethernet: return {LinkKind::ethernet};
+    case T::WiFi: return {LinkKind::wifi};
+    case T::Cellular: return {LinkKind::mobile};
+    case T::Bluetooth: return {LinkKind::bluetooth};
+    case T::Unknown: break;
+    }
+    return {LinkKind::other};
+}
+
+class NetworkInformationConnectivity final : public Connectivity
 {
 public:
-    QCoro::Task<ConnectivityReport> checkConnectivity() override { co_return ConnectivityReport{LinkKind::other}; }
+    NetworkInformationConnectivity()
+    {
+        if (auto *info = networkInformation()) {
+            connect(info, &QNetworkInformation::reachabilityChanged, this,
+                    [this, info] { Q_EMIT connectivityChanged(reportOf(info)); });
+            connect(info, &QNetworkInformation::transportMediumChanged, this,
+                    [this, info] { Q_EMIT connectivityChanged(reportOf(info)); });
+        }
+    }
+
+    QCoro::Task<ConnectivityReport> checkConnectivity() override { co_return reportOf(networkInformation()); }
 };
 
 } // namespace
@@ -34,11 +80,7 @@ std::unique_ptr<Connectivity> makeConnectivity()
 {
     if (factoryOverride())
         return factoryOverride()();
-    QString error;
-    if (const Net::Table *net = Net::find(&error))
-        return std::unique_ptr<Connectivity>(net->connectivity());
-    qDebug().noquote() << QStringLiteral("Conectividade: ") + error;
-    return std::make_unique<UnknownConnectivity>();
+    return std::make_unique<NetworkInformationConnectivity>();
 }
 
 void setConnectivityFactory(ConnectivityFactory factory) { factoryOverride() = std::move(factory); }

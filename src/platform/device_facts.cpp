@@ -2,7 +2,8 @@
 
 #include "core/app_error.h"
 
-#include <QDebug>
+#include <QHostAddress>
+#include <QNetworkInterface>
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <QThread>
@@ -10,8 +11,6 @@
 #ifdef Q_OS_WIN
 #include "platform/device_facts_win.h"
 #else
-#include "platform/net.h"
-
 #include <pwd.h>
 #include <unistd.h>
 #endif
@@ -73,10 +72,14 @@ class UnixWifi : public WifiFactsSource
 public:
     std::optional<QString> ipAddress() override
     {
-        QString error;
-        if (const Net::Table *net = Net::find(&error))
-            return net->wifiIpv4Address();
-        qDebug().noquote() << QStringLiteral("Endereço da rede Wi-Fi: ") + error;
+        for (const auto &iface : QNetworkInterface::allInterfaces()) {
+            if (iface.type() != QNetworkInterface::Wifi || !iface.flags().testFlag(QNetworkInterface::IsUp)
+                || !iface.flags().testFlag(QNetworkInterface::IsRunning))
+                continue;
+            for (const auto &entry : iface.addressEntries())
+                if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol)
+                    return entry.ip().toString();
+        }
         return std::nullopt;
     }
     // The access point's address is asked of the Windows WLAN service only.

@@ -2,10 +2,9 @@
 
 #include "core/app_error.h"
 
-#include "modules/keychain.h"
-#include "platform/modules.h"
-
+#include <QCoro/QCoroSignal>
 #include <QSettings>
+#include <qt6keychain/keychain.h>
 
 QCoro::Task<std::optional<QString>> SettingsStore::read(QString key)
 {
@@ -30,34 +29,32 @@ QCoro::Task<> SettingsStore::write(QString key, QString value)
 
 KeychainStore::KeychainStore(QString service) : _service(std::move(service)) {}
 
-namespace {
-
-// QtKeychain is a module of its own, loaded with the first read or write of the store.
-const KeychainModule::Table &keychain()
-{
-#ifdef TARVICO_LOADABLE_MODULES
-    QString error;
-    const auto *table = Modules::table<KeychainModule::Table>("keychain", "tarvico_keychain", &error);
-    if (!table)
-        throw AppError(error);
-    return *table;
-#else
-    return tarvico_keychain;
-#endif
-}
-
-} // namespace
-
 QCoro::Task<std::optional<QString>> KeychainStore::read(QString key)
 {
-    const auto &store = keychain();
-    co_return co_await store.read(_service, std::move(key));
+    auto *job = new QKeychain::ReadPasswordJob(_service);
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    job->setKey(key);
+    job->start();
+    co_await qCoro(job, &QKeychain::Job::finished);
+    if (job->error() == QKeychain::EntryNotFound)
+        co_return std::nullopt;
+    if (job->error() != QKeychain::NoError)
+        throw AppError(job->errorString());
+    co_return job->textData();
 }
 
 QCoro::Task<> KeychainStore::write(QString key, QString value)
 {
-    const auto &store = keychain();
-    co_await store.write(_service, std::move(key), std::move(value));
+    auto *job = new QKeychain::WritePasswordJob(_service);
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    job->setKey(key);
+    job->setTextData(value);
+    job->start();
+    co_await qCoro(job, &QKeychain::Job::finished);
+    if (job->error() != QKeychain::NoError)
+        throw AppError(job->errorString());
 }
 
 QCoro::Task<std::optional<QString>> MemoryStore::read(QString key)

@@ -8,8 +8,7 @@
 #ifdef Q_OS_WIN
 #include "platform/spooler_win.h"
 #else
-#include "modules/spooler_cups.h"
-#include "platform/modules.h"
+#include "platform/optional_facilities.h"
 #endif
 
 namespace {
@@ -58,33 +57,27 @@ Outcome<bool> writeSpooler(const QString &printer, const QByteArray &data, const
 
 #else
 
-// CUPS is reached through its module, loaded on the first use of the spooler.
-const CupsSpooler::Table *cups(QString &error)
-{
-    return Modules::table<CupsSpooler::Table>("spooler_cups", "tarvico_spooler_cups", &error);
-}
-
-Outcome<QList<PrinterData>> listSpooler()
+// CUPS is one of the optional facilities, a plugin loaded with the spooler's first use.
+Outcome<QList<PrinterData>> listSpooler(OptionalFacilities *facilities)
 {
     Outcome<QList<PrinterData>> outcome;
-    const auto *table = cups(outcome.error);
-    if (!table)
-        return outcome;
-    auto listing = table->list();
-    outcome.value = std::move(listing.printers);
-    outcome.error = std::move(listing.error);
+    for (const auto &queue : facilities->spoolerQueues(&outcome.error)) {
+        PrinterData d;
+        d.name = queue.name;
+        d.address = queue.deviceUri;
+        d.vendorId = queue.makeAndModel;
+        d.productId = queue.deviceUri;
+        d.connectionType = ConnectionTypeImpressora::usb;
+        d.isConnected = !queue.stopped;
+        outcome.value.append(d);
+    }
     return outcome;
 }
 
-Outcome<bool> writeSpooler(const QString &printer, const QByteArray &data, const QString &job)
+Outcome<bool> writeSpooler(OptionalFacilities *facilities, const QString &printer, const QByteArray &data, const QString &job)
 {
     Outcome<bool> outcome;
-    const auto *table = cups(outcome.error);
-    if (!table)
-        return outcome;
-    auto written = table->writeRaw(printer, data, job);
-    outcome.value = written.ok;
-    outcome.error = std::move(written.error);
+    outcome.value = facilities->writeRawJob(printer, data, job, &outcome.error);
     return outcome;
 }
 
@@ -95,7 +88,15 @@ class SystemSpooler : public RawSpooler
 public:
     QCoro::Task<QList<PrinterData>> printers() override
     {
+#ifdef Q_OS_WIN
         const auto outcome = co_await QtConcurrent::run(listSpooler);
+#else
+        QString error;
+        OptionalFacilities *facilities = OptionalFacilitiesPlugin::get(&error);
+        if (!facilities)
+            throw AppError(QStringLiteral("Erro ao listar as impressoras do sistema: ") + error);
+        const auto outcome = co_await QtConcurrent::run(listSpooler, facilities);
+#endif
         if (!outcome.error.isEmpty())
             throw AppError(QStringLiteral("Erro ao listar as impressoras do sistema: ") + outcome.error);
         co_return outcome.value;
@@ -105,7 +106,15 @@ public:
     {
         if (printerName.isEmpty())
             throw AppError(QStringLiteral("Impressora USB sem nome no sistema de impressão."));
+#ifdef Q_OS_WIN
         const auto outcome = co_await QtConcurrent::run(writeSpooler, printerName, data, jobName);
+#else
+        QString error;
+        OptionalFacilities *facilities = OptionalFacilitiesPlugin::get(&error);
+        if (!facilities)
+            throw AppError(QStringLiteral("Erro ao imprimir em \"%1\": %2").arg(printerName, error));
+        const auto outcome = co_await QtConcurrent::run(writeSpooler, facilities, printerName, data, jobName);
+#endif
         if (!outcome.value)
             throw AppError(QStringLiteral("Erro ao imprimir em \"%1\": %2").arg(printerName, outcome.error));
     }

@@ -9,7 +9,9 @@
 
 #include <QCoro/QCoroSignal>
 #include <QDebug>
+#include <QNetworkRequest>
 #include <QUrl>
+#include <QWebSocket>
 #include <chrono>
 
 BalcoController &BalcoController::instance()
@@ -74,14 +76,17 @@ QCoro::Task<> BalcoController::conectarWebSocket()
         }
         _token = token;
 
-        auto *channel = Net::module().webSocket(this);
-        connect(channel, &WebSocketLink::textMessageReceived, this,
+        auto *channel = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+        connect(channel, &QWebSocket::textMessageReceived, this,
                 [this, channel](const QString &mensagem) { aoReceber(channel, mensagem); });
-        connect(channel, &WebSocketLink::errorOccurred, this, [this, channel] { aoErro(channel); });
-        connect(channel, &WebSocketLink::disconnected, this, [this, channel] { aoFim(channel); });
+        connect(channel, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+                [this, channel](QAbstractSocket::SocketError) { aoErro(channel); });
+        connect(channel, &QWebSocket::disconnected, this, [this, channel] { aoFim(channel); });
         _channel = channel;
 
-        channel->open(endereco, "Bearer " + token.toUtf8());
+        QNetworkRequest request(endereco);
+        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+        channel->open(request);
         _conectando = false;
         registrar(QStringLiteral("WebSocket conectado com sucesso."));
     } catch (const std::exception &e) {
@@ -93,33 +98,31 @@ QCoro::Task<> BalcoController::conectarWebSocket()
     }
 }
 
-QWebSocket *BalcoController::channel() const { return _channel ? _channel->socket() : nullptr; }
-
-WebSocketLink *BalcoController::desanexar()
+QWebSocket *BalcoController::desanexar()
 {
     ++_geracao;
     _conectando = false;
-    WebSocketLink *channel = _channel;
+    QWebSocket *channel = _channel;
     _channel = nullptr;
     // Its messages and its end no longer act; its errors are still written down.
     if (channel) {
-        disconnect(channel, &WebSocketLink::textMessageReceived, this, nullptr);
-        disconnect(channel, &WebSocketLink::disconnected, this, nullptr);
+        disconnect(channel, &QWebSocket::textMessageReceived, this, nullptr);
+        disconnect(channel, &QWebSocket::disconnected, this, nullptr);
     }
     return channel;
 }
 
 QCoro::Task<> BalcoController::desconectarWebSocket()
 {
-    QPointer<WebSocketLink> channel = desanexar();
+    QPointer<QWebSocket> channel = desanexar();
     conectado = false;
     if (!channel)
         co_return;
-    if (channel->isConnected()) {
+    if (channel->state() == QAbstractSocket::ConnectedState) {
         channel->close();
-        bool fechado = channel->isUnconnected();
+        bool fechado = channel->state() == QAbstractSocket::UnconnectedState;
         if (!fechado) {
-            const auto fim = co_await qCoro(channel.data(), &WebSocketLink::disconnected,
+            const auto fim = co_await qCoro(channel.data(), &QWebSocket::disconnected,
                                             std::chrono::milliseconds(fechamentoTimeoutMs));
             fechado = fim.has_value();
         }
@@ -130,7 +133,7 @@ QCoro::Task<> BalcoController::desconectarWebSocket()
             if (channel)
                 channel->abort();
         }
-    } else if (!channel->isUnconnected()) {
+    } else if (channel->state() != QAbstractSocket::UnconnectedState) {
         // Still in its handshake: nothing to close politely.
         channel->abort();
     }
@@ -138,7 +141,7 @@ QCoro::Task<> BalcoController::desconectarWebSocket()
         channel->deleteLater();
 }
 
-void BalcoController::aoReceber(WebSocketLink *channel, const QString &mensagem)
+void BalcoController::aoReceber(QWebSocket *channel, const QString &mensagem)
 {
     if (channel != _channel)
         return;
@@ -151,7 +154,7 @@ void BalcoController::aoReceber(WebSocketLink *channel, const QString &mensagem)
     conectado = true;
 }
 
-void BalcoController::aoErro(WebSocketLink *channel)
+void BalcoController::aoErro(QWebSocket *channel)
 {
     // A failed handshake reports its end before its error: the text is kept all the same.
     if (channel == _channel)
@@ -159,7 +162,7 @@ void BalcoController::aoErro(WebSocketLink *channel)
     registrar(QStringLiteral("Erro ao conectar ao WebSocket: ") + channel->errorString());
 }
 
-void BalcoController::aoFim(WebSocketLink *channel)
+void BalcoController::aoFim(QWebSocket *channel)
 {
     if (channel != _channel)
         return;

@@ -2,17 +2,15 @@
 
 #include "models/filiais.h"
 #include "models/operador.h"
-#include "platform/net.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QUrl>
 #include <nlohmann/json.hpp>
 #include <optional>
 
-class QWebSocket;
+#include <QWebSocket>
 
 // A point-of-sale operator as the web API lists it.
 
@@ -56,7 +54,7 @@ public:
     void dispose();
 
     // The channel of the current login (null when none is open or being opened).
-    QWebSocket *channel() const;
+    QWebSocket *channel() const { return _channel; }
 
     // "wss://host/ws/balcoCloud?idFil=..&cx=..&clientKey=.." for the API host of the build
     // ("ws://" when the API is a plain-HTTP loopback server, as in the demo and the tests).
@@ -71,15 +69,15 @@ Q_SIGNALS:
 private:
     BalcoController() = default;
 
-    void aoReceber(WebSocketLink *channel, const QString &mensagem);
-    void aoErro(WebSocketLink *channel);
-    void aoFim(WebSocketLink *channel);
+    void aoReceber(QWebSocket *channel, const QString &mensagem);
+    void aoErro(QWebSocket *channel);
+    void aoFim(QWebSocket *channel);
     // Takes the current channel away from the controller: its events are ignored from now on.
-    WebSocketLink *desanexar();
+    QWebSocket *desanexar();
     // Writes to the debug console without the client key or the token.
     void registrar(const QString &texto) const;
 
-    QPointer<WebSocketLink> _channel;
+    QPointer<QWebSocket> _channel;
     // Counts channel changes: an opening whose token arrives after a newer change gives up.
     quint64 _geracao = 0;
     bool _conectando = false;

@@ -1,9 +1,13 @@
 #include "providers/device_utils.h"
 
 #include "core/build_settings.h"
-#include "platform/net.h"
+#include "services/http_services.h"
 
-#include <QDebug>
+#include <QCoro/QCoroNetworkReply>
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QUrl>
 #include <QUrlQuery>
 #include <nlohmann/json.hpp>
@@ -35,9 +39,8 @@ bool acceptablePublicIpUrl(const QString &url)
         return false;
     if (u.scheme() == QLatin1String("https"))
         return true;
-    if (u.scheme() != QLatin1String("http"))
-        return false;
-    return Net::isLoopbackAddress(u.host());
+    const QHostAddress address(u.host());
+    return u.scheme() == QLatin1String("http") && !address.isNull() && address.isLoopback();
 }
 
 } // namespace
@@ -104,7 +107,8 @@ std::optional<QString> DeviceUtils::ipPublicoDaResposta(int status, const QByteA
         return std::nullopt;
     const QString text = QString::fromStdString(ip->get<std::string>());
     // Whatever is not an address (a host name, a URL, a script) is no public address.
-    if (!Net::isIpAddress(text))
+    QHostAddress address;
+    if (!address.setAddress(text))
         return std::nullopt;
     return text;
 }
@@ -118,16 +122,16 @@ QCoro::Task<std::optional<QString>> DeviceUtils::getExternalIpAddress()
     query.addQueryItem(QStringLiteral("format"), QStringLiteral("json"));
     url.setQuery(query);
     // A plain request: none of the web API's headers, and no redirect followed.
-    QString error;
-    const Net::Table *net = Net::find(&error);
-    if (!net) {
-        qDebug().noquote() << QStringLiteral("Endereço público: ") + error;
+    QNetworkRequest request(url);
+    request.setTransferTimeout(publicIpTimeoutMs);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(HttpService::network().get(request),
+                                                                     [](QNetworkReply *r) { r->deleteLater(); });
+    co_await qCoro(reply.get()).waitForFinished(std::chrono::milliseconds(-1));
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
         co_return std::nullopt;
-    }
-    const Net::Response reply = co_await net->plainGet(url, publicIpTimeoutMs);
-    if (!reply.status)
-        co_return std::nullopt;
-    co_return ipPublicoDaResposta(*reply.status, reply.body);
+    co_return ipPublicoDaResposta(status.toInt(), reply->readAll());
 }
 
 QString DeviceUtils::deviceInfoJson(const DeviceFacts &f)

@@ -1,6 +1,5 @@
 #include "screens/home_screen.h"
 
-#include "modules/pages.h"
 #include "screens/home_balco_screen.h"
 #include "screens/home_erp_screen.h"
 
@@ -42,5 +41,3 @@ void HomeScreen::rebuild()
     _layout->addWidget(_shell);
     _shell->show();
 }
-
-const PagesModule::Table tarvico_pages = {Modules::abi, [](QWidget *parent) -> QWidget * { return new HomeScreen(parent); }};

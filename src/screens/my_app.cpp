@@ -1,42 +1,17 @@
 #include "screens/my_app.h"
 
 #include "providers/app_controller.h"
-#include "modules/pages.h"
-#include "platform/modules.h"
+#include "screens/home_screen.h"
 #include "screens/login_screen.h"
 #include "screens/theme.h"
 #include "widgets/spinner.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QDebug>
 #include <QLabel>
-#include <QPaintEvent>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
-
-// The home screen comes from the pages library, loaded with the first one shown. Should it be
-// missing or broken, the window says so instead of showing nothing.
-QWidget *makeHomeScreen(QWidget *parent)
-{
-#ifdef TARVICO_LOADABLE_MODULES
-    QString error;
-    const auto *table = Modules::table<PagesModule::Table>("pages", "tarvico_pages", &error);
-    if (!table) {
-        qDebug().noquote() << QStringLiteral("Tela inicial: ") + error;
-        auto *falha = new QLabel(QStringLiteral("Não foi possível abrir a tela inicial: ") + error, parent);
-        falha->setObjectName(QStringLiteral("homeScreenFailure"));
-        falha->setAlignment(Qt::AlignCenter);
-        falha->setWordWrap(true);
-        return falha;
-    }
-#else
-    const auto *table = &tarvico_pages;
-#endif
-    return table->homeScreen(parent);
-}
 
 // The window as assistive technology sees it. A stacked widget shows only its pages there;
 // the window also holds what floats over the page (the message bar that tells a failure), so
@@ -94,23 +69,9 @@ MyApp::MyApp(QWidget *parent) : QStackedWidget(parent)
     }();
     Q_UNUSED(acessivel);
     setWindowTitle(QStringLiteral("TARVICO"));
-    // The window paints its own background (paintEvent), so that its buffer is mapped before
-    // the first pixel is written.
-    setAttribute(Qt::WA_OpaquePaintEvent);
     Theme::apply(AppController::instance().themeMode);
     connect(&AppController::instance(), &AppController::changed, this, &MyApp::rebuild);
     rebuild();
-}
-
-void MyApp::paintEvent(QPaintEvent *event)
-{
-    _buffer.prepare(this);
-    // What the toolkit paints under a window that does not paint itself: its palette's window
-    // brush, seen where the page does not paint its own background (the loading screen).
-    QPainter painter(this);
-    painter.fillRect(event->rect(), palette().brush(QPalette::Window));
-    painter.end();
-    QStackedWidget::paintEvent(event);
 }
 
 QString MyApp::currentPageName() const
@@ -148,7 +109,7 @@ void MyApp::rebuild()
         removeWidget(_page);
         _page->deleteLater();
     }
-    _page = wantHome ? makeHomeScreen(this) : static_cast<QWidget *>(new LoginScreen(this));
+    _page = wantHome ? static_cast<QWidget *>(new HomeScreen(this)) : static_cast<QWidget *>(new LoginScreen(this));
     _pageIsHome = wantHome;
     addWidget(_page);
     setCurrentWidget(_page);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/window_buffer.h"
-
 #include <QPointer>
 #include <QStackedWidget>
 
@@ -27,13 +25,8 @@ public:
     // Which page shows now: "loading", "login" or "home".
     QString currentPageName() const;
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
 private:
     void rebuild();
-
-    WindowBuffer _buffer;
 
     QPointer<QWidget> _loading;
     QPointer<QWidget> _page; // the login or home screen now shown

@@ -1,12 +1,13 @@
 #include "services/thermal_printer_service.h"
 
 #include "platform/ble_transport.h"
-#include "platform/net.h"
 #include "platform/signal_race.h"
 #include "platform/spooler.h"
 #include "core/app_error.h"
 
-#include <QDebug>
+#include <QCoro/QCoroAbstractSocket>
+#include <QCoro/QCoroIODevice>
+#include <QTcpSocket>
 
 namespace {
 // The spooler shows this as the document's name in its queue.
@@ -24,22 +25,16 @@ NetworkPrinterConnection::~NetworkPrinterConnection() = default;
 
 QCoro::Task<bool> NetworkPrinterConnection::connect()
 {
-    if (_socket && _socket->isConnected())
+    if (_socket && _socket->state() == QAbstractSocket::ConnectedState)
         co_return true;
     if (_port < 1 || _port > 65535)
         co_return false;
-    QString error;
-    const Net::Table *net = Net::find(&error);
-    if (!net) {
-        qDebug().noquote() << QStringLiteral("Impressora de rede %1:%2: ").arg(_ip).arg(_port) + error;
-        co_return false;
-    }
-    _socket.reset(net->tcpLink());
-    TcpLink *socket = _socket.get();
+    _socket = std::make_unique<QTcpSocket>();
+    QTcpSocket *socket = _socket.get();
     // A refused connection fails at once; one that goes unanswered, at the time-out.
     SignalRace race;
-    race.on(socket, &TcpLink::connected, 0);
-    race.on(socket, &TcpLink::errorOccurred, 1);
+    race.on(socket, &QTcpSocket::connected, 0);
+    race.on(socket, &QTcpSocket::errorOccurred, 1);
     socket->connectToHost(_ip, quint16(_port));
     const bool connected = co_await race.wait(_timeout) == 0;
     if (!connected && _socket.get() == socket)
@@ -52,12 +47,12 @@ QCoro::Task<> NetworkPrinterConnection::printTicket(QByteArray bytes)
     const bool conectado = co_await connect();
     if (!conectado)
         throw AppError(QStringLiteral("Não foi possível conectar à impressora %1:%2.").arg(_ip).arg(_port));
-    TcpLink *socket = _socket.get();
+    QTcpSocket *socket = _socket.get();
     if (socket->write(bytes) != bytes.size())
         throw AppError(QStringLiteral("Erro ao enviar à impressora %1:%2: %3").arg(_ip).arg(_port).arg(socket->errorString()));
     while (socket->bytesToWrite() > 0) {
-        const bool written = co_await socket->waitForBytesWritten(_timeout);
-        if (!written || !socket->isConnected()) {
+        const auto written = co_await qCoro(socket).waitForBytesWritten(_timeout);
+        if (!written || socket->state() != QAbstractSocket::ConnectedState) {
             const QString error = socket->errorString();
             socket->abort();
             throw AppError(QStringLiteral("Erro ao enviar à impressora %1:%2: %3").arg(_ip).arg(_port).arg(error));
@@ -68,12 +63,12 @@ QCoro::Task<> NetworkPrinterConnection::printTicket(QByteArray bytes)
 
 QCoro::Task<> NetworkPrinterConnection::disconnect()
 {
-    if (!_socket || _socket->isUnconnected())
+    if (!_socket || _socket->state() == QAbstractSocket::UnconnectedState)
         co_return;
-    TcpLink *socket = _socket.get();
+    QTcpSocket *socket = _socket.get();
     socket->disconnectFromHost();
-    if (!socket->isUnconnected()) {
-        const bool closed = co_await socket->waitForDisconnected(_timeout);
+    if (socket->state() != QAbstractSocket::UnconnectedState) {
+        const bool closed = co_await qCoro(socket).waitForDisconnected(_timeout);
         if (!closed)
             socket->abort();
     }

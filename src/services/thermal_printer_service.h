@@ -12,7 +12,7 @@
 #include <memory>
 
 class BleTransport;
-class TcpLink;
+class QTcpSocket;
 class RawSpooler;
 
 // A raw TCP link to a network receipt printer (port 9100 by default).
@@ -37,7 +37,7 @@ private:
     QString _ip;
     int _port;
     std::chrono::milliseconds _timeout;
-    std::unique_ptr<TcpLink> _socket;
+    std::unique_ptr<QTcpSocket> _socket;
 };
 
 // The thermal-printer service: one instance for the run, shared by the print services and

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/impressora.h"
-#include "pontessa/bluetooth_classic_plugin.h"
+#include "platform/bluetooth_classic_serial.h"
 #include "widgets/modal_dialog.h"
 
 #include <QCoro/QCoroTask>

@@ -1,11 +1,8 @@
 #include "widgets/icons.h"
 
-#include "modules/svg.h"
-#include "platform/modules.h"
-
-#include <QDebug>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSvgRenderer>
 
 #include <functional>
 
@@ -54,23 +51,6 @@ const char *pathOf(Kind kind)
     return "";
 }
 
-// QtSvg is a module of its own, loaded with the first icon drawn. Without it the icon stays
-// transparent, and the reason goes to the debug console.
-void renderSvg(const QByteArray &svg, QPainter &painter)
-{
-#ifdef TARVICO_LOADABLE_MODULES
-    QString error;
-    const auto *table = Modules::table<Svg::Table>("svg", "tarvico_svg", &error);
-    if (!table) {
-        qDebug().noquote() << QStringLiteral("Ícone não desenhado: ") + error;
-        return;
-    }
-#else
-    const auto *table = &tarvico_svg;
-#endif
-    table->render(svg, &painter);
-}
-
 } // namespace
 
 QPixmap pixmap(Kind kind, const QColor &color, int size)
@@ -103,13 +83,14 @@ QPixmap pixmap(Kind kind, const QColor &color, int size)
         svg += "<path fill='" + rgb + "'" + (evenOdd ? " fill-rule='evenodd'" : "") + " d='" + pathOf(kind) + "'/>";
     }
     svg += "</svg>";
+    QSvgRenderer renderer(svg);
     const qreal ratio = 2.0; // sharp on high-density screens
     QPixmap out(QSize(size, size) * ratio);
     out.fill(Qt::transparent);
     {
         QPainter painter(&out);
         painter.setRenderHint(QPainter::Antialiasing);
-        renderSvg(svg, painter);
+        renderer.render(&painter);
     }
     out.setDevicePixelRatio(ratio);
     return out;

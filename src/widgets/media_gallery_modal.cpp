@@ -1,7 +1,6 @@
 #include "widgets/media_gallery_modal.h"
 
-#include "modules/media_pdf.h"
-#include "platform/modules.h"
+#include "platform/optional_facilities.h"
 #include "services/error_guard.h"
 #include "services/file_output.h"
 #include "widgets/icons.h"
@@ -9,6 +8,7 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QBuffer>
 #include <QDebug>
 #include <QDir>
 #include <QEasingCurve>
@@ -19,6 +19,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPdfDocument>
+#include <QPdfView>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTemporaryFile>
@@ -31,26 +33,17 @@
 
 namespace {
 
-// QtPdf and QtMultimedia, loaded with the first PDF or video shown. Null (the reason logged)
-// when they cannot be.
-const MediaPdf::Table *mediaPdf()
-{
-#ifdef TARVICO_LOADABLE_MODULES
-    QString error;
-    const auto *table = Modules::table<MediaPdf::Table>("media_pdf", "tarvico_media_pdf", &error);
-    if (!table)
-        qDebug().noquote() << QStringLiteral("Erro ao carregar o visualizador: ") + error;
-    return table;
-#else
-    return &tarvico_media_pdf;
-#endif
-}
-
-// Null when there is no player.
+// The video player is one of the optional facilities, a plugin loaded with the first video
+// shown. Null (the reason logged) when it cannot be had.
 QWidget *playerPadrao(const QString &arquivo, QWidget *pai)
 {
-    const auto *table = mediaPdf();
-    return table ? table->videoPlayer(arquivo, pai) : nullptr;
+    QString erro;
+    OptionalFacilities *facilities = OptionalFacilitiesPlugin::get(&erro);
+    if (!facilities) {
+        qDebug().noquote() << QStringLiteral("Erro ao abrir o vídeo: ") + erro;
+        return nullptr;
+    }
+    return facilities->videoPlayer(arquivo, pai);
 }
 
 MediaViewer::VideoPlayerMaker &maker()
@@ -489,9 +482,22 @@ QWidget *MediaViewerModal::_buildVideo(const Media &media) { return new PaginaVi
 QWidget *MediaViewerModal::_buildPdf(const Media &media)
 {
     const auto bytes = FileOutput::fromBase64(media.base64Content);
-    const auto *table = bytes ? mediaPdf() : nullptr;
-    if (QWidget *vista = table ? table->pdfView(*bytes, _area) : nullptr)
-        return vista;
+    if (bytes) {
+        auto *vista = new QPdfView(_area);
+        vista->setObjectName(QStringLiteral("vistaPdf"));
+        auto *documento = new QPdfDocument(vista);
+        auto *buffer = new QBuffer(vista);
+        buffer->setData(*bytes);
+        buffer->open(QIODevice::ReadOnly);
+        documento->load(buffer);
+        if (documento->status() == QPdfDocument::Status::Ready) {
+            vista->setDocument(documento);
+            vista->setPageMode(QPdfView::PageMode::MultiPage);
+            vista->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+            return vista;
+        }
+        delete vista;
+    }
     qDebug().noquote() << QStringLiteral("Erro ao abrir o PDF");
     return rotulo(QStringLiteral("Não foi possível abrir o PDF"), _area);
 }

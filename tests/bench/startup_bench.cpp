@@ -15,7 +15,18 @@
 // from pair to pair, and the ratio is taken pair by pair: a machine that drifts in speed moves
 // both sides of a pair together.
 //
-// Options: --pairs=N (default 24), --verbose (one row a pair), --client=PATH, --floor=PATH.
+// A second figure, when a client built for the demo API on loopback is given: that client started
+// with a saved login until its first home screen, the dashboard, is drawn. A cost moved from the
+// first frame to the first home screen shows there. The bench runs the demo API, a session bus
+// of its own with an unlocked keyring, and saves the demo employee's login once (saved_login_seed);
+// each run starts from a copy of that HOME. "Drawn" is the last damage of the window after the
+// demo API served the dashboard's request, once the window has stayed still for 700 ms (a text
+// cursor's blink, a few pixels, does not count).
+//
+// Options: --pairs=N (default 24), --verbose (one row a pair), --client=PATH, --floor=PATH;
+// --saved-login-client=PATH (built for http://127.0.0.1:PORT), --demo=PATH, --demo-port=PORT
+// (default 8765), --runs=N (default 12), --baseline-client=PATH (another such client, run in turn
+// with the first, ratio taken run by run), --seed=PATH, --login=TEXT, --senha=TEXT.
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
 
@@ -122,7 +133,13 @@ struct DamageNotifyEvent
     uint8_t responseType, level;
     uint16_t sequence;
     uint32_t drawable, damage, timestamp;
+    int16_t areaX, areaY;
+    uint16_t areaWidth, areaHeight;
 };
+
+// DAMAGE report levels: every rectangle drawn, or once when the damage becomes non-empty.
+constexpr uint8_t kRawRectangles = 0;
+constexpr uint8_t kNonEmpty = 3;
 
 unsigned sendExtensionRequest(xcb_connection_t *c, uint8_t opcode, bool isVoid, void *request, size_t size)
 {
@@ -166,9 +183,9 @@ struct Display
         return ok;
     }
 
-    void watch(xcb_window_t window)
+    void watch(xcb_window_t window, uint8_t level)
     {
-        DamageCreate d = {0, 0, 0, xcb_generate_id(c), window, 3 /* NonEmpty */, {}};
+        DamageCreate d = {0, 0, 0, xcb_generate_id(c), window, level, {}};
         sendExtensionRequest(c, 1, true, &d, sizeof d);
         xcb_flush(c);
     }
@@ -234,6 +251,99 @@ long residentKb(pid_t pid)
     return kb;
 }
 
+pid_t spawnWith(const std::vector<std::string> &args, std::vector<std::string> env, int stdoutFd = -1)
+{
+    for (const char *name : {"LANG", "LC_ALL"})
+        if (const char *value = getenv(name))
+            env.push_back(std::string(name) + "=" + value);
+    env.push_back("PATH=/usr/local/bin:/usr/bin:/bin");
+    std::vector<char *> envp;
+    for (auto &e : env)
+        envp.push_back(const_cast<char *>(e.c_str()));
+    envp.push_back(nullptr);
+    std::vector<char *> argv;
+    for (auto &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (stdoutFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+int runToEnd(const std::vector<std::string> &args, const std::vector<std::string> &env)
+{
+    const pid_t pid = spawnWith(args, env);
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The demo API, its request log read as it comes (one "METHOD target" line a request).
+struct DemoApi
+{
+    pid_t pid = -1;
+    int fd = -1;
+    std::string pending;
+
+    bool start(const std::string &program, int port)
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return false;
+        pid = spawnWith({program, "--port", std::to_string(port)}, {"QT_QPA_PLATFORM=offscreen"}, fds[1]);
+        close(fds[1]);
+        fd = fds[0];
+        if (pid < 0)
+            return false;
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        const double start = nowMs();
+        while (nowMs() - start < 10000) {
+            pollfd p = {fd, POLLIN, 0};
+            poll(&p, 1, 100);
+            if (served("demo_api on "))
+                return true;
+        }
+        return false;
+    }
+
+    // Whether a line with `text` came since the last call (every line read is used up).
+    bool served(const char *text)
+    {
+        char chunk[4096];
+        ssize_t n;
+        while ((n = read(fd, chunk, sizeof chunk)) > 0)
+            pending.append(chunk, size_t(n));
+        bool found = false;
+        size_t end;
+        while ((end = pending.find('\n')) != std::string::npos) {
+            found = found || pending.compare(0, end, text) == 0 || pending.substr(0, end).find(text) != std::string::npos;
+            pending.erase(0, end + 1);
+        }
+        return found;
+    }
+
+    ~DemoApi()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        if (fd >= 0)
+            close(fd);
+    }
+};
+
 std::optional<Run> runOnce(Display &display, const std::string &program, const std::string &displayName,
                            const std::string &bus)
 {
@@ -287,7 +397,7 @@ std::optional<Run> runOnce(Display &display, const std::string &program, const s
         if (type == XCB_CREATE_NOTIFY) {
             const auto *create = reinterpret_cast<xcb_create_notify_event_t *>(e);
             if (create->parent == display.root)
-                display.watch(create->window); // an input-only window answers with an error, dropped
+                display.watch(create->window, kNonEmpty); // an input-only window answers with an error, dropped
         } else if (type == XCB_MAP_NOTIFY) {
             mapped.insert(reinterpret_cast<xcb_map_notify_event_t *>(e)->window);
         } else if (type == display.damageEvent) {
@@ -300,6 +410,71 @@ std::optional<Run> runOnce(Display &display, const std::string &program, const s
     if (pid > 0) {
         if (!result)
             std::fprintf(stderr, "%s showed no frame in time\n", program.c_str());
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    display.drain();
+    nftw(home.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    return result;
+}
+
+// The client started from a copy of the seeded HOME, until the dashboard is drawn.
+std::optional<Run> runSavedLogin(Display &display, const std::string &program, const std::string &displayName,
+                                 const std::string &bus, const std::string &seededHome, DemoApi &demo)
+{
+    char dir[] = "/tmp/tarvico-dashboard-XXXXXX";
+    if (!mkdtemp(dir))
+        return std::nullopt;
+    const std::string home = dir;
+    if (runToEnd({"cp", "-a", seededHome + "/.", home}, {}) != 0)
+        return std::nullopt;
+    const std::string runtime = home + "/run";
+    mkdir(runtime.c_str(), 0700);
+    demo.served(""); // the lines logged before this run are not this run's
+
+    std::set<xcb_window_t> mapped;
+    std::optional<Run> result;
+    bool dashboardServed = false;
+    double lastDamage = -1;
+    const double start = nowMs();
+    pid_t pid = spawnWith({program}, {"HOME=" + home, "XDG_RUNTIME_DIR=" + runtime, "DISPLAY=" + displayName,
+                                      "QT_QPA_PLATFORM=xcb", "DBUS_SESSION_BUS_ADDRESS=" + bus});
+    const int fd = xcb_get_file_descriptor(display.c);
+    while (pid > 0 && !result && nowMs() - start < 30000) {
+        if (!dashboardServed && demo.served("GET /Tarvico/Dashboard"))
+            dashboardServed = true;
+        if (dashboardServed && lastDamage > 0 && nowMs() - lastDamage > 700) {
+            result = Run{lastDamage - start, double(residentKb(pid)) / 1024.0, cpuMsOf(pid)};
+            break;
+        }
+        xcb_generic_event_t *e = xcb_poll_for_event(display.c);
+        if (!e) {
+            pollfd p[2] = {{fd, POLLIN, 0}, {demo.fd, POLLIN, 0}};
+            poll(p, 2, 50);
+            if (waitpid(pid, nullptr, WNOHANG) == pid) {
+                std::fprintf(stderr, "%s ended before drawing the dashboard\n", program.c_str());
+                pid = -1;
+            }
+            continue;
+        }
+        const uint8_t type = e->response_type & 0x7f;
+        if (type == XCB_CREATE_NOTIFY) {
+            const auto *create = reinterpret_cast<xcb_create_notify_event_t *>(e);
+            if (create->parent == display.root)
+                display.watch(create->window, kRawRectangles);
+        } else if (type == XCB_MAP_NOTIFY) {
+            mapped.insert(reinterpret_cast<xcb_map_notify_event_t *>(e)->window);
+        } else if (type == display.damageEvent) {
+            const auto *damage = reinterpret_cast<DamageNotifyEvent *>(e);
+            if (dashboardServed && mapped.count(damage->drawable)
+                && int(damage->areaWidth) * int(damage->areaHeight) >= 100)
+                lastDamage = nowMs();
+        }
+        free(e);
+    }
+    if (pid > 0) {
+        if (!result)
+            std::fprintf(stderr, "%s drew no dashboard in time\n", program.c_str());
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
     }
@@ -321,6 +496,97 @@ void row(const char *name, const std::vector<double> &v, const char *unit)
                 *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
 }
 
+int savedLoginFigure(Display &display, const std::string &displayName, const std::string &client,
+                     const std::string &baseline, const std::string &demoProgram, int demoPort, int runs,
+                     const std::string &seedProgram, const std::string &login, const std::string &senha)
+{
+    // A session bus of its own with an unlocked keyring, whose files live in a folder of the
+    // bench's: the saved password is there for every run.
+    char keyDir[] = "/tmp/tarvico-keyring-XXXXXX";
+    char seedDir[] = "/tmp/tarvico-seeded-XXXXXX";
+    if (!mkdtemp(keyDir) || !mkdtemp(seedDir))
+        return 1;
+    const std::string keyHome = keyDir, seededHome = seedDir;
+    const auto cleanup = [&] {
+        nftw(keyHome.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+        nftw(seededHome.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    };
+    mkdir((keyHome + "/run").c_str(), 0700);
+    mkdir((seededHome + "/run").c_str(), 0700);
+    Helper bus;
+    if (!bus.start({"dbus-daemon", "--session", "--nofork", "--nopidfile", ""}, "--print-address=")) {
+        std::fprintf(stderr, "startup_bench: no session bus for the saved login\n");
+        cleanup();
+        return 1;
+    }
+    const std::vector<std::string> keyringEnv = {"HOME=" + keyHome, "XDG_RUNTIME_DIR=" + keyHome + "/run",
+                                                 "DBUS_SESSION_BUS_ADDRESS=" + bus.line};
+    if (runToEnd({"sh", "-c", "printf tarvico-bench | gnome-keyring-daemon --unlock --components=secrets >/dev/null"},
+                 keyringEnv)
+        != 0) {
+        std::fprintf(stderr, "startup_bench: the keyring did not start\n");
+        cleanup();
+        return 1;
+    }
+    if (runToEnd({seedProgram, login, senha}, {"HOME=" + seededHome, "XDG_RUNTIME_DIR=" + seededHome + "/run",
+                                               "DBUS_SESSION_BUS_ADDRESS=" + bus.line, "QT_QPA_PLATFORM=offscreen"})
+        != 0) {
+        std::fprintf(stderr, "startup_bench: the login could not be saved (%s)\n", seedProgram.c_str());
+        cleanup();
+        return 1;
+    }
+    DemoApi demo;
+    if (!demo.start(demoProgram, demoPort)) {
+        std::fprintf(stderr, "startup_bench: the demo API did not start on port %d\n", demoPort);
+        cleanup();
+        return 1;
+    }
+
+    std::printf("saved login to the dashboard drawn: %d runs%s, demo API on 127.0.0.1:%d\n", runs,
+                baseline.empty() ? "" : " in turn with the baseline", demoPort);
+    runSavedLogin(display, client, displayName, bus.line, seededHome, demo); // unmeasured: the page cache
+    if (!baseline.empty())
+        runSavedLogin(display, baseline, displayName, bus.line, seededHome, demo);
+    std::vector<double> ms, cpu, mb, baseMs, baseCpu, ratios;
+    for (int i = 0; i < runs; ++i) {
+        std::optional<Run> c, b;
+        const bool baselineFirst = !baseline.empty() && i % 2 == 1;
+        if (baselineFirst)
+            b = runSavedLogin(display, baseline, displayName, bus.line, seededHome, demo);
+        c = runSavedLogin(display, client, displayName, bus.line, seededHome, demo);
+        if (!baseline.empty() && !baselineFirst)
+            b = runSavedLogin(display, baseline, displayName, bus.line, seededHome, demo);
+        if (!c || (!baseline.empty() && !b)) {
+            std::fprintf(stderr, "startup_bench: saved-login run %d dropped\n", i + 1);
+            continue;
+        }
+        ms.push_back(c->ms);
+        cpu.push_back(c->cpuMs);
+        mb.push_back(c->residentMb);
+        if (b) {
+            baseMs.push_back(b->ms);
+            baseCpu.push_back(b->cpuMs);
+            ratios.push_back(c->ms / b->ms);
+        }
+    }
+    cleanup();
+    if (ms.empty()) {
+        std::fprintf(stderr, "startup_bench: no saved-login run measured\n");
+        return 1;
+    }
+    row("client, dashboard drawn", ms, "ms");
+    row("client, processor time", cpu, "ms");
+    row("client, resident", mb, "MB");
+    if (!ratios.empty()) {
+        row("baseline, dashboard drawn", baseMs, "ms");
+        row("baseline, processor time", baseCpu, "ms");
+        std::printf("  ratio client/baseline      median %7.2f      (min %.2f, max %.2f), %zu pairs\n", median(ratios),
+                    *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()),
+                    ratios.size());
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -329,6 +595,11 @@ int main(int argc, char **argv)
     bool verbose = false;
     std::string client = TARVICO_STARTUP_CLIENT;
     std::string floor = TARVICO_STARTUP_FLOOR;
+    std::string savedLoginClient, baselineClient, demoProgram;
+    std::string seedProgram = TARVICO_STARTUP_SEED;
+    std::string login = "demo@tarvico.com.br", senha = "demo1234";
+    int demoPort = 8765;
+    int runs = 12;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a.rfind("--pairs=", 0) == 0)
@@ -339,6 +610,22 @@ int main(int argc, char **argv)
             client = a.substr(9);
         else if (a.rfind("--floor=", 0) == 0)
             floor = a.substr(8);
+        else if (a.rfind("--saved-login-client=", 0) == 0)
+            savedLoginClient = a.substr(21);
+        else if (a.rfind("--baseline-client=", 0) == 0)
+            baselineClient = a.substr(18);
+        else if (a.rfind("--demo=", 0) == 0)
+            demoProgram = a.substr(7);
+        else if (a.rfind("--demo-port=", 0) == 0)
+            demoPort = std::atoi(a.c_str() + 12);
+        else if (a.rfind("--runs=", 0) == 0)
+            runs = std::max(1, std::atoi(a.c_str() + 7));
+        else if (a.rfind("--seed=", 0) == 0)
+            seedProgram = a.substr(7);
+        else if (a.rfind("--login=", 0) == 0)
+            login = a.substr(8);
+        else if (a.rfind("--senha=", 0) == 0)
+            senha = a.substr(8);
         // Other options (those of the Google Benchmark executables run beside it) are not ours.
     }
 
@@ -410,5 +697,10 @@ int main(int argc, char **argv)
                 *std::min_element(cpuRatios.begin(), cpuRatios.end()), *std::max_element(cpuRatios.begin(), cpuRatios.end()));
     std::printf("  resident, client - floor   median %+7.1f MB   goal <= +%.0f MB: %s\n", extra, kResidentGoalMb,
                 extra <= kResidentGoalMb ? "met" : "NOT met");
-    return 0;
+    if (savedLoginClient.empty() || demoProgram.empty()) {
+        std::printf("saved login to the dashboard drawn: not measured (give --saved-login-client and --demo)\n");
+        return 0;
+    }
+    return savedLoginFigure(display, displayName, savedLoginClient, baselineClient, demoProgram, demoPort, runs, seedProgram,
+                            login, senha);
 }

@@ -95,26 +95,27 @@ void appendLittleEndian32(QByteArray &out, quint32 value)
         out.append(char((value >> (8 * i)) & 0xff));
 }
 
-// Streams an envelope of `total` bytes a piece at a time, as the socket drains, and closes.
-void writeStreamed(QTcpSocket *socket, qint64 total, std::shared_ptr<std::atomic<qint64>> counter)
+// Streams the reply's body of `total` bytes a piece at a time, as the socket drains, and closes.
+void writeStreamed(QTcpSocket *socket, const FakeApi::Reply &reply, std::shared_ptr<std::atomic<qint64>> counter)
 {
     struct Stream
     {
         qint64 sent = 0;
         qint64 total = 0;
     };
-    static const QByteArray open = R"({"code":0,"content":")";
-    static const QByteArray close = R"(","msg":"ok"})";
-    static const QByteArray fill(256 * 1024, 'x');
+    const QByteArray open = reply.streamHead;
+    const QByteArray close = reply.streamTail;
+    const QByteArray fill(256 * 1024, reply.streamFill);
+    const qint64 total = reply.streamBytes;
     auto stream = std::make_shared<Stream>();
     stream->total = qMax<qint64>(total, open.size() + close.size());
-    const auto pump = [socket, stream, counter] {
+    const auto pump = [socket, stream, counter, open, close, fill] {
         while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 1024 * 1024
                && stream->sent < stream->total) {
             const qint64 left = stream->total - stream->sent;
             QByteArray piece;
-            if (stream->sent == 0)
-                piece = open;
+            if (stream->sent < open.size())
+                piece = open.mid(stream->sent);
             else if (left <= close.size())
                 piece = close.right(left);
             else
@@ -168,7 +169,7 @@ void writeFault(QTcpSocket *socket, const FakeApi::Reply &reply, const QByteArra
         break;
     case Fault::streamed:
         socket->write(head);
-        writeStreamed(socket, reply.streamBytes, std::move(streamed));
+        writeStreamed(socket, reply, std::move(streamed));
         break;
     case Fault::dribble:
     case Fault::dribbleWhole: {
@@ -218,6 +219,15 @@ FakeApi::Reply FakeApi::Reply::streamed(qint64 bytes)
 {
     auto r = faulty(Fault::streamed, 200, QByteArray());
     r.streamBytes = bytes;
+    return r;
+}
+
+FakeApi::Reply FakeApi::Reply::streamed(qint64 bytes, QByteArray head, char fill, QByteArray tail)
+{
+    auto r = streamed(bytes);
+    r.streamHead = std::move(head);
+    r.streamFill = fill;
+    r.streamTail = std::move(tail);
     return r;
 }
 

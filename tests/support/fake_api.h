@@ -26,7 +26,7 @@ public:
         undeclaredLength,  // no Content-Length: the body runs until the connection closes
         echoBody,          // answers the request's own body back inside its text
         dribbleWhole,      // sends the whole response, status line and headers too, one byte every dribbleMs
-        streamed,          // no Content-Length: streamBytes of a good envelope, made as the socket drains
+        streamed,          // no Content-Length: streamBytes of a body (a good envelope by default), made as the socket drains
     };
 
     struct Reply
@@ -38,6 +38,10 @@ public:
         Fault fault = Fault::none;
         int dribbleMs = 0;
         qint64 streamBytes = 0;
+        // A streamed body: streamHead, then streamFill up to streamBytes in all, then streamTail.
+        QByteArray streamHead = "{\"code\":0,\"content\":\"";
+        char streamFill = 'x';
+        QByteArray streamTail = "\",\"msg\":\"ok\"}";
         QByteArray contentEncoding; // sent as Content-Encoding when not empty
 
         // {"code":0,"content":content,"msg":"ok"}
@@ -57,6 +61,8 @@ public:
         // An envelope of this many bytes without a length, never held whole by the server:
         // written a piece at a time as the client takes it (streamedBytes() counts them).
         static Reply streamed(qint64 bytes);
+        // The same for any body: head, fill bytes up to `bytes` in all, tail.
+        static Reply streamed(qint64 bytes, QByteArray head, char fill, QByteArray tail);
         // A good envelope of this many bytes once inflated, sent gzip-compressed (about a
         // thousandth of it on the wire): a compression bomb.
         static Reply gzipBomb(qint64 inflatedBytes);

@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include "core/secrets.h"
+#include "platform/optional_facilities.h"
 #include "platform/secure_store.h"
 #include "providers/app_controller.h"
 #include "screens/application.h"
@@ -19,6 +20,16 @@
 #include <QLabel>
 #include <QMutex>
 #include <QStandardPaths>
+
+namespace {
+
+// The optional facilities' plugin is in the build folder, not beside the test programs.
+[[maybe_unused]] const bool pluginFolderSet = [] {
+    OptionalFacilitiesPlugin::setFolderForTesting(QStringLiteral(TARVICO_PLUGIN_DIR));
+    return true;
+}();
+
+} // namespace
 
 namespace TestSupport {
 

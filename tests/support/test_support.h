@@ -115,7 +115,7 @@ public:
 // TARVICO_QTEST_MAIN and TARVICO_QTEST_GUILESS_MAIN are Qt's own test mains (QTEST_MAIN,
 // QTEST_GUILESS_MAIN), for the tests that run without the product's configuration.
 //
-// Most tests are built into one executable (tests/CMakeLists.txt), a few sources to a unit:
+// Most tests are built into one executable (tests/CMakeLists.txt), one source to a unit each:
 // there each of these registers its test under its file's name, and the executable's main
 // (tests/test_main.cpp) runs the test that its first argument names.
 

@@ -1,4 +1,3 @@
-#include "modules/bluetooth.h"
 #include "platform/bluetooth_serial_channel.h"
 
 #include "platform/signal_race.h"
@@ -18,22 +17,15 @@ constexpr auto searchTimeout = 20s;
 constexpr auto linkTimeout = 15s;
 } // namespace
 
-// The native side itself; BluetoothSerialChannel hands every call to it.
-class QtSerialChannel : public MethodChannel
+BluetoothSerialChannel::BluetoothSerialChannel() = default;
+BluetoothSerialChannel::~BluetoothSerialChannel() = default;
+
+QString BluetoothSerialChannel::channelName()
 {
-public:
-    QString name() const override { return BluetoothSerialChannel::channelName(); }
-    QCoro::Task<QVariant> invokeMethod(QString method, QVariant arguments = {}) override;
+    return QStringLiteral("pontessa/bluetooth_serial");
+}
 
-private:
-    QCoro::Task<QVariant> pairedDevices();
-    QCoro::Task<QVariant> connectTo(QString address);
-    QCoro::Task<QVariant> send(QByteArray data);
-
-    std::unique_ptr<QBluetoothSocket> _socket;
-};
-
-QCoro::Task<QVariant> QtSerialChannel::invokeMethod(QString method, QVariant arguments)
+QCoro::Task<QVariant> BluetoothSerialChannel::invokeMethod(QString method, QVariant arguments)
 {
     const QVariantMap args = arguments.toMap();
     if (method == QLatin1String("getPairedDevices"))
@@ -42,10 +34,10 @@ QCoro::Task<QVariant> QtSerialChannel::invokeMethod(QString method, QVariant arg
         co_return co_await connectTo(args.value(QStringLiteral("address")).toString());
     if (method == QLatin1String("sendData"))
         co_return co_await send(args.value(QStringLiteral("data")).toByteArray());
-    throw AppError(missingNativeSideText(method, name()));
+    throw AppError(missingNativeSideText(method, channelName()));
 }
 
-QCoro::Task<QVariant> QtSerialChannel::pairedDevices()
+QCoro::Task<QVariant> BluetoothSerialChannel::pairedDevices()
 {
     QBluetoothLocalDevice local;
     if (!local.isValid())
@@ -76,7 +68,7 @@ QCoro::Task<QVariant> QtSerialChannel::pairedDevices()
     co_return devices;
 }
 
-QCoro::Task<QVariant> QtSerialChannel::connectTo(QString address)
+QCoro::Task<QVariant> BluetoothSerialChannel::connectTo(QString address)
 {
     const QBluetoothAddress bt(address);
     if (bt.isNull())
@@ -94,7 +86,7 @@ QCoro::Task<QVariant> QtSerialChannel::connectTo(QString address)
     co_return true;
 }
 
-QCoro::Task<QVariant> QtSerialChannel::send(QByteArray data)
+QCoro::Task<QVariant> BluetoothSerialChannel::send(QByteArray data)
 {
     if (!_socket || _socket->state() != QBluetoothSocket::SocketState::ConnectedState)
         throw AppError(QStringLiteral("Nenhuma conexão Bluetooth aberta com a impressora."));
@@ -114,11 +106,3 @@ QCoro::Task<QVariant> QtSerialChannel::send(QByteArray data)
     }
     co_return QVariant();
 }
-
-MethodChannel *BluetoothModule::makeSerialChannel()
-{
-    return new QtSerialChannel;
-}
-
-const BluetoothModule::Table tarvico_bluetooth = {Modules::abi, &BluetoothModule::makeBleTransport,
-                                                  &BluetoothModule::makeSerialChannel};

@@ -2,7 +2,7 @@
 #include "test_support.h"
 #include "platform/bluetooth_serial_channel.h"
 #include "printer_fakes.h"
-#include "pontessa/bluetooth_classic_plugin.h"
+#include "platform/bluetooth_classic_serial.h"
 
 #include <QJsonObject>
 #include <QJsonDocument>
@@ -27,7 +27,7 @@ const QVariant null = QVariant::fromValue(nullptr);
 
 } // namespace
 
-class PontessaTest : public QObject
+class BluetoothClassicSerialTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -47,7 +47,7 @@ private:
     QVariant nextAnswer;
 };
 
-void PontessaTest::init()
+void BluetoothClassicSerialTest::init()
 {
     channel = std::make_shared<FakeMethodChannel>(BluetoothClassicPlugin::channelName());
     channel->answer = [this](const QString &, const QVariant &) { return nextAnswer; };
@@ -55,7 +55,7 @@ void PontessaTest::init()
     MethodChannel::setForTesting(channel->name(), channel);
 }
 
-void PontessaTest::fromMap_data()
+void BluetoothClassicSerialTest::fromMap_data()
 {
     QTest::addColumn<QVariant>("map");
     QTest::addColumn<QString>("expected"); // name|address, or FAIL
@@ -68,7 +68,7 @@ void PontessaTest::fromMap_data()
     QTest::newRow("not a map") << QVariant(QStringLiteral("MPT-II")) << "FAIL";
 }
 
-void PontessaTest::fromMap()
+void BluetoothClassicSerialTest::fromMap()
 {
     QFETCH(QVariant, map);
     QFETCH(QString, expected);
@@ -82,7 +82,7 @@ void PontessaTest::fromMap()
     QCOMPARE(got, expected);
 }
 
-void PontessaTest::deviceIdentityAndText()
+void BluetoothClassicSerialTest::deviceIdentityAndText()
 {
     const BluetoothDevice a{"MPT-II", "00:11:22:33:44:55"};
     const BluetoothDevice b{"Outro nome", "00:11:22:33:44:55"};
@@ -96,7 +96,7 @@ void PontessaTest::deviceIdentityAndText()
     QCOMPARE(parsed.value("address").toString(), a.address);
 }
 
-void PontessaTest::pairedDevices()
+void BluetoothClassicSerialTest::pairedDevices()
 {
     BluetoothClassicPlugin plugin;
     QCOMPARE(TestSupport::await(plugin.getPairedDevices()).size(), 0); // a null answer
@@ -112,7 +112,7 @@ void PontessaTest::pairedDevices()
     QCOMPARE(devices[2].toString(), QStringLiteral("BluetoothDevice(name: Sem endereço, address: )"));
 }
 
-void PontessaTest::pairedDevicesRefusesBrokenAnswers()
+void BluetoothClassicSerialTest::pairedDevicesRefusesBrokenAnswers()
 {
     BluetoothClassicPlugin plugin;
     nextAnswer = QVariantList{device("MPT-II", "00:11"), QStringLiteral("00:22")};
@@ -127,7 +127,7 @@ void PontessaTest::pairedDevicesRefusesBrokenAnswers()
              QStringLiteral("Nenhum adaptador Bluetooth disponível neste computador."));
 }
 
-void PontessaTest::connectAnswers_data()
+void BluetoothClassicSerialTest::connectAnswers_data()
 {
     QTest::addColumn<QVariant>("answer");
     QTest::addColumn<QString>("expected");
@@ -138,7 +138,7 @@ void PontessaTest::connectAnswers_data()
     QTest::newRow("text") << QVariant(QStringLiteral("true")) << "FAIL";
 }
 
-void PontessaTest::connectAnswers()
+void BluetoothClassicSerialTest::connectAnswers()
 {
     QFETCH(QVariant, answer);
     QFETCH(QString, expected);
@@ -155,7 +155,7 @@ void PontessaTest::connectAnswers()
     QCOMPARE(channel->calls.last().arguments.toMap(), (QVariantMap{{"address", "00:11:22:33:44:55"}}));
 }
 
-void PontessaTest::sendData()
+void BluetoothClassicSerialTest::sendData()
 {
     BluetoothClassicPlugin plugin;
     const QByteArray bytes("\x1b\x40olá\x00\xff", 8);
@@ -166,7 +166,7 @@ void PontessaTest::sendData()
     QCOMPARE(data.toByteArray(), bytes);
 }
 
-void PontessaTest::nativeSideWithoutLinkOrAdapter()
+void BluetoothClassicSerialTest::nativeSideWithoutLinkOrAdapter()
 {
     MethodChannel::setForTesting(channel->name(), nullptr);
     BluetoothClassicPlugin plugin; // now on the QtBluetooth native side
@@ -180,5 +180,5 @@ void PontessaTest::nativeSideWithoutLinkOrAdapter()
              QStringLiteral("Nenhum adaptador Bluetooth disponível neste computador."));
 }
 
-TARVICO_TEST_MAIN(PontessaTest)
-#include "pontessa_test.moc"
+TARVICO_TEST_MAIN(BluetoothClassicSerialTest)
+#include "bluetooth_classic_serial_test.moc"

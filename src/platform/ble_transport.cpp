@@ -1,4 +1,3 @@
-#include "modules/bluetooth.h"
 #include "platform/ble_transport.h"
 
 #include "platform/signal_race.h"
@@ -147,7 +146,7 @@ private:
 
 } // namespace
 
-BleTransport *BluetoothModule::makeBleTransport()
+std::unique_ptr<BleTransport> makeQtBleTransport()
 {
-    return new QtBleTransport;
+    return std::make_unique<QtBleTransport>();
 }

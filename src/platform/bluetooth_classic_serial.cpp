@@ -1,4 +1,4 @@
-#include "pontessa/bluetooth_classic_plugin.h"
+#include "platform/bluetooth_classic_serial.h"
 
 #include "platform/bluetooth_serial_channel.h"
 #include "platform/method_channel.h"
