@@ -384,7 +384,7 @@ void OsListTest::nfseDaOsChecagens_data()
     QTest::addColumn<bool>("comData");
     QTest::addColumn<QByteArray>("texto");
     QTest::newRow("order without an issue date: no start date")
-        << false << QByteArray("Selecione uma data de i\xcc\x81nicio de servic\xcc\xa7o");
+        << false << QByteArray("Selecione uma data de ini\xcc\x81" "cio de servic\xcc\xa7o");
     QTest::newRow("start date, nothing ticked") << true << QByteArray("Selecione pelo menos um servic\xcc\xa7o");
 }
 

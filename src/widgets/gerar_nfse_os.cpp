@@ -312,7 +312,7 @@ QCoro::Task<> GerarNfseOs::gerar()
     QPointer<GerarNfseOs> self(this);
     std::optional<QString> falha;
     if (!_dataInicio)
-        falha = QStringLiteral("Selecione uma data de i\u0301nicio de servic\u0327o");
+        falha = QStringLiteral("Selecione uma data de ini\u0301cio de servic\u0327o");
     else if (!_selecionados.contains(true))
         falha = QStringLiteral("Selecione pelo menos um servic\u0327o");
     if (falha) {
