@@ -7,6 +7,30 @@
 # must read one of our headers (a plugin naming the interface it implements) sets the property
 # TARVICO_FULL_MOC and keeps the real moc.
 
+# A target's moc step reruns when a file it has read changes, so a source added to the target
+# (or removed from it) would not be moc'd until something else changed. Each moc'd target gets
+# one more header, which its moc step reads: a comment with a hash of the target's source list,
+# rewritten only when the list changes. The moc step then runs again and moc's own state keeps
+# the work to the new sources: no other file is moc'd or compiled again.
+function(tarvico_moc_sources dir)
+    get_property(_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(_target ${_targets})
+        get_target_property(_automoc ${_target} AUTOMOC)
+        if(_automoc)
+            get_target_property(_sources ${_target} SOURCES)
+            string(SHA1 _hash "${_sources}")
+            set(_stamp ${CMAKE_BINARY_DIR}/generated/moc_sources/${_target}.h)
+            file(CONFIGURE OUTPUT ${_stamp} CONTENT "// Sources of ${_target}: ${_hash}\n")
+            target_sources(${_target} PRIVATE ${_stamp})
+        endif()
+    endforeach()
+    get_property(_subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(_subdir ${_subdirs})
+        tarvico_moc_sources(${_subdir})
+    endforeach()
+endfunction()
+tarvico_moc_sources(${CMAKE_SOURCE_DIR})
+
 if(WIN32 OR NOT TARGET Qt6::moc)
     return()
 endif()
@@ -37,26 +61,5 @@ function(tarvico_lean_moc dir)
     endforeach()
 endfunction()
 tarvico_lean_moc(${CMAKE_SOURCE_DIR})
-
-# The script is an input of every moc step: it names the sources of the moc'd targets (by a hash
-# of their list), so that adding or removing a source runs moc again. Its state is incremental:
-# only the new or changed sources are moc'd.
-function(tarvico_moc_sources dir)
-    get_property(_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-    foreach(_target ${_targets})
-        get_target_property(_automoc ${_target} AUTOMOC)
-        if(_automoc)
-            get_target_property(_sources ${_target} SOURCES)
-            set_property(GLOBAL APPEND PROPERTY TARVICO_MOC_SOURCES "${_target}:${_sources}")
-        endif()
-    endforeach()
-    get_property(_subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-    foreach(_subdir ${_subdirs})
-        tarvico_moc_sources(${_subdir})
-    endforeach()
-endfunction()
-tarvico_moc_sources(${CMAKE_SOURCE_DIR})
-get_property(_moc_sources GLOBAL PROPERTY TARVICO_MOC_SOURCES)
-string(SHA1 TARVICO_MOC_SOURCES_HASH "${_moc_sources}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/lean_moc.sh.in ${CMAKE_BINARY_DIR}/generated/lean_moc.sh
     @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
