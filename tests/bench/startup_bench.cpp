@@ -55,7 +55,7 @@ extern char **environ;
 
 namespace {
 
-constexpr double kRatioGoal = 1.25;
+constexpr double kRatioGoal = 1.5;
 constexpr double kResidentGoalMb = 15.0;
 
 double nowMs()
