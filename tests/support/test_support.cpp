@@ -10,6 +10,7 @@
 #include "services/local_storage_services.h"
 
 #include <QAbstractEventDispatcher>
+#include <QDebug>
 #include <algorithm>
 #include <QImage>
 #include <QNetworkAccessManager>
@@ -68,8 +69,9 @@ void setLoggedIn() { AppController::instance().setFuncionario(Funcionario::fromJ
 
 bool settle(int timeoutMs)
 {
-    // Work still under way wakes the loop when it ends (a reply finishing, a worker's result
-    // posted back), so the loop blocks only once it is all done.
+    // The loop is idle when it is about to block with no reply under way and no worker at work.
+    // A reply that ends wakes the loop; a worker whose result is not posted back (a log or file
+    // write) does not, so while one is at work the loop looks again a few milliseconds later.
     const auto busy = [] {
         if (QThreadPool::globalInstance()->activeThreadCount() > 0)
             return true;
@@ -77,16 +79,32 @@ bool settle(int timeoutMs)
         return std::any_of(replies.begin(), replies.end(), [](const QNetworkReply *r) { return !r->isFinished(); });
     };
     QEventLoop loop;
+    QTimer again;
+    again.setSingleShot(true);
+    again.setInterval(5);
     bool idle = false;
     const auto aboutToBlock = [&] {
         if (!busy()) {
             idle = true;
             loop.quit();
+        } else if (!again.isActive()) {
+            again.start();
         }
     };
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop, aboutToBlock);
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     loop.exec();
+    if (!idle) {
+        // Say what kept the loop busy, so that a failure names its cause.
+        QStringList pending;
+        for (const auto *r : HttpService::network().findChildren<QNetworkReply *>())
+            if (!r->isFinished())
+                pending << r->url().toString();
+        qWarning().noquote() << "settle: not idle after" << timeoutMs << "ms; pool threads at work:"
+                             << QThreadPool::globalInstance()->activeThreadCount() << "; replies under way:"
+                             << (pending.isEmpty() ? QStringLiteral("none") : pending.join(QStringLiteral(", ")))
+                             << (busy() ? "" : "; the event loop never went idle");
+    }
     return idle;
 }
 
