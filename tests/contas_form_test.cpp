@@ -370,6 +370,7 @@ void ContasFormTest::telaParcelarRemoverSalvar()
         return out;
     };
     QCOMPARE(valoresVistos(), (QStringList{"33,34", "33,33", "33,33"}));
+    QVERIFY(settle()); // the sheet grows to its rows on posted events
     grab(_sheet, QStringLiteral("contas_pagar_form"));
 
     // Removing the second asks first, then renumbers.
