@@ -344,6 +344,17 @@ struct DemoApi
     }
 };
 
+// A run's end: the program stopped if it still runs, its last events read, its HOME removed.
+void endRun(Display &display, pid_t pid, const std::string &home)
+{
+    if (pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    display.drain();
+    nftw(home.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
 std::optional<Run> runOnce(Display &display, const std::string &program, const std::string &displayName,
                            const std::string &bus)
 {
@@ -355,31 +366,14 @@ std::optional<Run> runOnce(Display &display, const std::string &program, const s
     mkdir(runtime.c_str(), 0700);
 
     std::vector<std::string> env = {"HOME=" + home, "XDG_RUNTIME_DIR=" + runtime, "DISPLAY=" + displayName,
-                                    "QT_QPA_PLATFORM=xcb", "PATH=/usr/local/bin:/usr/bin:/bin"};
+                                    "QT_QPA_PLATFORM=xcb"};
     if (!bus.empty())
         env.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus);
-    for (const char *name : {"LANG", "LC_ALL"})
-        if (const char *value = getenv(name))
-            env.push_back(std::string(name) + "=" + value);
-    std::vector<char *> envp;
-    for (auto &e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string arg0 = program;
-    char *argv[] = {arg0.data(), nullptr};
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
 
     std::set<xcb_window_t> mapped;
     std::optional<Run> result;
-    pid_t pid = -1;
     const double start = nowMs();
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    pid_t pid = spawnWith({program}, env);
 
     const int fd = xcb_get_file_descriptor(display.c);
     while (pid > 0 && !result && nowMs() - start < 20000) {
@@ -407,14 +401,9 @@ std::optional<Run> runOnce(Display &display, const std::string &program, const s
         }
         free(e);
     }
-    if (pid > 0) {
-        if (!result)
-            std::fprintf(stderr, "%s showed no frame in time\n", program.c_str());
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-    display.drain();
-    nftw(home.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    if (pid > 0 && !result)
+        std::fprintf(stderr, "%s showed no frame in time\n", program.c_str());
+    endRun(display, pid, home);
     return result;
 }
 
@@ -472,14 +461,9 @@ std::optional<Run> runSavedLogin(Display &display, const std::string &program, c
         }
         free(e);
     }
-    if (pid > 0) {
-        if (!result)
-            std::fprintf(stderr, "%s drew no dashboard in time\n", program.c_str());
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-    display.drain();
-    nftw(home.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    if (pid > 0 && !result)
+        std::fprintf(stderr, "%s drew no dashboard in time\n", program.c_str());
+    endRun(display, pid, home);
     return result;
 }
 
