@@ -85,7 +85,6 @@ private Q_SLOTS:
     void checagens_data();
     void checagens();
     void emissaoFalha();
-    void emissaoSemConteudo();
     void emissaoIlegivel_data();
     void emissaoIlegivel();
     void cancelar();
@@ -498,24 +497,10 @@ void NfceFormTest::emissaoFalha()
     QCOMPARE(_form->pagamentos.size(), 1);
 }
 
-void NfceFormTest::emissaoSemConteudo()
-{
-    _api->on("POST", QStringLiteral("Fiscal/NFCe"), FakeApi::Reply::ok(nullptr));
-    QVERIFY(abrir());
-    exemplo();
-    pagar(0, QStringLiteral("18,50"));
-    QTRY_COMPARE(_form->pagamentos.size(), 1);
-    QTest::mouseClick(acao("emitir"), Qt::LeftButton);
-    QTRY_VERIFY(openDialog() && findButton(openDialog(), QStringLiteral("Confirmar")));
-    QVERIFY(clickButton(openDialog(), QStringLiteral("Confirmar")));
-    // The result is unknown: the user is told so, and the receipt stays as it was.
-    QTRY_COMPARE(erroAberto(), kNfceEmissaoIncerta);
-    QCOMPARE(_form->itens.size(), 2);
-}
-
 void NfceFormTest::emissaoIlegivel_data()
 {
     QTest::addColumn<QByteArray>("conteudo");
+    QTest::newRow("sem conteúdo") << QByteArray("null");
     QTest::newRow("nfce que não é JSON") << QByteArray(R"({"nfce": "<xml/>", "pdf": "JVBERi0="})");
     QTest::newRow("sem pdf") << QByteArray(R"({"nfce": "{\"numNota\": 12}"})");
     QTest::newRow("pdf que não é texto") << QByteArray(R"({"nfce": "{\"numNota\": 12}", "pdf": 7})");
