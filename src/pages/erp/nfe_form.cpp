@@ -244,7 +244,6 @@ QWidget *NfeForm::_buildVazia(const QString &aba)
     auto *v = new QVBoxLayout(page);
     v->setContentsMargins(0, 0, 0, 0);
     v->addWidget(_buildBotoesControle(aba));
-    v->addStretch(1);
     return page;
 }
 

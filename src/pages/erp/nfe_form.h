@@ -109,6 +109,7 @@ private:
     QWidget *_buildItens();
     QWidget *_buildPagamentos();
     QWidget *_buildTotais();
+    // A tab's page: its control buttons on top of a column that the tab fills in.
     QWidget *_buildVazia(const QString &aba);
     QWidget *_buildProdutoItem(int index);
     // Shows the state: tab, drop-downs, read-only fields, lists and what is shown or hidden.

@@ -50,7 +50,6 @@ QWidget *NfeForm::_buildDadosBasicos()
 {
     auto *page = _buildVazia(T::abaDadosBasicos());
     auto *v = static_cast<QVBoxLayout *>(page->layout());
-    delete v->takeAt(v->count() - 1);
     v->setSpacing(12);
 
     natOpController = texto(QStringLiteral("natOp"), 60);
@@ -123,7 +122,6 @@ QWidget *NfeForm::_buildDestinatario()
 {
     auto *page = _buildVazia(T::abaDestinatario());
     auto *v = static_cast<QVBoxLayout *>(page->layout());
-    delete v->takeAt(v->count() - 1);
     destinatarioField = somenteLeitura(QStringLiteral("destinatario"));
     FormKit::onTap(destinatarioField, [this] { launch(escolherDestinatario()); });
     v->addWidget(campo(T::destinatario(), destinatarioField));
@@ -135,7 +133,6 @@ QWidget *NfeForm::_buildFrete()
 {
     auto *page = _buildVazia(T::abaFrete());
     auto *v = static_cast<QVBoxLayout *>(page->layout());
-    delete v->takeAt(v->count() - 1);
     v->setSpacing(12);
 
     _modFrete = lista(QStringLiteral("modFrete"));

@@ -49,7 +49,6 @@ QWidget *NfeForm::_buildItens()
 {
     auto *page = _buildVazia(T::abaItens());
     auto *v = static_cast<QVBoxLayout *>(page->layout());
-    delete v->takeAt(v->count() - 1);
     v->setSpacing(12);
 
     auto *produtoLinha = new QWidget;

@@ -48,7 +48,6 @@ QWidget *NfeForm::_buildPagamentos()
 {
     auto *page = _buildVazia(T::abaPagamentos());
     auto *v = static_cast<QVBoxLayout *>(page->layout());
-    delete v->takeAt(v->count() - 1);
     v->setSpacing(12);
 
     _formaPagamento = lista(QStringLiteral("formaPagamento"));

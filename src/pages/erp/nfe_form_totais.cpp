@@ -49,7 +49,6 @@ QWidget *NfeForm::_buildTotais()
 {
     auto *page = _buildVazia(T::abaTotais());
     auto *v = static_cast<QVBoxLayout *>(page->layout());
-    delete v->takeAt(v->count() - 1);
     v->setSpacing(12);
 
     auto valor = [this, v](const QString &rotulo, const char *nome, double NfeFormState::*campoEstado) {
