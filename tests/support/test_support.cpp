@@ -11,7 +11,6 @@
 
 #include <QAbstractEventDispatcher>
 #include <QDebug>
-#include <algorithm>
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -72,11 +71,15 @@ bool settle(int timeoutMs)
     // The loop is idle when it is about to block with no reply under way and no worker at work.
     // A reply that ends wakes the loop; a worker whose result is not posted back (a log or file
     // write) does not, so while one is at work the loop looks again a few milliseconds later.
-    const auto busy = [] {
-        if (QThreadPool::globalInstance()->activeThreadCount() > 0)
-            return true;
-        const auto replies = HttpService::network().findChildren<QNetworkReply *>();
-        return std::any_of(replies.begin(), replies.end(), [](const QNetworkReply *r) { return !r->isFinished(); });
+    const auto repliesUnderWay = [] {
+        QStringList urls;
+        for (const auto *r : HttpService::network().findChildren<QNetworkReply *>())
+            if (!r->isFinished())
+                urls << r->url().toString();
+        return urls;
+    };
+    const auto busy = [&] {
+        return QThreadPool::globalInstance()->activeThreadCount() > 0 || !repliesUnderWay().isEmpty();
     };
     QEventLoop loop;
     QTimer again;
@@ -96,14 +99,10 @@ bool settle(int timeoutMs)
     loop.exec();
     if (!idle) {
         // Say what kept the loop busy, so that a failure names its cause.
-        QStringList pending;
-        for (const auto *r : HttpService::network().findChildren<QNetworkReply *>())
-            if (!r->isFinished())
-                pending << r->url().toString();
+        const QStringList pending = repliesUnderWay();
         qWarning().noquote() << "settle: not idle after" << timeoutMs << "ms; pool threads at work:"
                              << QThreadPool::globalInstance()->activeThreadCount() << "; replies under way:"
-                             << (pending.isEmpty() ? QStringLiteral("none") : pending.join(QStringLiteral(", ")))
-                             << (busy() ? "" : "; the event loop never went idle");
+                             << (pending.isEmpty() ? QStringLiteral("none") : pending.join(QStringLiteral(", ")));
     }
     return idle;
 }
