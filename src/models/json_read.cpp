@@ -612,26 +612,44 @@ std::optional<Value> optObject(const Value &o, Key key)
 
 namespace {
 
+// Follows a JSON text in and out of its strings, a character at a time: true for a character
+// outside every string (the quotes that open and close one are inside).
+class OutsideStrings
+{
+public:
+    bool operator()(char c)
+    {
+        if (_inString) {
+            if (_escaped)
+                _escaped = false;
+            else if (c == '\\')
+                _escaped = true;
+            else if (c == '"')
+                _inString = false;
+            return false;
+        }
+        if (c == '"') {
+            _inString = true;
+            return false;
+        }
+        return true;
+    }
+
+private:
+    bool _inString = false;
+    bool _escaped = false;
+};
+
 // Copying, dumping or comparing a JSON value recurses once per level, so a hostile reply
 // nested thousands of levels deep would overflow the stack. No record of the API comes near.
 bool nestedTooDeep(const QByteArray &text)
 {
     int depth = 0;
-    bool inString = false;
-    bool escaped = false;
+    OutsideStrings outside;
     for (const char c : text) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
+        if (!outside(c))
             continue;
-        }
-        if (c == '"')
-            inString = true;
-        else if (c == '[' || c == '{') {
+        if (c == '[' || c == '{') {
             if (++depth > maxDepth)
                 return true;
         } else if (c == ']' || c == '}')
@@ -659,16 +677,7 @@ public:
     BlankRunsAsOne &operator++()
     {
         const char c = *_at++;
-        if (_inString) {
-            if (_escaped)
-                _escaped = false;
-            else if (c == '\\')
-                _escaped = true;
-            else if (c == '"')
-                _inString = false;
-        } else if (c == '"') {
-            _inString = true;
-        } else if (isBlank(c)) {
+        if (_outside(c) && isBlank(c)) {
             while (_at != _end && isBlank(*_at))
                 ++_at;
         }
@@ -688,8 +697,7 @@ private:
 
     const char *_at;
     const char *_end;
-    bool _inString = false;
-    bool _escaped = false;
+    OutsideStrings _outside;
 };
 
 } // namespace
