@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include "models/json_read.h"
 #include <optional>
@@ -49,3 +51,13 @@ struct Filiais
 };
 
 size_t qHash(const Filiais &filial, size_t seed = 0) noexcept;
+
+// The branches as a branch drop-down lists them: each by its trade name, standing for its id.
+template<class Id = int>
+QList<QPair<QString, Id>> escolhasDeFiliais(const QList<Filiais> &filiais)
+{
+    QList<QPair<QString, Id>> escolhas;
+    for (const auto &f : filiais)
+        escolhas.append({f.nomeFantasia.value_or(QString()), Id(f.idFilial)});
+    return escolhas;
+}

@@ -163,11 +163,9 @@ QCoro::Task<> showInutilizarNfeModal(QWidget *context)
     d->filial = new QComboBox(dialogo->card());
     d->filial->setObjectName(QStringLiteral("filial"));
     FormKit::matchFields(d->filial, 40, 14);
-    FormKit::Choices<qint64> filiais;
-    if (const auto &funcionario = AppController::instance().funcionario)
-        for (const auto &f : funcionario->filiais)
-            filiais.append({f.nomeFantasia.value_or(QString()), qint64(f.idFilial)});
-    FormKit::fill<qint64>(d->filial, filiais, std::nullopt);
+    const auto &funcionario = AppController::instance().funcionario;
+    FormKit::fill<qint64>(d->filial, funcionario ? escolhasDeFiliais<qint64>(funcionario->filiais) : FormKit::Choices<qint64>(),
+        std::nullopt);
     dialogo->contentLayout()->addWidget(new FormKit::LabelledField(QStringLiteral("Filial"), d->filial, dialogo->card()));
 
     auto *numeros = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,9}")), dialogo);

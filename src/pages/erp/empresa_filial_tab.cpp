@@ -160,12 +160,9 @@ QList<ConfigFilialTab::CampoFilial> ConfigFilialTab::camposFilial() const
 
 void ConfigFilialTab::mostrarFiliais()
 {
-    FormKit::Choices<int> filiais;
     const auto &app = AppController::instance();
-    if (app.funcionario)
-        for (const auto &f : app.funcionario->filiais)
-            filiais.append({f.nomeFantasia.value_or(QString()), f.idFilial});
-    FormKit::fill(_filialBox, filiais, _filialSelecionada);
+    FormKit::fill(_filialBox, app.funcionario ? escolhasDeFiliais(app.funcionario->filiais) : FormKit::Choices<int>(),
+        _filialSelecionada);
     _filialCampos->setVisible(_filialSelecionada.has_value());
 }
 

@@ -306,10 +306,7 @@ void MdfeForm::montar()
     root->setSpacing(12);
 
     _filial = lista(QStringLiteral("filial"));
-    FormKit::Choices<int> filiais;
-    for (const auto &f : _estado.filiais)
-        filiais.append({f.nomeFantasia.value_or(QString()), f.idFilial});
-    FormKit::fill(_filial, filiais, std::optional<int>());
+    FormKit::fill(_filial, escolhasDeFiliais(_estado.filiais), std::optional<int>());
     FormKit::onChosen<int>(_filial, this, [this](int id) {
         for (const auto &f : _estado.filiais)
             if (f.idFilial == id) {

@@ -214,10 +214,7 @@ void NFSeForm::montar()
     _filial->setObjectName(QStringLiteral("filial"));
     _filial->setPlaceholderText(QStringLiteral(" "));
     FormKit::matchFields(_filial, 36, 14);
-    FormKit::Choices<qint64> filiais;
-    for (const auto &f : _estado.filiais)
-        filiais.append({f.nomeFantasia.value_or(QString()), qint64(f.idFilial)});
-    FormKit::fill<qint64>(_filial, filiais, std::nullopt);
+    FormKit::fill<qint64>(_filial, escolhasDeFiliais<qint64>(_estado.filiais), std::nullopt);
     FormKit::onChosen<qint64>(_filial, this, [this](qint64 id) { escolherFilial(id); });
     col->addWidget(new FormKit::LabelledField(QStringLiteral("Filial"), _filial, this));
 

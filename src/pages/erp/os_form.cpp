@@ -186,10 +186,7 @@ void OsForm::montar()
     root->setSpacing(12);
 
     _filial = lista(QStringLiteral("filial"));
-    Choices<int> filiais;
-    for (const auto &f : _estado.filiais)
-        filiais.append({f.nomeFantasia.value_or(QString()), f.idFilial});
-    FormKit::fill(_filial, filiais, std::optional<int>());
+    FormKit::fill(_filial, escolhasDeFiliais(_estado.filiais), std::optional<int>());
     FormKit::onChosen<int>(_filial, this, [this](int id) { escolherFilial(id); });
     root->addWidget(campo(QStringLiteral("Filial"), _filial));
 
