@@ -205,6 +205,47 @@ struct Display
     }
 };
 
+// The windows of one run: each top-level window is watched for damage at `level` as it is
+// created (an input-only window answers with an error, dropped), and noted once mapped.
+struct RunWindows
+{
+    Display &display;
+    uint8_t level;
+    std::set<xcb_window_t> mapped;
+
+    // Takes one waiting event, if there is one (false when none waits); `damage` is set when
+    // it reports damage to a mapped window.
+    bool next(std::optional<DamageNotifyEvent> &damage)
+    {
+        xcb_generic_event_t *e = xcb_poll_for_event(display.c);
+        if (!e)
+            return false;
+        const uint8_t type = e->response_type & 0x7f;
+        if (type == XCB_CREATE_NOTIFY) {
+            const auto *create = reinterpret_cast<xcb_create_notify_event_t *>(e);
+            if (create->parent == display.root)
+                display.watch(create->window, level);
+        } else if (type == XCB_MAP_NOTIFY) {
+            mapped.insert(reinterpret_cast<xcb_map_notify_event_t *>(e)->window);
+        } else if (type == display.damageEvent) {
+            const auto *report = reinterpret_cast<DamageNotifyEvent *>(e);
+            if (mapped.count(report->drawable))
+                damage = *report;
+        }
+        free(e);
+        return true;
+    }
+};
+
+// Clears `pid`, and says so, when the program has ended by itself before the run saw `what`.
+void endedBefore(pid_t &pid, const std::string &program, const char *what)
+{
+    if (waitpid(pid, nullptr, WNOHANG) != pid)
+        return;
+    std::fprintf(stderr, "%s ended before %s\n", program.c_str(), what);
+    pid = -1;
+}
+
 int removeEntry(const char *path, const struct stat *, int, FTW *) { return ::remove(path); }
 
 struct Run
@@ -370,36 +411,22 @@ std::optional<Run> runOnce(Display &display, const std::string &program, const s
     if (!bus.empty())
         env.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus);
 
-    std::set<xcb_window_t> mapped;
+    RunWindows windows{display, kNonEmpty, {}};
     std::optional<Run> result;
     const double start = nowMs();
     pid_t pid = spawnWith({program}, env);
 
     const int fd = xcb_get_file_descriptor(display.c);
     while (pid > 0 && !result && nowMs() - start < 20000) {
-        xcb_generic_event_t *e = xcb_poll_for_event(display.c);
-        if (!e) {
+        std::optional<DamageNotifyEvent> damage;
+        if (!windows.next(damage)) {
             pollfd p = {fd, POLLIN, 0};
             poll(&p, 1, 100);
-            if (waitpid(pid, nullptr, WNOHANG) == pid) {
-                std::fprintf(stderr, "%s ended before showing a window\n", program.c_str());
-                pid = -1;
-            }
+            endedBefore(pid, program, "showing a window");
             continue;
         }
-        const uint8_t type = e->response_type & 0x7f;
-        if (type == XCB_CREATE_NOTIFY) {
-            const auto *create = reinterpret_cast<xcb_create_notify_event_t *>(e);
-            if (create->parent == display.root)
-                display.watch(create->window, kNonEmpty); // an input-only window answers with an error, dropped
-        } else if (type == XCB_MAP_NOTIFY) {
-            mapped.insert(reinterpret_cast<xcb_map_notify_event_t *>(e)->window);
-        } else if (type == display.damageEvent) {
-            const double at = nowMs();
-            if (mapped.count(reinterpret_cast<DamageNotifyEvent *>(e)->drawable))
-                result = Run{at - start, double(residentKb(pid)) / 1024.0, cpuMsOf(pid)};
-        }
-        free(e);
+        if (damage)
+            result = Run{nowMs() - start, double(residentKb(pid)) / 1024.0, cpuMsOf(pid)};
     }
     if (pid > 0 && !result)
         std::fprintf(stderr, "%s showed no frame in time\n", program.c_str());
@@ -421,7 +448,7 @@ std::optional<Run> runSavedLogin(Display &display, const std::string &program, c
     mkdir(runtime.c_str(), 0700);
     demo.served(""); // the lines logged before this run are not this run's
 
-    std::set<xcb_window_t> mapped;
+    RunWindows windows{display, kRawRectangles, {}};
     std::optional<Run> result;
     bool dashboardServed = false;
     double lastDamage = -1;
@@ -436,30 +463,15 @@ std::optional<Run> runSavedLogin(Display &display, const std::string &program, c
             result = Run{lastDamage - start, double(residentKb(pid)) / 1024.0, cpuMsOf(pid)};
             break;
         }
-        xcb_generic_event_t *e = xcb_poll_for_event(display.c);
-        if (!e) {
+        std::optional<DamageNotifyEvent> damage;
+        if (!windows.next(damage)) {
             pollfd p[2] = {{fd, POLLIN, 0}, {demo.fd, POLLIN, 0}};
             poll(p, 2, 50);
-            if (waitpid(pid, nullptr, WNOHANG) == pid) {
-                std::fprintf(stderr, "%s ended before drawing the dashboard\n", program.c_str());
-                pid = -1;
-            }
+            endedBefore(pid, program, "drawing the dashboard");
             continue;
         }
-        const uint8_t type = e->response_type & 0x7f;
-        if (type == XCB_CREATE_NOTIFY) {
-            const auto *create = reinterpret_cast<xcb_create_notify_event_t *>(e);
-            if (create->parent == display.root)
-                display.watch(create->window, kRawRectangles);
-        } else if (type == XCB_MAP_NOTIFY) {
-            mapped.insert(reinterpret_cast<xcb_map_notify_event_t *>(e)->window);
-        } else if (type == display.damageEvent) {
-            const auto *damage = reinterpret_cast<DamageNotifyEvent *>(e);
-            if (dashboardServed && mapped.count(damage->drawable)
-                && int(damage->areaWidth) * int(damage->areaHeight) >= 100)
-                lastDamage = nowMs();
-        }
-        free(e);
+        if (damage && dashboardServed && int(damage->areaWidth) * int(damage->areaHeight) >= 100)
+            lastDamage = nowMs();
     }
     if (pid > 0 && !result)
         std::fprintf(stderr, "%s drew no dashboard in time\n", program.c_str());
