@@ -40,15 +40,15 @@ OptionalFacilities *get(QString *error)
     }
     const QString folder = testFolder().isEmpty() ? QCoreApplication::applicationDirPath() : testFolder();
     // An absolute path: the loader adds the platform's prefix and suffix in that folder alone.
-    QPluginLoader loader(QDir(folder).absoluteFilePath(QStringLiteral("tarvico_optional")));
+    const QString path = QDir(folder).absoluteFilePath(QStringLiteral("tarvico_optional"));
+    QPluginLoader loader(path);
     // Loaded once and kept: the libraries it brings do not unload cleanly.
     QObject *instance = loader.instance();
     auto *facilities = qobject_cast<OptionalFacilities *>(instance);
     if (!facilities) {
         if (error)
             *error = instance ? QStringLiteral("o complemento %1 é de outra versão do programa").arg(loader.fileName())
-                              : QStringLiteral("o complemento %1 não pôde ser carregado (%2)")
-                                    .arg(QDir(folder).absoluteFilePath(QStringLiteral("tarvico_optional")), loader.errorString());
+                              : QStringLiteral("o complemento %1 não pôde ser carregado (%2)").arg(path, loader.errorString());
         return nullptr;
     }
     return loaded() = facilities;
