@@ -405,8 +405,9 @@ void OsFormTest::productLineChecks_data()
     QTest::addColumn<QString>("valor");
     QTest::addColumn<QString>("esperado"); // the failure, or "qtd x preco"
     QTest::newRow("bad quantity first") << "x" << "y" << "Quantidade inv\u00e1lida";
-    QTest::newRow("zero quantity refused") << "0" << "1" << "Quantidade inv\u00e1lida";
-    QTest::newRow("negative quantity refused") << "-2" << "1" << "Quantidade inv\u00e1lida";
+    QTest::newRow("zero quantity accepted") << "0" << "1" << "0,00 x 1,00";
+    QTest::newRow("negative quantity accepted") << "-2" << "1" << "-2,00 x 1,00";
+    QTest::newRow("zero price accepted") << "1" << "0" << "1,00 x 0,00";
     QTest::newRow("bad price") << "1" << "1.234,50" << "Pre\u00e7o inv\u00e1lido";
     QTest::newRow("empty price") << "1" << "" << "Pre\u00e7o inv\u00e1lido";
     QTest::newRow("negative price accepted") << "2,5" << "-1" << "2,50 x -1,00";
@@ -787,25 +788,31 @@ void OsFormTest::serviceAndProductSections()
     QCOMPARE(_form->valorProdutoField->text(), QStringLiteral("10,90"));
     QCOMPARE(_form->quantidadeField->text(), QStringLiteral("1"));
     QVERIFY(_form->quantidadeField->isVisible());
+    // A quantity of 0 is a line like any other.
     type(_form->quantidadeField, QStringLiteral("0"));
     QTest::mouseClick(page()->findChild<QToolButton *>(QStringLiteral("adicionarProduto")), Qt::LeftButton);
-    QCOMPARE(expectError(), QStringLiteral("Quantidade inv\u00e1lida"));
-    type(_form->quantidadeField, QStringLiteral("2"));
-    QTest::mouseClick(page()->findChild<QToolButton *>(QStringLiteral("adicionarProduto")), Qt::LeftButton);
     QTRY_COMPARE(_form->estado().produtosOs.size(), 1);
+    QVERIFY(!openDialog() || openDialog()->objectName() != QStringLiteral("errorModal"));
+    QCOMPARE(_form->estado().produtosOs[0].qtd, 0.0);
     QVERIFY(!_form->quantidadeField->isVisible());
     QCOMPARE(_form->valorProdutoField->text(), QStringLiteral("0,00"));
     QTRY_VERIFY(page()->findChild<QWidget *>(QStringLiteral("produtoOs")));
     auto *produtoRow = page()->findChild<QWidget *>(QStringLiteral("produtoOs"));
     auto *subtotal = produtoRow->findChild<QLabel *>(QStringLiteral("subtotal"));
-    QCOMPARE(subtotal->text(), QStringLiteral("Subtotal: 21,80"));
-    // A quantity of zero or less is refused, and the row says why, as "+" does.
-    for (const char *recusada : {"0", "-1,5"}) {
-        type(produtoRow->findChild<QLineEdit *>(QStringLiteral("quantidadeProduto")), QString::fromLatin1(recusada), true);
-        QCOMPARE(expectError(), QStringLiteral("Quantidade inv\u00e1lida"));
-        QCOMPARE(_form->estado().produtosOs[0].qtd, 2.0);
-        QCOMPARE(subtotal->text(), QStringLiteral("Subtotal: 21,80"));
+    QCOMPARE(subtotal->text(), QStringLiteral("Subtotal: 0,00"));
+    // In the row, zero and negative numbers are taken as well; text that does not read is not.
+    const struct { const char *digitado; double qtd; const char *subtotal; } edicoes[] = {
+        {"-2", -2.0, "Subtotal: -21,80"},
+        {"abc", -2.0, "Subtotal: -21,80"},
+        {"0", 0.0, "Subtotal: 0,00"},
+    };
+    for (const auto &e : edicoes) {
+        type(produtoRow->findChild<QLineEdit *>(QStringLiteral("quantidadeProduto")), QString::fromLatin1(e.digitado), true);
+        QCOMPARE(_form->estado().produtosOs[0].qtd, e.qtd);
+        QCOMPARE(subtotal->text(), QString::fromLatin1(e.subtotal));
     }
+    type(produtoRow->findChild<QLineEdit *>(QStringLiteral("precoProduto")), QStringLiteral("-1"), true);
+    QCOMPARE(_form->estado().produtosOs[0].preco, -1.0);
     type(produtoRow->findChild<QLineEdit *>(QStringLiteral("quantidadeProduto")), QStringLiteral("3"), true);
     type(produtoRow->findChild<QLineEdit *>(QStringLiteral("precoProduto")), QStringLiteral("2,5"), true);
     QCOMPARE(subtotal->text(), QStringLiteral("Subtotal: 7,50"));

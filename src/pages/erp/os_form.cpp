@@ -461,8 +461,6 @@ void OsForm::ajustarAltura()
         sheet->fitContent();
 }
 
-void OsForm::mostrarErro(const QString &mensagem) { launch(showErrorModal(this, mensagem)); }
-
 // --- Branch, sections, customer, vehicle, equipment, revision ----------------------------
 
 void OsForm::escolherFilial(int idFilial)

@@ -114,7 +114,6 @@ private:
     void redesenharProdutos();
     void redesenharImagens();
     void ajustarAltura();
-    void mostrarErro(const QString &mensagem);
 
     OsFormState _estado;
     bool _escolhendo = false;

@@ -22,7 +22,6 @@
 #include <QScrollBar>
 #include <QScroller>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <variant>
 
@@ -276,13 +275,6 @@ QWidget *OsForm::_buildProdutoItem(int index)
             const auto n = OsRegras::lerNumero(t);
             if (!n || index >= _estado.produtosOs.size())
                 return;
-            // As for a new line, no quantity of zero or less, and the user is told why.
-            if (*n <= 0.0) {
-                // Once this Enter is handled: going on up to the sheet, it would press the
-                // message's "OK" at once.
-                QTimer::singleShot(0, this, [this] { mostrarErro(QStringLiteral("Quantidade inv\u00e1lida")); });
-                return;
-            }
             _estado.produtosOs[index].qtd = *n;
             mostrarSubtotal();
         },

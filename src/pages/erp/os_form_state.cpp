@@ -150,9 +150,9 @@ void escolherProduto(OsFormState &estado, const Produto &produto)
 
 std::variant<QString, ProdutoOSForm> novoProduto(const OsFormState &estado)
 {
-    // No goods used is no line: a quantity of zero or less is refused with the same text.
+    // Any number is a quantity, zero and negative ones too (a return, a correction).
     const auto qtd = lerNumero(estado.quantidade);
-    if (!qtd || *qtd <= 0.0)
+    if (!qtd)
         return QStringLiteral("Quantidade inv\u00e1lida");
     const auto preco = lerNumero(estado.valorProduto);
     if (!preco)
