@@ -76,6 +76,7 @@ private Q_SLOTS:
     void cancelar();
     void cancelarFalha();
     void encerrar();
+    void encerrarSemData();
     void encerrarFalhaESemEscolhas();
     void encerrarDispensada_data();
     void encerrarDispensada();
@@ -405,13 +406,6 @@ void MdfeListTest::encerrar()
     cidade->setCurrentIndex(0);
     Q_EMIT cidade->activated(0);
 
-    // Without a day the closing is refused: the server would get "null".
-    QVERIFY(clickButton(sheet, QStringLiteral("Confirmar")));
-    QCOMPARE(esperarMensagem("errorModal"), QStringLiteral("É necessário adicionar a data do encerramento"));
-    clickButton(openDialog(), QStringLiteral("OK"));
-    QTRY_COMPARE(openDialog(), sheet);
-    QVERIFY(_api->requestsTo(QStringLiteral("Fiscal/EncerarMDFe")).isEmpty());
-
     QTest::mouseClick(modal->findChild<QLineEdit *>(QStringLiteral("dataEncerramento")), Qt::LeftButton);
     QTRY_VERIFY(openDialog() && openDialog()->objectName() == QStringLiteral("seletorData"));
     auto *calendario = openDialog()->findChild<QCalendarWidget *>();
@@ -429,6 +423,27 @@ void MdfeListTest::encerrar()
     QCOMPARE(pedidos.at(0).query,
              QByteArray("idFilial=11&uuid=u-7&uf=SP&idMunicipio=3550308&dataEnceramento=2025-03-05%2000%3A00%3A00.000"));
     QTRY_COMPARE(gets().size(), 2); // the sheet closed: searched again
+}
+
+void MdfeListTest::encerrarSemData()
+{
+    abrir(json::array({mdfe(7, "Autorizado")}));
+    auto *modal = abrirEncerrar();
+    QVERIFY(modal);
+    QWidget *sheet = openDialog();
+    modal->escolherUf(QStringLiteral("SP"));
+    auto *cidade = modal->findChild<QComboBox *>(QStringLiteral("municipio"));
+    QTRY_COMPARE(cidade->count(), 1);
+    cidade->setCurrentIndex(0);
+    Q_EMIT cidade->activated(0);
+    QCOMPARE(modal->findChild<QLineEdit *>(QStringLiteral("dataEncerramento"))->text(), QString());
+    // No day picked: the manifest is closed all the same, the day sent as the word null.
+    QVERIFY(clickButton(sheet, QStringLiteral("Confirmar")));
+    QCOMPARE(esperarMensagem("successModal"), QStringLiteral("MDFe encerrada com sucesso!"));
+    const auto pedidos = _api->requestsTo(QStringLiteral("Fiscal/EncerarMDFe"));
+    QCOMPARE(pedidos.size(), 1);
+    QCOMPARE(pedidos.at(0).query, QByteArray("idFilial=11&uuid=u-7&uf=SP&idMunicipio=3550308&dataEnceramento=null"));
+    QTRY_COMPARE(gets().size(), 2);
 }
 
 void MdfeListTest::encerrarDispensada_data()

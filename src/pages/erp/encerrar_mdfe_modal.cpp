@@ -223,9 +223,9 @@ QString EncerrarMdfeModal::caminho() const
         .add("uuid", _uuidMdfe)
         .add("uf", _uf)
         .add("idMunicipio", _idCidade)
-        .add("dataEnceramento", _data ? std::optional<QString>(QDateTime(*_data, QTime(0, 0))
-                                                                     .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")))
-                                      : std::nullopt)
+        // The closing day is optional: without one the server takes the word null.
+        .add("dataEnceramento", _data ? QDateTime(*_data, QTime(0, 0)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+                                      : QStringLiteral("null"))
         .toString();
 }
 
@@ -236,11 +236,6 @@ QCoro::Task<> EncerrarMdfeModal::confirmar()
     QPointer<EncerrarMdfeModal> self(this);
     if (!_uf || !_idCidade) {
         co_await showErrorModal(this, QStringLiteral("É nescessario adicionar o estado e cidade do encerramento"));
-        co_return;
-    }
-    // The server takes the closing day from the request: without one it would be sent "null".
-    if (!_data) {
-        co_await showErrorModal(this, QStringLiteral("É necessário adicionar a data do encerramento"));
         co_return;
     }
     _enviando = true;
