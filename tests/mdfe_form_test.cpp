@@ -73,7 +73,7 @@ private Q_SLOTS:
     void checks();
     void caminho_data();
     void caminho();
-    void ufTrocadaLimpaCidades();
+    void ufTrocadaGuardaCidades();
     void cidadesConfirmadasGuardamChaves();
     void manifestoDeOutraFilial();
 
@@ -288,18 +288,19 @@ void MdfeFormTest::caminho()
     QCOMPARE(MdfeRegras::caminhoRegistro(e, emite), esperado);
 }
 
-void MdfeFormTest::ufTrocadaLimpaCidades()
+void MdfeFormTest::ufTrocadaGuardaCidades()
 {
     MdfeFormState e = completo();
-    QVERIFY(!MdfeRegras::escolherUfIni(e, QStringLiteral("PR"))); // the same UF again: a retry of its cities
-    QCOMPARE(e.municipiosCarrega, QList<qint64>{4106902});
-    QVERIFY(MdfeRegras::escolherUfIni(e, QStringLiteral("SC")));
-    QVERIFY(e.municipiosCarrega.isEmpty());
-    QVERIFY(!MdfeRegras::escolherUfFim(e, QStringLiteral("SP")));
-    QCOMPARE(e.municipiosDescarrega.size(), 1);
-    QVERIFY(MdfeRegras::escolherUfFim(e, QStringLiteral("RJ")));
-    QVERIFY(e.municipiosDescarrega.isEmpty());
+    // Another UF on either side: the cities chosen before stay, with their keys, and are sent.
+    MdfeRegras::escolherUfIni(e, QStringLiteral("SC"));
+    MdfeRegras::escolherUfFim(e, QStringLiteral("RJ"));
+    QCOMPARE(e.ufIni, std::optional<QString>(QStringLiteral("SC")));
     QCOMPARE(e.ufFim, std::optional<QString>(QStringLiteral("RJ")));
+    QCOMPARE(MdfeRegras::primeiraFalha(e), std::nullopt);
+    const auto corpo = MdfeRegras::corpo(e);
+    QCOMPARE(QString::fromStdString(corpo.at("ufIni").dump() + corpo.at("municipiosCarrega").dump() + corpo.at("ufFim").dump() +
+                                    corpo.at("municipiosDescarrega").dump()),
+             QStringLiteral(R"("SC"[4106902]"RJ"[{"idMunicipio":3550308,"chCTes":[],"chNFes":["3524"],"chMDFes":[]}])"));
 }
 
 void MdfeFormTest::cidadesConfirmadasGuardamChaves()
@@ -427,9 +428,9 @@ void MdfeFormTest::tabelas()
     QCOMPARE(carrega->botao()->text(), QStringLiteral("Cidades"));
     marcarCidades(carrega, {QStringLiteral("Londrina")});
     QCOMPARE(_form->estado().municipiosCarrega, QList<qint64>{4113700});
-    // Another UF: the cities of the old one go, and the new one's load.
+    // Another UF: the cities chosen stay chosen, and the new one's load.
     choose(in<QComboBox>("ufIni"), QStringLiteral("SP"));
-    QVERIFY(_form->estado().municipiosCarrega.isEmpty());
+    QCOMPARE(_form->estado().municipiosCarrega, QList<qint64>{4113700});
     QTRY_COMPARE(_form->estado().cidadesIni.value(0).second, QStringLiteral("São Paulo"));
     QList<QByteArray> queries;
     for (const auto &r : _api.requestsTo(QStringLiteral("pessoas/ListaCidades")))
@@ -536,9 +537,23 @@ void MdfeFormTest::cidadesEChavesNaTela()
     QCOMPARE(_form->estado().municipiosDescarrega.at(0).chCtes, QList<QString>{QStringLiteral("4324 1")});
     QTRY_COMPARE(cards().size(), 1);
     QCOMPARE(cards().at(0)->findChild<QLineEdit *>(QStringLiteral("chave"))->text(), QStringLiteral("4324 1"));
-    // Another unloading UF: its cities (and keys) go.
+    // Another unloading UF, then back: the city and the key typed for it are still there.
     choose(in<QComboBox>("ufFim"), QStringLiteral("PR"));
-    QVERIFY(_form->estado().municipiosDescarrega.isEmpty());
+    QTRY_COMPARE(_form->estado().cidadesFim.value(0).second, QStringLiteral("Curitiba"));
+    QCOMPARE(_form->estado().municipiosDescarrega.size(), 1);
+    QCOMPARE(_form->estado().municipiosDescarrega.at(0).chCtes, QList<QString>{QStringLiteral("4324 1")});
+    QTRY_COMPARE(cards().size(), 1);
+    QCOMPARE(cards().at(0)->findChild<QLineEdit *>(QStringLiteral("chave"))->text(), QStringLiteral("4324 1"));
+    choose(in<QComboBox>("ufFim"), QStringLiteral("SP"));
+    QTRY_COMPARE(_form->estado().cidadesFim.value(0).second, QStringLiteral("São Paulo"));
+    QTRY_COMPARE(cards().size(), 1);
+    QTRY_COMPARE(cards().at(0)->findChild<QLabel *>(QStringLiteral("nomeCidade"))->text(), QStringLiteral("Cidade: Campinas"));
+    QCOMPARE(cards().at(0)->findChild<QLineEdit *>(QStringLiteral("chave"))->text(), QStringLiteral("4324 1"));
+    QVERIFY(clickButton(openDialog(), QStringLiteral("Salvar e Continuar Depois")));
+    QTRY_COMPARE(posts().size(), 1);
+    const auto corpo = posts().at(0).orderedJson();
+    QCOMPARE(QString::fromStdString(corpo.at("ufFim").dump() + corpo.at("municipiosDescarrega").dump()),
+             QStringLiteral(R"("SP"[{"idMunicipio":3509502,"chCTes":["4324 1"],"chNFes":[],"chMDFes":[]}])"));
 }
 
 void MdfeFormTest::dataEmissao()

@@ -403,8 +403,7 @@ void MdfeForm::montar()
 
     _ufFim = lista(QStringLiteral("ufFim"));
     FormKit::onChosen<QString>(_ufFim, this, [this](QString sigla) {
-        if (R::escolherUfFim(_estado, sigla))
-            redesenharDescarrega();
+        R::escolherUfFim(_estado, sigla);
         redesenhar();
         launch(getCidadesFim());
     });

@@ -105,23 +105,9 @@ void escolherData(MdfeFormState &e, QDate dia)
     e.dataEmissaoTexto = data(*e.dhEmi);
 }
 
-bool escolherUfIni(MdfeFormState &e, const QString &sigla)
-{
-    const bool outra = e.ufIni != sigla;
-    if (outra)
-        e.municipiosCarrega.clear();
-    e.ufIni = sigla;
-    return outra;
-}
+void escolherUfIni(MdfeFormState &e, const QString &sigla) { e.ufIni = sigla; }
 
-bool escolherUfFim(MdfeFormState &e, const QString &sigla)
-{
-    const bool outra = e.ufFim != sigla;
-    if (outra)
-        e.municipiosDescarrega.clear();
-    e.ufFim = sigla;
-    return outra;
-}
+void escolherUfFim(MdfeFormState &e, const QString &sigla) { e.ufFim = sigla; }
 
 void confirmarCidadesFim(MdfeFormState &e, const QList<qint64> &ids)
 {

@@ -63,11 +63,10 @@ QString data(const QDateTime &quando);
 // A picked day of issue: that day at 00:00.
 void escolherData(MdfeFormState &estado, QDate dia);
 
-// A UF chosen for the loading or the unloading: another UF than before drops the cities
-// (and their keys) of the old one, whose cities the new UF does not offer. True when the
-// UF changed.
-bool escolherUfIni(MdfeFormState &estado, const QString &sigla);
-bool escolherUfFim(MdfeFormState &estado, const QString &sigla);
+// A UF chosen for the loading or the unloading. The cities already chosen stay chosen, the
+// unloading ones with their keys, and are sent until the cities are confirmed again.
+void escolherUfIni(MdfeFormState &estado, const QString &sigla);
+void escolherUfFim(MdfeFormState &estado, const QString &sigla);
 
 // The unloading cities confirmed in the multi-select, in that order: a city that stays
 // chosen keeps its keys, a new one starts with three empty lists.
