@@ -93,7 +93,7 @@ private Q_SLOTS:
     void botoesDoStatus();
     void primeiraBuscaDoDiaDaFilialPadrao();
     void filtrosNaBusca();
-    void paginaVaziaParaAteNovaBusca();
+    void paginaVaziaAindaAvanca();
     void paginaComFalhaMantemOsCartoes();
     void textosDoCartao();
     void cartaoSemDados();
@@ -283,7 +283,7 @@ void NfeListTest::filtrosNaBusca()
              QByteArray("pagina=1&unico=false&dataEmissaoDe=2024-02-01T00%3A00%3A00&dataEmissaoAte=2024-02-29T23%3A59%3A59"));
 }
 
-void NfeListTest::paginaVaziaParaAteNovaBusca()
+void NfeListTest::paginaVaziaAindaAvanca()
 {
     json muitas = json::array();
     for (int i = 1; i <= 30; ++i)
@@ -300,14 +300,18 @@ void NfeListTest::paginaVaziaParaAteNovaBusca()
     QTRY_COMPARE(_list->pagina(), 2); // page 2 came back empty
     QCOMPARE(param(gets().last(), QStringLiteral("pagina")), QStringLiteral("2"));
     QCOMPARE(_list->nfes().size(), 30);
-    // Paging stopped there: scrolling again asks nothing, until a new search.
+    // The page number still grew: scrolling to the end again asks for page 3.
     barra->setValue(0);
     barra->setValue(barra->maximum());
-    _list->_loadMore();
-    QCoreApplication::processEvents();
-    QCOMPARE(gets().size(), 2);
-    _list->_refreshSearch();
     QTRY_COMPARE(gets().size(), 3);
+    QTRY_COMPARE(_list->pagina(), 3);
+    const QString hoje = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    QCOMPARE(QString::fromLatin1(gets().last().query),
+             QStringLiteral("pagina=3&unico=false&idFiliaisIN=11&dataEmissaoDe=%1T00%3A00%3A00&dataEmissaoAte=%1T23%3A59%3A59")
+                 .arg(hoje));
+    QCOMPARE(_list->nfes().size(), 30);
+    _list->_refreshSearch();
+    QTRY_COMPARE(gets().size(), 4);
     QCOMPARE(param(gets().last(), QStringLiteral("pagina")), QStringLiteral("1"));
     QTRY_COMPARE(_list->nfes().size(), 30);
 }

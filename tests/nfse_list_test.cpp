@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QUrlQuery>
@@ -73,6 +75,7 @@ private Q_SLOTS:
     void motivosNaoCarregam();
     void cancelamentoRecusado();
     void buscaFalhaMantemCartoes();
+    void paginaVaziaAindaAvanca();
     void novaNotaEEdicaoBuscamDeNovo();
     void olhar();
 
@@ -426,6 +429,33 @@ void NfseListTest::buscaFalhaMantemCartoes()
     QTRY_COMPARE(messageOf(openDialog()), QStringLiteral("Ocorreu um erro ao tentar buscar as NFSe"));
     QCOMPARE(_list->lista()->cartoes().size(), 2);
     QTRY_VERIFY(!_list->lista()->carregando());
+}
+
+void NfseListTest::paginaVaziaAindaAvanca()
+{
+    _pagina1 = json::array();
+    for (int i = 1; i <= 12; ++i)
+        _pagina1.push_back({{"idNfse", i}, {"numNota", i}, {"statusFinal", "Autorizado"}});
+    abrir();
+    QCOMPARE(_list->lista()->cartoes().size(), 12);
+    auto *barra = _list->findChild<QScrollArea *>(QStringLiteral("gradeNfse"))->verticalScrollBar();
+    QTRY_VERIFY(barra->maximum() > 0);
+    const auto alvo = [this] { return QString::fromLatin1(_api->requestsTo(QStringLiteral("Fiscal/NFSe")).last().target); };
+    const QString esperado = QStringLiteral("/Fiscal/NFSe?pagina=%1&unico=false&numeroPorPagina=99999&idFiliaisIN=11"
+                                            "&dataEmissaoDe=%2T00%3A00%3A00&dataEmissaoAte=%2T23%3A59%3A59");
+    // To the end: page 2, which comes back empty and adds nothing.
+    barra->setValue(barra->maximum());
+    QTRY_COMPARE(buscas(), 2);
+    QCOMPARE(alvo(), esperado.arg(2).arg(hoje()));
+    QTRY_VERIFY(!_list->lista()->carregando());
+    QCOMPARE(_list->lista()->cartoes().size(), 12);
+    // The page number still grew: the next scroll to the end asks for page 3.
+    barra->setValue(0);
+    barra->setValue(barra->maximum());
+    QTRY_COMPARE(buscas(), 3);
+    QCOMPARE(alvo(), esperado.arg(3).arg(hoje()));
+    QTRY_VERIFY(!_list->lista()->carregando());
+    QCOMPARE(_list->lista()->cartoes().size(), 12);
 }
 
 void NfseListTest::novaNotaEEdicaoBuscamDeNovo()

@@ -132,6 +132,7 @@ void PagedCardListTest::cleanup()
 void PagedCardListTest::duasPaginasDepoisUmaVazia()
 {
     Pagina pagina;
+    pagina.lista->setPararNaPaginaVazia(true);
     _api->on("GET", QStringLiteral("itens"), [](const FakeApi::Request &r) {
         const int p = param(r, QStringLiteral("pagina")).toInt();
         auto reply = FakeApi::Reply::ok(p <= 2 ? numeros((p - 1) * 30 + 1, 30) : Json::array());
@@ -180,8 +181,8 @@ void PagedCardListTest::duasPaginasDepoisUmaVazia()
 
 void PagedCardListTest::semPararNaPaginaVazia()
 {
+    // By default an empty page stops nothing: the next one is asked all the same.
     Pagina pagina;
-    pagina.lista->setPararNaPaginaVazia(false);
     _api->on("GET", QStringLiteral("itens"), FakeApi::Reply::ok(Json::array()));
     pagina.lista->carregarMais();
     QTRY_COMPARE(pagina.lista->paginasRecebidas(), 1);

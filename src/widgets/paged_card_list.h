@@ -21,7 +21,8 @@ class Spinner;
 // Two ways of paging:
 // - Modo::Rolagem: pages are appended; the next page is asked when the view scrolls within
 //   `distancia()` (100 px by default) of its end. While a page loads one more cell with a
-//   spinner follows the cards. Paging may stop at an empty page until the next search.
+//   spinner follows the cards. An empty page still counts: the next scroll asks for the page
+//   after it, unless the owner has paging stop at an empty page until the next search.
 // - Modo::PorPagina: one page is shown at a time, with "<", "Página x de y" and ">" under it;
 //   while a page loads only the spinner shows, and with nothing to show the list hides. A list
 //   that is one page (a search with no paging) hides the pager (`setMostrarPaginador`).
@@ -90,7 +91,7 @@ public:
 
     void setDistancia(int px) { _distancia = px; }
     int distancia() const { return _distancia; }
-    // Rolagem: an empty page ends paging until the next search (on by default).
+    // Rolagem: an empty page ends paging until the next search (off by default).
     void setPararNaPaginaVazia(bool parar) { _pararNaPaginaVazia = parar; }
     // Rolagem: a new search started while a page loads is sent when that page has ended
     // (whose reply is dropped), so that one page request runs at a time. Off by default.
@@ -151,7 +152,7 @@ private:
     Modo _modo;
     Grade _grade;
     int _distancia = 100;
-    bool _pararNaPaginaVazia = true;
+    bool _pararNaPaginaVazia = false;
     bool _umPedidoPorVez = false;
     bool _pedirAoRolar = true;
     bool _mostrarPaginador = true;
