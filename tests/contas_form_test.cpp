@@ -43,7 +43,7 @@ QList<ParcelaContaForm> parcelas(const QList<qint64> &centavos)
 {
     QList<ParcelaContaForm> out;
     for (int i = 0; i < centavos.size(); ++i)
-        out.append({i + 1, Centavos(centavos.at(i)), QDateTime(QDate(2026, 6 + i, 1), QTime(0, 0)), {}, {}, {}});
+        out.append({i + 1, Centavos(centavos.at(i)), QDateTime(QDate(2026, 6 + i, 1), QTime(0, 0))});
     return out;
 }
 
@@ -81,7 +81,9 @@ private Q_SLOTS:
     void checagens_data();
     void checagens();
     void corpoNovaConta();
-    void corpoContaEditadaGuardaParcelas();
+    void corpoValorZeroOuNegativo_data();
+    void corpoValorZeroOuNegativo();
+    void corpoContaEditada();
     void telaParcelarRemoverSalvar();
     void telaFalhaAoSalvar();
     void telaContaEditada();
@@ -238,8 +240,10 @@ void ContasFormTest::checagens_data()
     QTest::newRow("sem vencimento") << "sem vencimento" << "Informe uma data de vencimento!";
     QTest::newRow("parcelas sem vencimento") << "parcelas sem vencimento" << QString();
     QTest::newRow("milhar") << "milhar" << "Informe um valor valido para a conta!";
-    QTest::newRow("zero") << "zero" << "Informe um valor valido para a conta!";
-    QTest::newRow("negativo") << "negativo" << "Informe um valor valido para a conta!";
+    QTest::newRow("letras") << "letras" << "Informe um valor valido para a conta!";
+    QTest::newRow("vazio") << "vazio" << "Informe um valor valido para a conta!";
+    QTest::newRow("zero") << "zero" << QString();
+    QTest::newRow("negativo") << "negativo" << QString();
     QTest::newRow("parcela zerada") << "parcela zerada" << "Informe um valor valido para a parcela 2!";
     QTest::newRow("soma diferente") << "soma diferente" << "O valor total das parcelas deve ser igual ao valor da conta!";
     QTest::newRow("terceira casa") << "terceira casa" << "O valor total das parcelas deve ser igual ao valor da conta!";
@@ -263,6 +267,10 @@ void ContasFormTest::checagens()
     }
     if (caso == "milhar")
         d.valorTexto = QStringLiteral("1.234,56");
+    if (caso == "letras")
+        d.valorTexto = QStringLiteral("cem");
+    if (caso == "vazio")
+        d.valorTexto.clear();
     if (caso == "zero")
         d.valorTexto = QStringLiteral("0,00");
     if (caso == "negativo")
@@ -303,7 +311,30 @@ void ContasFormTest::corpoNovaConta()
                             R"("dataVencimento":null,"idFuncionarioLancamento":7,"parcelas":[]})"));
 }
 
-void ContasFormTest::corpoContaEditadaGuardaParcelas()
+void ContasFormTest::corpoValorZeroOuNegativo_data()
+{
+    QTest::addColumn<QString>("valor");
+    QTest::addColumn<QString>("esperado");
+    QTest::newRow("zero") << "0,00" << "0.0";
+    QTest::newRow("negativo") << "-5" << "-5.0";
+}
+
+// A readable amount of 0 or less, with a due date and no instalments, passes every check
+// and is sent as read.
+void ContasFormTest::corpoValorZeroOuNegativo()
+{
+    QFETCH(QString, valor);
+    QFETCH(QString, esperado);
+    auto d = contaValida();
+    d.valorTexto = valor;
+    QCOMPARE(d.primeiraFalha(), std::nullopt);
+    QCOMPARE(QString::fromStdString(d.corpo(tipoContasPagar(), 7).dump()),
+             QStringLiteral(R"({"idContaPagar":null,"idFornecedor":null,"idFilial":11,"valor":)") + esperado +
+                 QStringLiteral(R"(,"descricao":"Aluguel","dataVencimento":"2026-05-10T00:00:00.000","idFuncionarioLancamento":7,)"
+                                R"("parcelas":[]})"));
+}
+
+void ContasFormTest::corpoContaEditada()
 {
     const auto conta = ContasPagar::fromJson(json::parse(R"({
         "idContaPagar": 301, "idFilial": 12, "fornecedor": {"idPessoa": 102, "documento": "11222333000181", "tipoPessoa": "PJ"},
@@ -324,10 +355,8 @@ void ContasFormTest::corpoContaEditadaGuardaParcelas()
     QCOMPARE(QString::fromStdString(d.corpo(tipoContasPagar(), 7).dump()),
              QStringLiteral(R"({"idContaPagar":301,"idFornecedor":102,"idFilial":12,"valor":1234.5,"descricao":"Aluguel",)"
                             R"("dataVencimento":"2026-12-10T00:00:00.000","idFuncionarioLancamento":7,"parcelas":[)"
-                            R"({"valor":617.25,"dataVencimento":"2026-12-10T00:00:00.000","numeroParcela":1,)"
-                            R"("idContaParcelamento":3011,"parcelaPaga":true,"dataPagamento":"2026-12-09T10:30:00.000"},)"
-                            R"({"valor":617.25,"dataVencimento":"2026-04-01T09:30:00.000","numeroParcela":2,)"
-                            R"("idContaParcelamento":3012,"parcelaPaga":false,"dataPagamento":null}]})"));
+                            R"({"valor":617.25,"dataVencimento":"2026-12-10T00:00:00.000","numeroParcela":1},)"
+                            R"({"valor":617.25,"dataVencimento":"2026-04-01T09:30:00.000","numeroParcela":2}]})"));
     // A branch the employee does not have is not chosen.
     ContaDados outra = conta;
     outra.idFilial = 99;
@@ -420,12 +449,13 @@ void ContasFormTest::telaFalhaAoSalvar()
     auto *filial = campo<QComboBox>("filial");
     escolher(filial, 0);
     QTRY_VERIFY(_form->dados().filial);
-    // "Adicionar parcela" on an empty list: one row of 0,00 due now, refused until a value is typed.
+    // "Adicionar parcela" on an empty list: one row of 0,00 due now, refused until a value is
+    // typed (the account's own 0,00 passes its check).
     QTest::mouseClick(campo<QPushButton>("adicionarParcela"), Qt::LeftButton);
     QCOMPARE(_form->dados().parcelas.size(), 1);
     QTest::mouseClick(campo<QPushButton>("salvar"), Qt::LeftButton);
     QTRY_VERIFY(dialogo());
-    QCOMPARE(messageOf(dialogo()), QStringLiteral("Informe um valor valido para a conta!"));
+    QCOMPARE(messageOf(dialogo()), QStringLiteral("Informe um valor valido para a parcela 1!"));
     QVERIFY(clickButton(dialogo(), QStringLiteral("OK")));
     QTRY_VERIFY(!dialogo());
     auto *valor = campo<QLineEdit>("valor");

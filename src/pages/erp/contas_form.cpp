@@ -104,7 +104,7 @@ QList<ParcelaContaForm> dividir(const QString &valorTexto, const QString &quanti
     const auto partes = Centavos::fromReais(*total)->dividir(n, Centavos::Resto::primeira);
     QList<ParcelaContaForm> parcelas;
     for (int i = 0; i < partes.size(); ++i)
-        parcelas.append({i + 1, partes.at(i), meiaNoite(mesesAdiante(hoje, i + 1)), {}, {}, {}});
+        parcelas.append({i + 1, partes.at(i), meiaNoite(mesesAdiante(hoje, i + 1))});
     return parcelas;
 }
 
@@ -133,7 +133,7 @@ void ContaFormDados::preencher(const ContaDados &conta, const QDateTime &agora)
     parcelas.clear();
     for (const auto &p : conta.parcelas.value_or(QList<ParcelasContas>()))
         parcelas.append({p.numeroParcela.value_or(0), Centavos::fromReaisOr(p.valorParcela.value_or(0)),
-                         p.dataVencimento.value_or(agora), p.idContaParcelamento, p.parcelaPaga, p.dataPagamento});
+                         p.dataVencimento.value_or(agora)});
 }
 
 void ContaFormDados::regenerarParcelas(QDate hoje) { parcelas = ContasCalculo::dividir(valorTexto, quantidadeTexto, hoje); }
@@ -142,7 +142,7 @@ void ContaFormDados::adicionarParcela(const QDateTime &agora)
 {
     const QDateTime vence =
         parcelas.isEmpty() ? agora : meiaNoite(ContasCalculo::mesesAdiante(parcelas.last().vencimento.date(), 1));
-    parcelas.append({int(parcelas.size()) + 1, Centavos(), vence, {}, {}, {}});
+    parcelas.append({int(parcelas.size()) + 1, Centavos(), vence});
 }
 
 void ContaFormDados::removerParcela(int posicao)
@@ -160,8 +160,8 @@ std::optional<QString> ContaFormDados::primeiraFalha() const
     return FormKit::Checks()
         .require([this] { return filial.has_value(); }, QStringLiteral("Selecione uma filial!"))
         .require([this] { return vencimento.has_value() || !parcelas.isEmpty(); }, QStringLiteral("Informe uma data de vencimento!"))
-        // An account of nothing (or of less) is no account.
-        .require([&] { return valor && *valor > 0; }, QStringLiteral("Informe um valor valido para a conta!"))
+        // Only a text that does not read is refused: 0 or less is the user's to send.
+        .require([&] { return valor.has_value(); }, QStringLiteral("Informe um valor valido para a conta!"))
         .add([this]() -> std::optional<QString> {
             for (const auto &p : parcelas)
                 if (p.valor <= Centavos())
@@ -200,12 +200,6 @@ OJson ContaFormDados::corpo(const ContaTipo &tipo, int idFuncionario) const
         item["valor"] = p.valor.reais();
         item["dataVencimento"] = ContasCalculo::isoLocal(p.vencimento).toStdString();
         item["numeroParcela"] = p.numero;
-        // A row as it came from the server keeps its identity and payment.
-        if (p.idContaParcelamento) {
-            item["idContaParcelamento"] = *p.idContaParcelamento;
-            item["parcelaPaga"] = p.parcelaPaga ? OJson(*p.parcelaPaga) : OJson(nullptr);
-            item["dataPagamento"] = p.dataPagamento ? OJson(ContasCalculo::isoLocal(*p.dataPagamento).toStdString()) : OJson(nullptr);
-        }
         lista.push_back(std::move(item));
     }
     o["parcelas"] = std::move(lista);

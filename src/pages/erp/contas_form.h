@@ -27,16 +27,13 @@ class QPushButton;
 class QVBoxLayout;
 class QWidget;
 
-// One instalment as the form edits it. A row loaded from the server keeps its id, whether
-// it is paid and when, so that saving an edited account does not turn it into a new unpaid one.
+// One instalment as the form edits it: its number, amount and due date are all that is sent,
+// for a row loaded from the server as for a new one.
 struct ParcelaContaForm
 {
     int numero = 0;
     Centavos valor;
     QDateTime vencimento;
-    std::optional<int> idContaParcelamento;
-    std::optional<bool> parcelaPaga;
-    std::optional<QDateTime> dataPagamento;
 };
 
 namespace ContasCalculo {
