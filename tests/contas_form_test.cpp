@@ -86,6 +86,7 @@ private Q_SLOTS:
     void corpoContaEditada();
     void telaParcelarRemoverSalvar();
     void telaFalhaAoSalvar();
+    void telaSalvaUmaVezSo();
     void telaContaEditada();
     void gemeaReceber();
     void camposDeValorAcessiveis_data();
@@ -486,6 +487,42 @@ void ContasFormTest::telaFalhaAoSalvar()
     QVERIFY(clickButton(dialogo(), QStringLiteral("Confirmar")));
     QTRY_VERIFY(_form->dados().parcelas.isEmpty());
     QVERIFY(campo<QLineEdit>("vencimento")->isVisible());
+}
+
+void ContasFormTest::telaSalvaUmaVezSo()
+{
+    abrir(new _ContasPagarFormState());
+    QSignalSpy fechou(_form.data(), &ContaFormState::fecharSolicitado);
+    escolher(campo<QComboBox>("filial"), 0);
+    QTRY_VERIFY(_form->dados().filial);
+    QTest::mouseClick(campo<QLineEdit>("vencimento"), Qt::LeftButton);
+    QTRY_VERIFY(dialogo() && dialogo()->objectName() == QStringLiteral("seletorVencimento"));
+    dialogo()->findChild<QCalendarWidget *>()->setSelectedDate(QDate(2026, 7, 15));
+    QVERIFY(clickButton(dialogo(), QStringLiteral("OK")));
+    QTRY_VERIFY(_form->dados().vencimento);
+    QTest::keyClicks(campo<QPlainTextEdit>("descricao"), QStringLiteral("Taxa"));
+    // 0,00 as it opened: a readable amount, sent.
+    QTest::mouseClick(campo<QPushButton>("salvar"), Qt::LeftButton);
+    QTRY_VERIFY(dialogo() && messageOf(dialogo()) == QStringLiteral("Conta a pagar cadastrada com sucesso!"));
+    QCOMPARE(_api->requestsTo(QStringLiteral("financeiro/ContasPagar")).size(), 1);
+    QCOMPARE(_api->requestsTo(QStringLiteral("financeiro/ContasPagar")).at(0).orderedJson().at("valor").get<double>(), 0.0);
+
+    // Esc closes the success dialog without closing the sheet.
+    QTest::keyClick(dialogo(), Qt::Key_Escape);
+    QTRY_VERIFY(!dialogo());
+    QVERIFY(_sheet && _sheet->isVisible());
+    QCOMPARE(fechou.size(), 0);
+    // "Salvar" again posts nothing more, by the button or by the action itself.
+    QVERIFY(!campo<QPushButton>("salvar")->isEnabled());
+    QTest::mouseClick(campo<QPushButton>("salvar"), Qt::LeftButton);
+    launch(_form->cadastrar());
+    QVERIFY(settle());
+    QVERIFY(!dialogo());
+    QCOMPARE(_api->requestsTo(QStringLiteral("financeiro/ContasPagar")).size(), 1);
+    // "Cancelar" still closes the sheet.
+    QTest::mouseClick(campo<QPushButton>("cancelar"), Qt::LeftButton);
+    QTRY_COMPARE(fechou.size(), 1);
+    QTRY_VERIFY(!_sheet);
 }
 
 void ContasFormTest::telaContaEditada()

@@ -312,11 +312,11 @@ void ContaFormState::montar()
     _acoes = new QWidget();
     auto *acoes = new QHBoxLayout(_acoes);
     acoes->setContentsMargins(0, 8, 0, 8);
-    auto *salvar = botao(QStringLiteral("Salvar"), QIcon(), QStringLiteral("salvar"), _acoes, QStringLiteral("#2E7D32"));
+    _salvar = botao(QStringLiteral("Salvar"), QIcon(), QStringLiteral("salvar"), _acoes, QStringLiteral("#2E7D32"));
     auto *cancelar = botao(QStringLiteral("Cancelar"), QIcon(), QStringLiteral("cancelar"), _acoes, QStringLiteral("#C62828"));
-    connect(salvar, &QPushButton::clicked, this, [this] { launch(cadastrar()); });
+    connect(_salvar, &QPushButton::clicked, this, [this] { launch(cadastrar()); });
     connect(cancelar, &QPushButton::clicked, this, &ContaFormState::fecharSolicitado);
-    acoes->addWidget(salvar, 1);
+    acoes->addWidget(_salvar, 1);
     acoes->addWidget(cancelar, 1);
 }
 
@@ -480,6 +480,9 @@ QCoro::Task<> ContaFormState::escolherVencimentoParcela(int posicao)
 
 QCoro::Task<> ContaFormState::cadastrar()
 {
+    // A new account has no id yet: posted again, it would be a second account on the server.
+    if (_salvo)
+        co_return;
     if (const auto falha = _dados.primeiraFalha()) {
         co_await showErrorModal(this, *falha);
         co_return;
@@ -490,7 +493,9 @@ QCoro::Task<> ContaFormState::cadastrar()
     FormSave::Request pedido{FormSave::Method::post, _tipo.caminho, std::move(corpo), _tipo.textoFalha};
     const auto salvo = co_await FormSave::save(this, std::move(pedido));
     if (!salvo || !self)
-        co_return;
+        co_return; // the failure was shown; everything typed stays for another try
+    _salvo = true;
+    _salvar->setEnabled(false);
     Callback fechar = [self] {
         if (self)
             Q_EMIT self->fecharSolicitado();

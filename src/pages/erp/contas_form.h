@@ -121,6 +121,9 @@ private:
     ContaTipo _tipo;
     ContaFormDados _dados;
     int _geracaoParcelas = 0;
+    // Once the account is on the server, "Salvar" sends nothing more: its success dialog may
+    // be closed by Esc or a click outside with the sheet still open.
+    bool _salvo = false;
 
     QComboBox *_filial = nullptr;
     QLineEdit *_pessoa = nullptr;
@@ -131,5 +134,6 @@ private:
     QLineEdit *_quantidade = nullptr;
     QPushButton *_excluirTodas = nullptr;
     QVBoxLayout *_parcelas = nullptr;
+    QPushButton *_salvar = nullptr;
     QWidget *_acoes = nullptr;
 };
