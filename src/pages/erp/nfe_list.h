@@ -39,7 +39,7 @@ public:
 
     // A new search from page 1: the cards go at once, then page 1 is asked.
     void _refreshSearch();
-    // The next page, unless one is loading or paging stopped at an empty page.
+    // The next page, unless one is loading (an empty page does not stop paging).
     void _loadMore();
     // Page n with the filters as they stand now.
     QCoro::Task<QList<NFe>> getNfe(int pagina);
