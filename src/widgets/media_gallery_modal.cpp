@@ -114,6 +114,40 @@ private:
     bool _zoom = false;
 };
 
+// A PDF document in a viewer, over its bytes in memory. The page owns the document and the
+// buffer the document reads from, and takes them down in order: first the viewer lets go of
+// the document, while the viewer is still whole (a closing document signals the viewer that
+// shows it, and a viewer half destroyed cannot take the signal); then the document goes, and
+// its bytes last.
+class VistaPdf : public QPdfView
+{
+public:
+    VistaPdf(const QByteArray &bytes, QWidget *pai) : QPdfView(pai)
+    {
+        setObjectName(QStringLiteral("vistaPdf"));
+        _bytes.setData(bytes);
+        _bytes.open(QIODevice::ReadOnly);
+        _documento = std::make_unique<QPdfDocument>();
+        _documento->load(&_bytes);
+        if (aberto()) {
+            setDocument(_documento.get());
+            setPageMode(QPdfView::PageMode::MultiPage);
+            setZoomMode(QPdfView::ZoomMode::FitToWidth);
+        }
+    }
+    ~VistaPdf() override
+    {
+        setDocument(nullptr);
+        _documento.reset();
+    }
+
+    bool aberto() const { return _documento->status() == QPdfDocument::Status::Ready; }
+
+private:
+    QBuffer _bytes;
+    std::unique_ptr<QPdfDocument> _documento;
+};
+
 // A video page: a progress indicator until the player is made over the video's own private
 // temporary file, which goes with the page.
 class PaginaVideo : public QWidget
@@ -400,8 +434,14 @@ bool MediaViewerModal::arrasto(QWidget *alvo, QEvent *event)
         auto *m = static_cast<QMouseEvent *>(event);
         _arrasteInicio.reset();
         _arrastando = false;
-        const bool sobrePaginas = _area->isAncestorOf(alvo) && alvo != _anterior && alvo != _proximo;
-        if (m->button() == Qt::LeftButton && sobrePaginas && !podeRolarNaHorizontal(alvo, _area) && total() > 1) {
+        // A press that its widget leaves (a document, a text) goes on to the widget's parents,
+        // and this filter sees it again at each: each time it is judged by the widget under
+        // the pointer, so the parents agree with the page instead of undoing its drag.
+        QWidget *sob = alvo->childAt(m->position().toPoint());
+        if (!sob)
+            sob = alvo;
+        const bool sobrePaginas = _area->isAncestorOf(sob) && sob != _anterior && sob != _proximo;
+        if (m->button() == Qt::LeftButton && sobrePaginas && !podeRolarNaHorizontal(sob, _area) && total() > 1) {
             _arrasteInicio = m->globalPosition().toPoint();
             _arrastePosicao = _posicao;
         }
@@ -483,19 +523,9 @@ QWidget *MediaViewerModal::_buildPdf(const Media &media)
 {
     const auto bytes = FileOutput::fromBase64(media.base64Content);
     if (bytes) {
-        auto *vista = new QPdfView(_area);
-        vista->setObjectName(QStringLiteral("vistaPdf"));
-        auto *documento = new QPdfDocument(vista);
-        auto *buffer = new QBuffer(vista);
-        buffer->setData(*bytes);
-        buffer->open(QIODevice::ReadOnly);
-        documento->load(buffer);
-        if (documento->status() == QPdfDocument::Status::Ready) {
-            vista->setDocument(documento);
-            vista->setPageMode(QPdfView::PageMode::MultiPage);
-            vista->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+        auto *vista = new VistaPdf(*bytes, _area);
+        if (vista->aberto())
             return vista;
-        }
         delete vista;
     }
     qDebug().noquote() << QStringLiteral("Erro ao abrir o PDF");
