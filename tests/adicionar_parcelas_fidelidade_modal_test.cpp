@@ -45,6 +45,8 @@ private Q_SLOTS:
     void fecharSemRegistrar();
     void registrarRecusa_data();
     void registrarRecusa();
+    void registrarSemConferirValores_data();
+    void registrarSemConferirValores();
     void muitasParcelasRolam();
     void olharDialogo();
 
@@ -194,12 +196,8 @@ void AdicionarParcelasFidelidadeModalTest::proposta()
         QCOMPARE(dataParcela(n)->accessibleName(), QStringLiteral("Data de pagamento"));
     }
 
-    // The dialog says what it accepts, and accepts every proposal it makes, an instalment of
-    // 0,00 included: registered untouched, each instalment carries its proposed amount and
+    // Registered untouched, each instalment carries its proposed amount (0,00 included) and
     // due day at midnight.
-    QCOMPARE(campo<QLabel>(QStringLiteral("regraParcelas"))->text(),
-             QStringLiteral("Cada parcela deve ser um valor de zero ou mais, e a soma das parcelas deve ser igual ao valor do "
-                            "pagamento."));
     QVERIFY(clickButton(dialogo(), QStringLiteral("Registrar")));
     esperarFim();
     QVERIFY(_resultado);
@@ -221,12 +219,13 @@ void AdicionarParcelasFidelidadeModalTest::opcoesDeParcelar_data()
     QTest::addColumn<int>("pedidas");
     QTest::addColumn<QStringList>("opcoes");
     QTest::addColumn<QString>("escolhida");
-    QTest::newRow("ate 4") << 4 << 2 << QStringList{"1x", "2x", "3x", "4x"} << QStringLiteral("2x");
-    QTest::newRow("maximo 0") << 0 << 1 << QStringList{"1x"} << QStringLiteral("1x");
-    QTest::newRow("maximo negativo") << -3 << 1 << QStringList{"1x"} << QStringLiteral("1x");
-    // A count beyond the options would show rows that no entry stands for.
-    QTest::newRow("acima do maximo") << 3 << 5 << QStringList{"1x", "2x", "3x"} << QStringLiteral("3x");
-    QTest::newRow("zero pedidas") << 3 << 0 << QStringList{"1x", "2x", "3x"} << QStringLiteral("1x");
+    QTest::addColumn<int>("nLinhas");
+    QTest::newRow("ate 4") << 4 << 2 << QStringList{"1x", "2x", "3x", "4x"} << QStringLiteral("2x") << 2;
+    QTest::newRow("maximo 0") << 0 << 1 << QStringList{"1x"} << QStringLiteral("1x") << 1;
+    QTest::newRow("maximo negativo") << -3 << 1 << QStringList{"1x"} << QStringLiteral("1x") << 1;
+    // The count is the one asked for, even beyond the options: no entry shows it.
+    QTest::newRow("acima do maximo") << 3 << 5 << QStringList{"1x", "2x", "3x"} << QString() << 5;
+    QTest::newRow("zero pedidas") << 3 << 0 << QStringList{"1x", "2x", "3x"} << QString() << 0;
 }
 
 void AdicionarParcelasFidelidadeModalTest::opcoesDeParcelar()
@@ -235,6 +234,7 @@ void AdicionarParcelasFidelidadeModalTest::opcoesDeParcelar()
     QFETCH(int, pedidas);
     QFETCH(QStringList, opcoes);
     QFETCH(QString, escolhida);
+    QFETCH(int, nLinhas);
     abrir(90.00, maximo, pedidas);
     auto *combo = campo<QComboBox>(QStringLiteral("parcelar"));
     QStringList textos;
@@ -242,7 +242,9 @@ void AdicionarParcelasFidelidadeModalTest::opcoesDeParcelar()
         textos << combo->itemText(i);
     QCOMPARE(textos, opcoes);
     QCOMPARE(combo->currentText(), escolhida);
-    QCOMPARE(linhas(), escolhida.chopped(1).toInt());
+    QCOMPARE(linhas(), nLinhas);
+    if (pedidas == 5)
+        QCOMPARE(valores(), (QStringList{"18,00", "18,00", "18,00", "18,00", "18,00"}));
 }
 
 void AdicionarParcelasFidelidadeModalTest::novaContagemRestauraAProposta()
@@ -359,14 +361,37 @@ void AdicionarParcelasFidelidadeModalTest::registrarRecusa_data()
 {
     QTest::addColumn<QStringList>("digitados");
     QTest::addColumn<QString>("erro");
-    const QString soma = QStringLiteral("A soma das parcelas (R$ %1) deve ser igual ao valor do pagamento (R$ 100,50)!");
     QTest::newRow("texto") << QStringList{"34,50", "abc", "33,00"} << QStringLiteral("Valor inválido na 2ª parcela!");
     QTest::newRow("vazio") << QStringList{"34,50", "33,00", ""} << QStringLiteral("Valor inválido na 3ª parcela!");
-    QTest::newRow("negativo") << QStringList{"-1,00", "68,50", "33,00"} << QStringLiteral("Valor inválido na 1ª parcela!");
-    QTest::newRow("abaixo de um centavo") << QStringList{"34,50", "0,004", "66,00"} << QStringLiteral("Valor inválido na 2ª parcela!");
-    QTest::newRow("falta um centavo") << QStringList{"34,49", "33,00", "33,00"} << soma.arg(QStringLiteral("100,49"));
-    QTest::newRow("sobra") << QStringList{"34,50", "33,00", "34,00"} << soma.arg(QStringLiteral("101,50"));
     QTest::newRow("duas virgulas") << QStringList{"34,50", "3,3,00", "33,00"} << QStringLiteral("Valor inválido na 2ª parcela!");
+    QTest::newRow("milhar com ponto") << QStringList{"1.234,56", "33,00", "33,00"} << QStringLiteral("Valor inválido na 1ª parcela!");
+}
+
+void AdicionarParcelasFidelidadeModalTest::registrarSemConferirValores_data()
+{
+    QTest::addColumn<QStringList>("digitados");
+    QTest::addColumn<QList<double>>("valores");
+    QTest::newRow("negativo") << QStringList{"-1,00", "68,50", "33,00"} << QList<double>{-1.0, 68.5, 33.0};
+    QTest::newRow("abaixo de um centavo") << QStringList{"34,50", "0,004", "66,00"} << QList<double>{34.5, 0.004, 66.0};
+    QTest::newRow("soma menor") << QStringList{"34,49", "33,00", "33,00"} << QList<double>{34.49, 33.0, 33.0};
+    QTest::newRow("soma maior") << QStringList{"34,50", "33,00", "34,00"} << QList<double>{34.5, 33.0, 34.0};
+    QTest::newRow("zeros") << QStringList{"0", "0,00", "0"} << QList<double>{0.0, 0.0, 0.0};
+}
+
+void AdicionarParcelasFidelidadeModalTest::registrarSemConferirValores()
+{
+    // Nothing tests the amounts: whatever reads as a number comes back as typed.
+    QFETCH(QStringList, digitados);
+    QFETCH(QList<double>, valores);
+    abrir(100.50, 6, 3);
+    for (int k = 0; k < digitados.size(); ++k)
+        digitar(valorParcela(k + 1), digitados.at(k));
+    QVERIFY(clickButton(dialogo(), QStringLiteral("Registrar")));
+    esperarFim();
+    QVERIFY(_resultado);
+    QCOMPARE(_resultado->size(), valores.size());
+    for (int k = 0; k < valores.size(); ++k)
+        QCOMPARE(_resultado->at(k).valor, std::optional<double>(valores.at(k)));
 }
 
 void AdicionarParcelasFidelidadeModalTest::registrarRecusa()

@@ -896,10 +896,13 @@ void BalcoCaixaAppTest::paymentsAndChange_data()
                                              << "Total pagamentos: R$ 0,30" << QString() << 1;
     QTest::newRow("10,10 on top of 20 cash") << trinta << QStringList{"Dinheiro=19,90", "Cartão=10,10"} << QString()
                                              << "Total pagamentos: R$ 30,00" << QString() << 1;
-    QTest::newRow("zero refused") << trinta << QStringList{"Cartão=0"} << "Valor invalido!"
-                                  << "Total pagamentos: R$ 0,00" << QString() << 0;
-    QTest::newRow("negative cash refused") << trinta << QStringList{"Dinheiro=-5"} << "Valor invalido!"
-                                           << "Total pagamentos: R$ 0,00" << QString() << 0;
+    // Any amount that reads is taken: zero, and a negative one (within the items when posted).
+    QTest::newRow("zero card accepted") << trinta << QStringList{"Cartão=0"} << QString()
+                                        << "Total pagamentos: R$ 0,00" << QString() << 1;
+    QTest::newRow("negative cash accepted") << trinta << QStringList{"Dinheiro=-5"} << QString()
+                                            << "Total pagamentos: R$ -5,00" << QString() << 0;
+    QTest::newRow("negative card accepted") << trinta << QStringList{"Dinheiro=10", "PIX=-5"} << QString()
+                                            << "Total pagamentos: R$ 5,00" << QString() << 1;
     QTest::newRow("text refused") << trinta << QStringList{"Cartão=abc"} << "Valor invalido!"
                                   << "Total pagamentos: R$ 0,00" << QString() << 0;
     QTest::newRow("cash in two instalments") << trinta << QStringList{"Cartão@2=5", "Dinheiro=10"} << QString()

@@ -8,9 +8,6 @@
 #include <QPushButton>
 
 using namespace TestSupport;
-using Resultado = InutilizarNfe::Verificacao::Resultado;
-
-Q_DECLARE_METATYPE(Resultado)
 
 namespace {
 
@@ -41,9 +38,8 @@ private Q_SLOTS:
     void dialogoComAsFiliais();
     void incompletoNaoFazNada_data();
     void incompletoNaoFazNada();
-    void numerosRecusados();
-    void perguntaAntesEEnvia();
-    void naoConfirmadoNaoEnvia();
+    void numerosComoDigitados_data();
+    void numerosComoDigitados();
     void okDesativadoDuranteOEnvio();
     void falhaMantemOsDados();
     void cancelarNaoEnvia();
@@ -80,13 +76,7 @@ private:
         QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("numeroAte")), ate);
         QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("justificativa")), justificativa);
     }
-    // "OK", then "Confirmar" on the question that follows.
-    void okEConfirmar()
-    {
-        QVERIFY(clickButton(dialogo(), QStringLiteral("OK")));
-        QTRY_COMPARE(openDialog()->objectName(), QStringLiteral("confirmModal"));
-        QVERIFY(clickButton(openDialog(), QStringLiteral("Confirmar")));
-    }
+    void ok() { QVERIFY(clickButton(dialogo(), QStringLiteral("OK"))); }
 
     FakeApi _api;
     QWidget *_host = nullptr;
@@ -128,25 +118,24 @@ void InutilizarNfeModalTest::verificar_data()
     QTest::addColumn<QString>("de");
     QTest::addColumn<QString>("ate");
     QTest::addColumn<QString>("justificativa");
-    QTest::addColumn<Resultado>("resultado");
-    QTest::addColumn<QString>("mensagem");
+    QTest::addColumn<bool>("pronto");
     const std::optional<qint64> f(11);
     const QString j = QStringLiteral("Falha no sistema");
-    const QString zero = QStringLiteral("Informe números de nota maiores que zero!");
-    const QString ordem = QStringLiteral("O \"Numero de\" não pode ser maior que o \"Numero até\"!");
-    QTest::newRow("pronto") << f << QStringLiteral("100") << QStringLiteral("120") << j << Resultado::pronto << QString();
-    QTest::newRow("um numero") << f << QStringLiteral("7") << QStringLiteral("7") << j << Resultado::pronto << QString();
-    QTest::newRow("sem filial") << std::optional<qint64>() << QStringLiteral("1") << QStringLiteral("2") << j
-                                << Resultado::incompleto << QString();
-    QTest::newRow("sem de") << f << QString() << QStringLiteral("2") << j << Resultado::incompleto << QString();
-    QTest::newRow("sem ate") << f << QStringLiteral("1") << QString() << j << Resultado::incompleto << QString();
-    QTest::newRow("justificativa em branco") << f << QStringLiteral("1") << QStringLiteral("2") << QStringLiteral("   ")
-                                             << Resultado::incompleto << QString();
-    QTest::newRow("zero") << f << QStringLiteral("0") << QStringLiteral("5") << j << Resultado::recusado << zero;
-    QTest::newRow("negativo") << f << QStringLiteral("-3") << QStringLiteral("5") << j << Resultado::recusado << zero;
-    QTest::newRow("nao numero") << f << QStringLiteral("1a") << QStringLiteral("5") << j << Resultado::recusado << zero;
-    QTest::newRow("grande demais") << f << QStringLiteral("1") << QStringLiteral("99999999999") << j << Resultado::recusado << zero;
-    QTest::newRow("invertido") << f << QStringLiteral("120") << QStringLiteral("100") << j << Resultado::recusado << ordem;
+    QTest::newRow("pronto") << f << QStringLiteral("100") << QStringLiteral("120") << j << true;
+    QTest::newRow("um numero") << f << QStringLiteral("7") << QStringLiteral("7") << j << true;
+    // The numbers are not compared nor held to a range: they go as typed.
+    QTest::newRow("invertido") << f << QStringLiteral("120") << QStringLiteral("100") << j << true;
+    QTest::newRow("zero") << f << QStringLiteral("0") << QStringLiteral("5") << j << true;
+    QTest::newRow("negativo") << f << QStringLiteral("-3") << QStringLiteral("5") << j << true;
+    QTest::newRow("grande") << f << QStringLiteral("1") << QStringLiteral("99999999999") << j << true;
+    QTest::newRow("brancos em volta") << f << QStringLiteral(" 4 ") << QStringLiteral("5") << j << true;
+    // Missing or unreadable: nothing is done, silently.
+    QTest::newRow("sem filial") << std::optional<qint64>() << QStringLiteral("1") << QStringLiteral("2") << j << false;
+    QTest::newRow("sem de") << f << QString() << QStringLiteral("2") << j << false;
+    QTest::newRow("sem ate") << f << QStringLiteral("1") << QString() << j << false;
+    QTest::newRow("justificativa em branco") << f << QStringLiteral("1") << QStringLiteral("2") << QStringLiteral("   ") << false;
+    QTest::newRow("nao numero") << f << QStringLiteral("1a") << QStringLiteral("5") << j << false;
+    QTest::newRow("decimal") << f << QStringLiteral("1") << QStringLiteral("5,0") << j << false;
 }
 
 void InutilizarNfeModalTest::verificar()
@@ -155,14 +144,12 @@ void InutilizarNfeModalTest::verificar()
     QFETCH(QString, de);
     QFETCH(QString, ate);
     QFETCH(QString, justificativa);
-    QFETCH(Resultado, resultado);
-    QFETCH(QString, mensagem);
+    QFETCH(bool, pronto);
     const auto v = InutilizarNfe::verificar({filial, de, ate, justificativa});
-    QCOMPARE(v.resultado, resultado);
-    QCOMPARE(v.mensagem, mensagem);
-    if (resultado == Resultado::pronto) {
-        QCOMPARE(v.numDe, de.toInt());
-        QCOMPARE(v.numAte, ate.toInt());
+    QCOMPARE(v.pronto, pronto);
+    if (pronto) {
+        QCOMPARE(v.numDe, de.trimmed().toLongLong());
+        QCOMPARE(v.numAte, ate.trimmed().toLongLong());
         QCOMPARE(v.justificativa, justificativa.trimmed());
     }
 }
@@ -209,53 +196,36 @@ void InutilizarNfeModalTest::incompletoNaoFazNada()
     QVERIFY(_api.apiRequests().isEmpty());
 }
 
-void InutilizarNfeModalTest::numerosRecusados()
+void InutilizarNfeModalTest::numerosComoDigitados_data()
 {
-    abrir();
-    preencher(0, QStringLiteral("120"), QStringLiteral("100"), QStringLiteral("Falha no sistema"));
-    QVERIFY(clickButton(dialogo(), QStringLiteral("OK")));
-    QTRY_COMPARE(mensagem(openDialog()), QStringLiteral("O \"Numero de\" não pode ser maior que o \"Numero até\"!"));
-    QVERIFY(clickButton(openDialog(), QStringLiteral("OK")));
-    QTRY_COMPARE(openDialog(), dialogo());
-    // The entries stay as they were.
-    QCOMPARE(dialogo()->findChild<QLineEdit *>(QStringLiteral("numeroDe"))->text(), QStringLiteral("120"));
-    auto *de = dialogo()->findChild<QLineEdit *>(QStringLiteral("numeroDe"));
-    de->clear();
-    QTest::keyClicks(de, QStringLiteral("0"));
-    QVERIFY(clickButton(dialogo(), QStringLiteral("OK")));
-    QTRY_COMPARE(mensagem(openDialog()), QStringLiteral("Informe números de nota maiores que zero!"));
-    QVERIFY(_api.apiRequests().isEmpty());
+    QTest::addColumn<QString>("de");
+    QTest::addColumn<QString>("ate");
+    QTest::addColumn<QByteArray>("corpo");
+    QTest::newRow("em ordem") << QStringLiteral("100") << QStringLiteral("120")
+                              << QByteArray(R"({"idFilial":12,"numDe":100,"numAte":120,"justificativa":"Falha no sistema"})");
+    QTest::newRow("invertidos") << QStringLiteral("120") << QStringLiteral("100")
+                                << QByteArray(R"({"idFilial":12,"numDe":120,"numAte":100,"justificativa":"Falha no sistema"})");
+    QTest::newRow("zero") << QStringLiteral("0") << QStringLiteral("0")
+                          << QByteArray(R"({"idFilial":12,"numDe":0,"numAte":0,"justificativa":"Falha no sistema"})");
 }
 
-void InutilizarNfeModalTest::perguntaAntesEEnvia()
+void InutilizarNfeModalTest::numerosComoDigitados()
 {
+    QFETCH(QString, de);
+    QFETCH(QString, ate);
+    QFETCH(QByteArray, corpo);
     abrir();
-    preencher(1, QStringLiteral("100"), QStringLiteral("120"), QStringLiteral("  Falha no sistema  "));
-    QVERIFY(clickButton(dialogo(), QStringLiteral("OK")));
-    QTRY_COMPARE(titulo(openDialog()), QStringLiteral("Deseja realmente inutilizar as NFe de número 100 até 120?"));
-    QVERIFY(_api.apiRequests().isEmpty()); // nothing goes before the answer
-    QVERIFY(clickButton(openDialog(), QStringLiteral("Confirmar")));
+    preencher(1, de, ate, QStringLiteral("  Falha no sistema  "));
+    // "OK" posts at once: no question first, no waiting dialog.
+    ok();
     QTRY_VERIFY(_fechou);
     QTRY_COMPARE(mensagem(openDialog()), QStringLiteral("Notas inutilizadas com sucesso!"));
+    QVERIFY(!_host->findChild<QDialog *>(QStringLiteral("confirmModal")));
+    QVERIFY(!_host->findChild<QDialog *>(QStringLiteral("loadingModal")));
     const auto pedidos = _api.requestsTo(QStringLiteral("Fiscal/InutilizarBlocoNotas"));
     QCOMPARE(pedidos.size(), 1);
     QCOMPARE(pedidos.at(0).method, QByteArray("POST"));
-    QCOMPARE(pedidos.at(0).body, QByteArray(R"({"idFilial":12,"numDe":100,"numAte":120,"justificativa":"Falha no sistema"})"));
-    // No waiting dialog was shown.
-    QVERIFY(!_host->findChild<QDialog *>(QStringLiteral("loadingModal")));
-}
-
-void InutilizarNfeModalTest::naoConfirmadoNaoEnvia()
-{
-    abrir();
-    preencher(0, QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("Falha no sistema"));
-    QVERIFY(clickButton(dialogo(), QStringLiteral("OK")));
-    QTRY_COMPARE(openDialog()->objectName(), QStringLiteral("confirmModal"));
-    QVERIFY(clickButton(openDialog(), QStringLiteral("Cancelar")));
-    QTRY_COMPARE(openDialog(), dialogo());
-    QTRY_VERIFY(findButton(dialogo(), QStringLiteral("OK"))->isEnabled());
-    QVERIFY(_api.apiRequests().isEmpty());
-    QVERIFY(!_fechou);
+    QCOMPARE(pedidos.at(0).body, corpo);
 }
 
 void InutilizarNfeModalTest::okDesativadoDuranteOEnvio()
@@ -263,7 +233,7 @@ void InutilizarNfeModalTest::okDesativadoDuranteOEnvio()
     _api.on("POST", QStringLiteral("Fiscal/InutilizarBlocoNotas"), FakeApi::Reply::ok(true).after(400));
     abrir();
     preencher(0, QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("Falha no sistema"));
-    okEConfirmar();
+    ok();
     QTRY_COMPARE(_api.requestsTo(QStringLiteral("Fiscal/InutilizarBlocoNotas")).size(), 1);
     auto *ok = findButton(dialogo(), QStringLiteral("OK"));
     QVERIFY(!ok->isEnabled());
@@ -278,7 +248,7 @@ void InutilizarNfeModalTest::falhaMantemOsDados()
     abrir();
     preencher(0, QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("Falha no sistema"));
     MessageCapture console;
-    okEConfirmar();
+    ok();
     QTRY_COMPARE(mensagem(openDialog()), QStringLiteral("Erro ao inutilizar notas"));
     QVERIFY(console.contains(QStringLiteral("Faixa já utilizada")));
     QVERIFY(clickButton(openDialog(), QStringLiteral("OK")));
@@ -287,7 +257,7 @@ void InutilizarNfeModalTest::falhaMantemOsDados()
     QCOMPARE(dialogo()->findChild<QLineEdit *>(QStringLiteral("justificativa"))->text(), QStringLiteral("Falha no sistema"));
     // "OK" works again.
     _api.on("POST", QStringLiteral("Fiscal/InutilizarBlocoNotas"), FakeApi::Reply::ok(true));
-    okEConfirmar();
+    ok();
     QTRY_VERIFY(_fechou);
     QCOMPARE(_api.requestsTo(QStringLiteral("Fiscal/InutilizarBlocoNotas")).size(), 2);
 }

@@ -84,6 +84,7 @@ private Q_SLOTS:
     void pagamentos();
     void checagens_data();
     void checagens();
+    void numerosComoDigitados();
     void emissaoFalha();
     void emissaoIlegivel_data();
     void emissaoIlegivel();
@@ -257,9 +258,9 @@ void NfceFormTest::totais_data()
                                                 << QStringList{"20,00", "1,50", "18,50", "20,00", "-1,50", "0,00"};
     QTest::newRow("cartao a mais com dinheiro") << exemplo << Pagamentos{{formaDePagamento("DINHEIRO"), 5}, {formaDePagamento("CARTAO"), 15}}
                                                 << QStringList{"20,00", "1,50", "18,50", "20,00", "0,00", "1,50"};
-    // The change is never more than the cash handed over.
-    QTest::newRow("troco limitado ao dinheiro") << exemplo << Pagamentos{{formaDePagamento("DINHEIRO"), 1}, {formaDePagamento("CARTAO"), 20}}
-                                                << QStringList{"20,00", "1,50", "18,50", "21,00", "-1,50", "1,00"};
+    // With cash on the receipt, the whole excess is change, even beyond the cash handed over.
+    QTest::newRow("troco alem do dinheiro") << exemplo << Pagamentos{{formaDePagamento("DINHEIRO"), 1}, {formaDePagamento("CARTAO"), 20}}
+                                            << QStringList{"20,00", "1,50", "18,50", "21,00", "0,00", "2,50"};
     QTest::newRow("textos") << Itens{item("2,5", "2", "0"), item("x", "3", "0"), item("1", "1.234,56", "0")} << Pagamentos{}
                             << QStringList{"5,00", "0,00", "5,00", "0,00", "5,00", "0,00"};
     QTest::newRow("centavos") << Itens{item("3", "0,1", "0"), item("1", "0,2", "0")} << Pagamentos{{formaDePagamento("PIX"), 0.5}}
@@ -321,12 +322,28 @@ void NfceFormTest::itemPorCodigo()
     QCOMPARE(_form->itens.at(0).desconto, QStringLiteral("0,00"));
     QCOMPARE(_form->codigoProdutoController->text(), QStringLiteral("111")); // the code stays
     QCOMPARE(texto(_form, "totalNota"), QStringLiteral("Total: 10,00"));
-    // The same product again is a row of its own; the branch cannot change under the items.
+    // The same product again is a row of its own.
     adicionarPorCodigo(QStringLiteral("111"));
     QCOMPARE(_form->itens.size(), 2);
-    QVERIFY(!_form->findChild<QComboBox *>(QStringLiteral("filial"))->isEnabled());
     adicionarPorCodigo(QStringLiteral("333"));
     QCOMPARE(_form->itens.at(2).preco, QStringLiteral("1234,50"));
+
+    // Another branch may be chosen with items on the receipt: they stay with their prices,
+    // the new branch's methods are asked for, and what is added next takes its prices.
+    auto *combo = _form->findChild<QComboBox *>(QStringLiteral("filial"));
+    QVERIFY(combo->isEnabled());
+    combo->setCurrentIndex(1);
+    Q_EMIT combo->activated(1);
+    QTRY_COMPARE(_api->requestsTo(QStringLiteral("FormasPagamentos/FormasPagamentos")).size(), 2);
+    QCOMPARE(QString::fromLatin1(_api->requestsTo(QStringLiteral("FormasPagamentos/FormasPagamentos")).at(1).query),
+             QStringLiteral("idFilial=12"));
+    QCOMPARE(_form->filialSelecionada->idFilial, 12);
+    QCOMPARE(_form->itens.size(), 3);
+    QCOMPARE(_form->itens.at(0).preco, QStringLiteral("10,00"));
+    QCOMPARE(texto(_form, "totalNota"), QStringLiteral("Total: 1254,50"));
+    QVERIFY(combo->isEnabled());
+    adicionarPorCodigo(QStringLiteral("111"));
+    QCOMPARE(_form->itens.at(3).preco, QStringLiteral("99,00"));
 }
 
 void NfceFormTest::itemPorCodigoFalhas_data()
@@ -428,20 +445,26 @@ void NfceFormTest::pagamentos()
     QTRY_COMPARE(_form->pagamentos.at(0).valor, 8.0);
     QCOMPARE(_form->pagamentos.size(), 1);
     QCOMPARE(_form->pagamentos.at(0).formaPagamento.formaPagamento, QStringLiteral("DINHEIRO"));
-    // With a cash row, a card may exceed the rest; the excess is change up to the cash.
+    // With a cash row, a card may exceed the rest; the excess is change.
     pagar(1, QStringLiteral("12,00"));
     QTRY_COMPARE(_form->pagamentos.size(), 2);
     QCOMPARE(texto(_form, "troco"), QStringLiteral("Troco: 1,50"));
     QCOMPARE(texto(_form, "valorRestante"), QStringLiteral("Restante a pagar: 0,00"));
-    // A lower quantity afterwards: more change, still within the cash handed over.
+    // A lower quantity afterwards: more change.
     digitar(campoDoItem(1, "quantidade"), QStringLiteral("1"));
     QCOMPARE(texto(_form, "troco"), QStringLiteral("Troco: 6,50"));
     QCOMPARE(texto(_form, "valorRestante"), QStringLiteral("Restante a pagar: 0,00"));
+    // Another card with nothing left to pay: all of it is change too, beyond the 8,00 of cash.
+    pagar(1, QStringLiteral("10,00"));
+    QTRY_COMPARE(_form->pagamentos.size(), 3);
+    QCOMPARE(texto(_form, "troco"), QStringLiteral("Troco: 16,50"));
+    QCOMPARE(texto(_form, "valorRestante"), QStringLiteral("Restante a pagar: 0,00"));
+    QCOMPARE(texto(_form, "totalPagamentos"), QStringLiteral("Total dos pagamentos: 30,00"));
     // A payment row goes at once, without asking.
     auto *remover = _form->findChildren<QToolButton *>(QStringLiteral("removerPagamento")).value(1);
     QVERIFY(remover);
     QTest::mouseClick(remover, Qt::LeftButton);
-    QTRY_COMPARE(_form->pagamentos.size(), 1);
+    QTRY_COMPARE(_form->pagamentos.size(), 2);
     QCOMPARE(openDialog(), _form->window()); // nothing was asked
 }
 
@@ -452,8 +475,9 @@ void NfceFormTest::checagens_data()
     QTest::newRow("sem itens") << 0 << QStringLiteral("Nenhum item foi adicionado!");
     QTest::newRow("sem pagamento") << 1 << QStringLiteral("Nenhuma forma de pagamento foi selecionada!");
     QTest::newRow("diferente") << 2 << QStringLiteral(u"O valor total dos pagamentos e\u0301 diferente que o total da compra!");
-    QTest::newRow("quantidade ilegivel") << 3 << QStringLiteral("A quantidade do item 2 deve ser um número maior que zero!");
+    QTest::newRow("quantidade ilegivel") << 3 << QStringLiteral("A quantidade do item 2 deve ser um número válido!");
     QTest::newRow("preco ilegivel") << 4 << QStringLiteral("O preço do item 1 deve ser um número válido!");
+    QTest::newRow("desconto vazio") << 5 << QStringLiteral("O desconto do item 1 deve ser um número válido!");
 }
 
 void NfceFormTest::checagens()
@@ -476,10 +500,37 @@ void NfceFormTest::checagens()
             digitar(campoDoItem(1, "quantidade"), QStringLiteral("dois"));
         if (caso == 4)
             digitar(campoDoItem(0, "preco"), QStringLiteral("1.234,56"));
+        if (caso == 5)
+            digitar(campoDoItem(0, "desconto"), QString());
     }
     QTest::mouseClick(acao("emitir"), Qt::LeftButton);
     QTRY_COMPARE(erroAberto(), erro);
     QCOMPARE(posts().size(), 0);
+}
+
+void NfceFormTest::numerosComoDigitados()
+{
+    // A zero or negative number is no reason to refuse the receipt: it goes as typed.
+    QVERIFY(abrir());
+    escolherFilial();
+    adicionarPorCodigo(QStringLiteral("111"));
+    adicionarPorCodigo(QStringLiteral("222"));
+    digitar(campoDoItem(0, "quantidade"), QStringLiteral("2,5"));
+    digitar(campoDoItem(0, "desconto"), QStringLiteral("-1"));
+    digitar(campoDoItem(1, "quantidade"), QStringLiteral("0"));
+    digitar(campoDoItem(1, "preco"), QStringLiteral("-3"));
+    QCOMPARE(texto(_form, "totalNota"), QStringLiteral("Total: 26,00"));
+    pagar(1, QStringLiteral("26,00"));
+    QTRY_COMPARE(_form->pagamentos.size(), 1);
+    QTest::mouseClick(acao("emitir"), Qt::LeftButton);
+    QTRY_VERIFY(openDialog() && findButton(openDialog(), QStringLiteral("Confirmar")));
+    QVERIFY(clickButton(openDialog(), QStringLiteral("Confirmar")));
+    QTRY_COMPARE(posts().size(), 1);
+    QCOMPARE(posts().at(0).body,
+             QByteArray(R"({"idFilial":11,"documentoCliente":"","itens":[)"
+                        R"({"idProduto":1,"quantidade":2.5,"preco":10.0,"ean":"111","deconto":-1.0},)"
+                        R"({"idProduto":2,"quantidade":0.0,"preco":-3.0,"ean":"222","deconto":0.0}],)"
+                        R"("formasPagamentos":[{"formaPagamento":"CARTAO DE CREDITO","valor":26.0}],"origem":"TARVICO_DESKTOP"})"));
 }
 
 void NfceFormTest::emissaoFalha()

@@ -315,11 +315,12 @@ void NfeFormTest::itemChecks_data()
     QTest::newRow("quantity before price") << true << saida << "abc" << "abc" << NfeTextosEsperados::quantidadeInvalida();
     QTest::newRow("empty quantity") << true << saida << "" << "1" << NfeTextosEsperados::quantidadeInvalida();
     QTest::newRow("thousands point") << true << saida << "1.234,56" << "1" << NfeTextosEsperados::quantidadeInvalida();
-    QTest::newRow("zero quantity refused") << true << saida << "0" << "1" << NfeTextosEsperados::quantidadeInvalida();
-    QTest::newRow("negative quantity refused") << true << saida << "-2" << "1" << NfeTextosEsperados::quantidadeInvalida();
+    QTest::newRow("zero quantity accepted") << true << saida << "0" << "1" << "0 x 1";
+    QTest::newRow("negative quantity accepted") << true << saida << "-2" << "1" << "-2 x 1";
     QTest::newRow("bad price") << true << saida << "1" << "1.234,56" << NfeTextosEsperados::precoInvalido();
     QTest::newRow("empty price") << true << saida << "1" << "" << NfeTextosEsperados::precoInvalido();
-    QTest::newRow("negative price refused") << true << saida << "1" << "-0,01" << NfeTextosEsperados::precoInvalido();
+    QTest::newRow("letters price") << true << saida << "1" << "dez" << NfeTextosEsperados::precoInvalido();
+    QTest::newRow("negative price accepted") << true << saida << "1" << "-0,01" << "1 x -0.01";
     QTest::newRow("comma") << true << saida << "2,5" << "10,90" << "2.5 x 10.9";
     QTest::newRow("point") << true << saida << "2.5" << "3" << "2.5 x 3";
     QTest::newRow("blanks") << true << saida << " 3 " << "0" << "3 x 0";
@@ -726,6 +727,7 @@ void NfeFormTest::freightField_data()
     QTest::addColumn<QString>("mostrado");
     QTest::addColumn<double>("valor");
     QTest::newRow("comma") << "12,5" << "12,50" << 12.5;
+    QTest::newRow("point is the decimal one") << "12.5" << "12,50" << 12.5;
     QTest::newRow("thousands point, as the registration reads it") << "1.234,56" << "1234,56" << 1234.56;
     QTest::newRow("letters") << "abc" << "" << 0.0;
     QTest::newRow("zero") << "0" << "" << 0.0;
@@ -743,6 +745,13 @@ void NfeFormTest::freightField()
     QCOMPARE(_form->freteController->text(), mostrado);
     QCOMPARE(_form->estado().valorFrete, valor);
     QCOMPARE(_form->estado().totalNota, valor);
+
+    // "Totalizar" reads the field the same way when it was typed without Enter.
+    type(_form->freteController, digitado);
+    goTo(NfeTextosEsperados::abaTotais());
+    QVERIFY(clickButton(_form, NfeTextosEsperados::totalizar()));
+    QCOMPARE(_form->estado().valorFrete, valor);
+    QCOMPARE(_form->freteController->text(), digitado);
 }
 
 void NfeFormTest::itemRowEdits()
@@ -774,9 +783,21 @@ void NfeFormTest::itemRowEdits()
     QCOMPARE(_form->estado().itens.at(0).quantidade, 2.5);
     QCOMPARE(_form->estado().totalProdutos, 10.0);
     QCOMPARE(_form->estado().totalNota, 10.0);
-    // Not a number, or no goods: ignored.
+    // Any number is stored as typed, zero and negative ones included; text that is no
+    // number is ignored.
     type(in("quantidadeItem", row), QStringLiteral("0"), true);
-    QCOMPARE(_form->estado().itens.at(0).quantidade, 2.5);
+    QCOMPARE(_form->estado().itens.at(0).quantidade, 0.0);
+    QCOMPARE(subtotal->text(), QStringLiteral("Subtotal: 0,00"));
+    type(in("quantidadeItem", row), QStringLiteral("abc"), true);
+    QCOMPARE(_form->estado().itens.at(0).quantidade, 0.0);
+    type(in("quantidadeItem", row), QStringLiteral("2"), true);
+    type(preco, QStringLiteral("-1,5"), true);
+    QCOMPARE(_form->estado().itens.at(0).preco, -1.5);
+    QCOMPARE(subtotal->text(), QStringLiteral("Subtotal: -3,00"));
+    type(preco, QStringLiteral("1.234,56"), true);
+    QCOMPARE(_form->estado().itens.at(0).preco, -1.5);
+    _form->natOpController->setFocus();
+    QTRY_COMPARE(preco->text(), QStringLiteral("-1,50"));
 
     // The CFOP drop-down offers the note's list.
     auto *cfop = in<QComboBox>("cfopProduto", row);
@@ -804,16 +825,29 @@ void NfeFormTest::fiscalDialogCancelAndSave()
     QCOMPARE(in<QComboBox>("cbsCst", d)->itemText(1), NfeTextosEsperados::semDescricao());
     QCOMPARE(in<QComboBox>("unidadeVenda", d)->currentText(), QStringLiteral("KG"));
 
-    // "Cancelar" drops the edits.
+    // Every change is stored in the item at once, and "Cancelar" keeps it.
     choose(ipi, 1);
+    QVERIFY(_form->estado().itens.at(0).idIPI.has_value());
+    QVERIFY(_form->estado().itens.at(0).idIPI != std::optional<int>(53));
+    const auto ipiEscolhido = _form->estado().itens.at(0).idIPI;
     in("aliquotaIcms", d)->clear();
+    QCOMPARE(_form->estado().itens.at(0).aliquotaIcms, std::optional<double>());
+    type(in("aliquotaIva", d), QStringLiteral("4,5"));
+    QCOMPARE(_form->estado().itens.at(0).aliquotaIva, std::optional<double>(4.5));
     QPointer<QDialog> cancelado(d);
     QVERIFY(clickButton(d, NfeTextosEsperados::cancelar()));
     QTRY_VERIFY(!cancelado); // the dialog is gone once its step has finished
-    QCOMPARE(_form->estado().itens.at(0).idIPI, std::optional<int>(53));
-    QCOMPARE(_form->estado().itens.at(0).aliquotaIcms, std::optional<double>(18.0));
+    QCOMPARE(_form->estado().itens.at(0).idIPI, ipiEscolhido);
+    QCOMPARE(_form->estado().itens.at(0).aliquotaIcms, std::optional<double>());
+    QCOMPARE(_form->estado().itens.at(0).aliquotaIva, std::optional<double>(4.5));
+    // The dialog opens again with what was stored.
+    openFiscal();
+    d = openDialog();
+    QCOMPARE(in("aliquotaIcms", d)->text(), QString());
+    QCOMPARE(in("aliquotaIva", d)->text(), QStringLiteral("4,50"));
+    QVERIFY(clickButton(d, NfeTextosEsperados::cancelar()));
 
-    // "Salvar" keeps them: "Nenhum" stores none, a cleared rate none, a cleared text "".
+    // "Salvar" too: "Nenhum" stores none, a cleared rate none, a cleared text "".
     openFiscal();
     d = openDialog();
     choose(in<QComboBox>("idIPI", d), 0);

@@ -3,6 +3,7 @@
 #include "nfe_textos_esperados.h"
 #include "providers/app_controller.h"
 #include "services/error_guard.h"
+#include "services/http_services.h"
 #include "test_support.h"
 
 #include <QComboBox>
@@ -17,6 +18,8 @@ using namespace TestSupport;
 using Json = nlohmann::json;
 using OJson = nlohmann::ordered_json;
 namespace T = NfeTextosEsperados;
+
+Q_DECLARE_METATYPE(FakeApi::Reply)
 
 namespace {
 
@@ -135,7 +138,11 @@ private Q_SLOTS:
     void totalsTab();
     void registrationRefusals();
     void transmitsAndCloses();
-    void failedPostKeepsForm();
+    void refusedPostClosesForm();
+    void refusedByStatusClosesForm();
+    void unansweredPostKeepsFormAndAsks_data();
+    void unansweredPostKeepsFormAndAsks();
+    void tokenFailureKeepsForm();
     void continuesKeptNote();
     void keptNoteWithoutPayments();
     void looks();
@@ -793,8 +800,57 @@ void NfeRegistroTest::transmitsAndCloses()
     QTRY_VERIFY(_sheetDone);
 }
 
-void NfeRegistroTest::failedPostKeepsForm()
+void NfeRegistroTest::refusedPostClosesForm()
 {
+    noteReadyToSend();
+    goTo(T::abaPagamentos());
+    choose(in<QComboBox>("formaPagamento"), 0);
+    QTest::mouseClick(in<QToolButton>("adicionarPagamento"), Qt::LeftButton);
+    QTRY_COMPARE(_form->estado().pagamentos.size(), 1);
+
+    // The server answered: it keeps the refused note, which goes on from its card in the list.
+    // This sheet posts nothing more and closes with the message.
+    _api.on("POST", QStringLiteral("Fiscal/NFe"), FakeApi::Reply::fail(QStringLiteral("Rejei\u00e7\u00e3o: CFOP inv\u00e1lido")));
+    QTest::mouseClick(acao(T::salvarContinuar()), Qt::LeftButton);
+    QTRY_VERIFY(openDialog() && openDialog()->objectName() == QStringLiteral("errorModal"));
+    QVERIFY(!acao(T::salvarTransmitir())->isEnabled());
+    QVERIFY(!acao(T::salvarContinuar())->isEnabled());
+    QTest::mouseClick(acao(T::salvarTransmitir()), Qt::LeftButton);
+    QCOMPARE(expectError(), QStringLiteral("Ocorreu um erro ao tentar registrar a NF-e: Exception: Erro POST Rejei\u00e7\u00e3o: CFOP inv\u00e1lido"));
+    QTRY_VERIFY(_sheetDone);
+    QCOMPARE(_api.requestsTo(QStringLiteral("Fiscal/NFe")).size(), 1);
+    QCOMPARE(_api.requestsTo(QStringLiteral("Fiscal/NFe")).at(0).orderedJson()["emiteNFe"], OJson(false));
+}
+
+void NfeRegistroTest::refusedByStatusClosesForm()
+{
+    noteReadyToSend();
+    goTo(T::abaPagamentos());
+    choose(in<QComboBox>("formaPagamento"), 0);
+    QTest::mouseClick(in<QToolButton>("adicionarPagamento"), Qt::LeftButton);
+    QTRY_COMPARE(_form->estado().pagamentos.size(), 1);
+    _api.on("POST", QStringLiteral("Fiscal/NFe"), FakeApi::Reply::raw(502, "Bad Gateway"));
+    QTest::mouseClick(acao(T::salvarTransmitir()), Qt::LeftButton);
+    QCOMPARE(expectError(), QStringLiteral("Ocorreu um erro ao tentar registrar a NF-e: Exception: Erro POST 502: Bad Gateway "));
+    QTRY_VERIFY(_sheetDone);
+    QCOMPARE(_api.requestsTo(QStringLiteral("Fiscal/NFe")).size(), 1);
+}
+
+void NfeRegistroTest::unansweredPostKeepsFormAndAsks_data()
+{
+    QTest::addColumn<FakeApi::Reply>("resposta");
+    QTest::addColumn<QString>("falha"); // the failure's own text; empty: not compared
+    QTest::newRow("connection lost") << FakeApi::Reply::closeMidBody()
+                                     << QStringLiteral("A conex\u00e3o com a API caiu antes do fim da resposta");
+    QTest::newRow("time-out") << FakeApi::Reply::stallAfterHeaders() << QStringLiteral("Tempo esgotado: a API deixou de responder");
+    QTest::newRow("unreadable reply") << FakeApi::Reply::raw(200, "<html>ok</html>", "text/html") << QString();
+}
+
+void NfeRegistroTest::unansweredPostKeepsFormAndAsks()
+{
+    QFETCH(FakeApi::Reply, resposta);
+    QFETCH(QString, falha);
+    HttpService::setLimits({.transferTimeoutMs = 300, .deadlineMs = 3000});
     noteReadyToSend();
     goTo(T::abaPagamentos());
     choose(in<QComboBox>("formaPagamento"), 0);
@@ -802,9 +858,19 @@ void NfeRegistroTest::failedPostKeepsForm()
     QTRY_COMPARE(_form->estado().pagamentos.size(), 1);
     _form->infCplController->setPlainText(QStringLiteral("Entregar \u00e0 tarde"));
 
-    _api.on("POST", QStringLiteral("Fiscal/NFe"), FakeApi::Reply::fail(QStringLiteral("Rejei\u00e7\u00e3o: CFOP inv\u00e1lido")));
-    QTest::mouseClick(acao(T::salvarContinuar()), Qt::LeftButton);
-    QCOMPARE(expectError(), QStringLiteral("Ocorreu um erro ao tentar registrar a NF-e: Exception: Erro POST Rejei\u00e7\u00e3o: CFOP inv\u00e1lido"));
+    const QString aviso = QStringLiteral(
+        "A NF-e pode ter sido registrada, mas a resposta do servidor n\u00e3o chegou ou n\u00e3o p\u00f4de ser lida. Confira a "
+        "lista de NF-e antes de enviar esta nota novamente.");
+    _api.on("POST", QStringLiteral("Fiscal/NFe"), resposta);
+    QTest::mouseClick(acao(T::salvarTransmitir()), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(openDialog() && openDialog()->objectName() == QStringLiteral("errorModal"), 10000);
+    grab(openDialog(), QStringLiteral("nfe_registro_sem_resposta_") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'));
+    const QString mensagem = expectError();
+    HttpService::setLimits({});
+    if (!falha.isEmpty())
+        QCOMPARE(mensagem, QStringLiteral("Ocorreu um erro ao tentar registrar a NF-e: Exception: ") + falha + QStringLiteral("\n\n") + aviso);
+    QVERIFY2(mensagem.startsWith(QStringLiteral("Ocorreu um erro ao tentar registrar a NF-e: ")), qPrintable(mensagem));
+    QVERIFY2(mensagem.endsWith(QStringLiteral("\n\n") + aviso), qPrintable(mensagem));
     // Still open, with everything typed.
     QVERIFY(_form && !_sheetDone);
     QTRY_VERIFY(openDialog() && openDialog()->findChild<NfeForm *>() == _form);
@@ -812,16 +878,47 @@ void NfeRegistroTest::failedPostKeepsForm()
     QCOMPARE(_form->infCplController->toPlainText(), QStringLiteral("Entregar \u00e0 tarde"));
     QCOMPARE(_form->estado().itens.size(), 1);
     QCOMPARE(_form->estado().pagamentos.size(), 1);
-    QCOMPARE(_api.requestsTo(QStringLiteral("Fiscal/NFe")).at(0).orderedJson()["emiteNFe"], OJson(false));
+    QCOMPARE(_api.requestsTo(QStringLiteral("Fiscal/NFe")).size(), 1);
 
-    // A server that cannot be reached, then one that answers.
-    _api.on("POST", QStringLiteral("Fiscal/NFe"), FakeApi::Reply::raw(502, "Bad Gateway"));
-    QTest::mouseClick(acao(T::salvarTransmitir()), Qt::LeftButton);
-    QCOMPARE(expectError(), QStringLiteral("Ocorreu um erro ao tentar registrar a NF-e: Exception: Erro POST 502: Bad Gateway "));
+    // Sending again takes the user's explicit choice; declined, nothing goes.
+    const QString pergunta = QStringLiteral(
+        "A NF-e enviada antes pode j\u00e1 estar registrada. Confira a lista de NF-e antes de enviar de novo. Deseja enviar "
+        "esta nota mesmo assim?");
     _api.on("POST", QStringLiteral("Fiscal/NFe"), FakeApi::Reply::ok(true));
+    QTest::mouseClick(acao(T::salvarContinuar()), Qt::LeftButton);
+    QTRY_VERIFY(openDialog() && openDialog()->objectName() == QStringLiteral("confirmModal"));
+    QCOMPARE(openDialog()->findChild<QLabel *>(QStringLiteral("modalTitle"))->text(), pergunta);
+    QVERIFY(clickButton(openDialog(), QStringLiteral("Cancelar")));
+    QTRY_VERIFY(openDialog() && openDialog()->findChild<NfeForm *>() == _form);
+    QCOMPARE(_api.requestsTo(QStringLiteral("Fiscal/NFe")).size(), 1);
+    // Chosen, it goes once more.
+    QTest::mouseClick(acao(T::salvarTransmitir()), Qt::LeftButton);
+    QTRY_VERIFY(openDialog() && openDialog()->objectName() == QStringLiteral("confirmModal"));
+    QVERIFY(clickButton(openDialog(), QStringLiteral("Confirmar")));
+    QTRY_VERIFY(openDialog() && openDialog()->objectName() == QStringLiteral("successModal"));
+    QCOMPARE(_api.requestsTo(QStringLiteral("Fiscal/NFe")).size(), 2);
+    QVERIFY(clickButton(openDialog(), QStringLiteral("Fechar")));
+    QTRY_VERIFY(_sheetDone);
+}
+
+void NfeRegistroTest::tokenFailureKeepsForm()
+{
+    noteReadyToSend();
+    goTo(T::abaPagamentos());
+    choose(in<QComboBox>("formaPagamento"), 0);
+    QTest::mouseClick(in<QToolButton>("adicionarPagamento"), Qt::LeftButton);
+    QTRY_COMPARE(_form->estado().pagamentos.size(), 1);
+    // The note never left: it may be sent again as it is, without a question.
+    _api.setTokenReply(FakeApi::Reply::raw(500, "falhou"));
+    QTest::mouseClick(acao(T::salvarTransmitir()), Qt::LeftButton);
+    QCOMPARE(expectError(), QStringLiteral("Ocorreu um erro ao tentar registrar a NF-e: Exception: Erro ao obter token 500: falhou"));
+    _api.setTokenReply(std::nullopt);
+    QVERIFY(_form && !_sheetDone);
+    QVERIFY(acao(T::salvarTransmitir())->isEnabled());
+    QCOMPARE(_api.requestsTo(QStringLiteral("Fiscal/NFe")).size(), 0);
     QTest::mouseClick(acao(T::salvarTransmitir()), Qt::LeftButton);
     QTRY_VERIFY(openDialog() && openDialog()->objectName() == QStringLiteral("successModal"));
-    QCOMPARE(_api.requestsTo(QStringLiteral("Fiscal/NFe")).size(), 3);
+    QCOMPARE(_api.requestsTo(QStringLiteral("Fiscal/NFe")).size(), 1);
     QVERIFY(clickButton(openDialog(), QStringLiteral("Fechar")));
     QTRY_VERIFY(_sheetDone);
 }

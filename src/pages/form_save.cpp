@@ -10,12 +10,48 @@
 
 namespace FormSave {
 
+namespace {
+
+// The texts with which the web API client reports the server's own refusal of a request, and
+// a token request that failed before the request itself went out.
+const char *prefixoDaResposta(Method method)
+{
+    switch (method) {
+    case Method::post:
+        return "Erro POST ";
+    case Method::put:
+        return "Erro PUT ";
+    case Method::del:
+        return "Erro DELETE ";
+    case Method::get:
+        return "Erro GET ";
+    }
+    return "";
+}
+
+Delivery entregaDaFalha(Method method, const std::exception &e)
+{
+    const auto *app = dynamic_cast<const AppError *>(&e);
+    if (!app)
+        return Delivery::uncertain;
+    if (app->message().startsWith(QLatin1String(prefixoDaResposta(method))))
+        return Delivery::answered;
+    if (app->message().startsWith(QLatin1String("Erro ao obter token")))
+        return Delivery::notSent;
+    return Delivery::uncertain;
+}
+
+} // namespace
+
 QCoro::Task<Outcome> send(Request request, Reader read)
 {
     Outcome resultado;
+    enum class Etapa { preparando, enviando, lendo } etapa = Etapa::preparando;
+    const Method method = request.method;
     try {
         if (request.makeBody)
             request.body = request.makeBody();
+        etapa = Etapa::enviando;
         const HttpService http;
         nlohmann::json reply;
         switch (request.method) {
@@ -32,11 +68,24 @@ QCoro::Task<Outcome> send(Request request, Reader read)
             reply = co_await http.get(request.path);
             break;
         }
+        etapa = Etapa::lendo;
         if (read)
             read(reply);
         resultado.reply = std::move(reply);
     } catch (const std::exception &e) {
         qDebug().noquote() << request.path << errorText(e);
+        switch (etapa) {
+        case Etapa::preparando:
+            resultado.delivery = Delivery::notSent;
+            break;
+        case Etapa::enviando:
+            resultado.delivery = entregaDaFalha(method, e);
+            break;
+        case Etapa::lendo:
+            // The server took it; only what it answered could not be read.
+            resultado.delivery = Delivery::uncertain;
+            break;
+        }
         const QString falha = dynamic_cast<const AppError *>(&e) ? errorText(e) : QStringLiteral("Exception: ") + errorText(e);
         resultado.failure = request.appendFailure ? request.failureText + falha : request.failureText;
     }

@@ -21,34 +21,26 @@ namespace InutilizarNfe {
 
 namespace {
 
-// A whole number of up to nine digits, none for any other text.
-std::optional<int> inteiro(const QString &texto)
+// A whole number (blanks around it allowed), none for any other text.
+std::optional<qint64> inteiro(const QString &texto)
 {
     bool ok = false;
-    const int n = texto.trimmed().toInt(&ok);
-    return ok ? std::optional<int>(n) : std::nullopt;
+    const qint64 n = texto.trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(n) : std::nullopt;
 }
 
 } // namespace
 
 Verificacao verificar(const Entradas &e)
 {
+    // The two numbers are not compared, nor held to any range: the web API judges the range.
     Verificacao v;
-    const QString justificativa = e.justificativa.trimmed();
-    if (!e.idFilial || e.numeroDe.trimmed().isEmpty() || e.numeroAte.trimmed().isEmpty() || justificativa.isEmpty())
-        return v; // incomplete: "OK" waits for the rest
     const auto de = inteiro(e.numeroDe);
     const auto ate = inteiro(e.numeroAte);
-    v.resultado = Verificacao::Resultado::recusado;
-    if (!de || !ate || *de <= 0 || *ate <= 0) {
-        v.mensagem = QStringLiteral("Informe números de nota maiores que zero!");
-        return v;
-    }
-    if (*de > *ate) {
-        v.mensagem = QStringLiteral("O \"Numero de\" não pode ser maior que o \"Numero até\"!");
-        return v;
-    }
-    v.resultado = Verificacao::Resultado::pronto;
+    const QString justificativa = e.justificativa.trimmed();
+    if (!e.idFilial || !de || !ate || justificativa.isEmpty())
+        return v; // incomplete or unreadable: "OK" does nothing
+    v.pronto = true;
     v.numDe = *de;
     v.numAte = *ate;
     v.justificativa = justificativa;
@@ -97,27 +89,12 @@ QCoro::Task<> confirmar(std::shared_ptr<Dialogo> d)
     entradas.numeroAte = d->ate->text();
     entradas.justificativa = d->justificativa->text();
     const Verificacao v = InutilizarNfe::verificar(entradas);
-    if (v.resultado == Verificacao::Resultado::incompleto)
+    if (!v.pronto)
         co_return;
-    if (v.resultado == Verificacao::Resultado::recusado) {
-        Callback nada = [] {};
-        co_await showErrorModal(d->dialogo, v.mensagem, std::move(nada));
-        co_return;
-    }
 
-    // Voiding numbers cannot be undone: ask first.
+    // One request at a time: "OK" waits for the answer.
     d->enviando = true;
     d->ok->setEnabled(false);
-    const QString pergunta = QStringLiteral("Deseja realmente inutilizar as NFe de número %1 até %2?").arg(v.numDe).arg(v.numAte);
-    const bool confirmado = co_await askConfirm(d->dialogo, pergunta);
-    if (!d->dialogo)
-        co_return;
-    if (!confirmado) {
-        d->enviando = false;
-        d->ok->setEnabled(true);
-        co_return;
-    }
-
     bool inutilizado = false;
     try {
         HttpService::Body corpo;

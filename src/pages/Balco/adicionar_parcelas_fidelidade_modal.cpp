@@ -27,36 +27,27 @@ namespace ParcelasFidelidade {
 
 QList<Proposta> propor(double valor, int parcelas, const QDate &hoje)
 {
-    const int n = qMax(1, parcelas);
+    QList<Proposta> out;
+    // No count, no instalments (and no division by it).
+    if (parcelas < 1)
+        return out;
     const Centavos total = Centavos::fromReaisOr(valor);
     // Whole reais per instalment; the rest of the division, cents included, goes to the first.
-    const QList<Centavos> valores = total.dividir(n, Centavos::Resto::primeira, 100);
+    const QList<Centavos> valores = total.dividir(parcelas, Centavos::Resto::primeira, 100);
     const QDate dia5(hoje.year(), hoje.month(), 5);
-    QList<Proposta> out;
-    out.reserve(n);
-    for (int k = 1; k <= n; ++k)
+    out.reserve(parcelas);
+    for (int k = 1; k <= parcelas; ++k)
         out.append({valores.at(k - 1).valor(), dia5.addMonths(k)});
     return out;
 }
 
-std::optional<QString> recusa(const QList<PagamentoFidelidadeBalco> &parcelas, double valor)
+std::optional<QString> recusa(const QList<PagamentoFidelidadeBalco> &parcelas)
 {
-    QList<Centavos> valores;
-    for (qsizetype i = 0; i < parcelas.size(); ++i) {
-        const auto &v = parcelas.at(i).valor;
-        const auto centavos = v ? Centavos::fromReais(*v) : std::nullopt;
-        // Zero is accepted: the proposal itself gives it when the amount is smaller than
-        // the count (0,50 in 2 gives 0,50 and 0,00). A fraction of a centavo is not an amount.
-        const bool centavosInteiros = centavos && qAbs(*v * 100.0 - double(centavos->valor())) < 1e-6;
-        if (!centavosInteiros || *centavos < Centavos())
+    // The amounts are the operator's: any number is taken as typed, whatever its sign or
+    // sum. Only a text that is no number at all is refused, so that it never goes as null.
+    for (qsizetype i = 0; i < parcelas.size(); ++i)
+        if (!parcelas.at(i).valor)
             return QStringLiteral("Valor inválido na %1ª parcela!").arg(i + 1);
-        valores.append(*centavos);
-    }
-    const Centavos esperado = Centavos::fromReaisOr(valor);
-    const Centavos somado = soma(valores);
-    if (somado != esperado)
-        return QStringLiteral("A soma das parcelas (%1) deve ser igual ao valor do pagamento (%2)!")
-            .arg(somado.textoReais(), esperado.textoReais());
     return std::nullopt;
 }
 
@@ -197,9 +188,7 @@ void gerarParcelas(const std::shared_ptr<Estado> &e)
 void gerarOpcoesParcelas(const std::shared_ptr<Estado> &e, int qtdParcelamentoMaximo, int numParcelas)
 {
     e->maxParcelas = qtdParcelamentoMaximo;
-    // A count outside the options offered would leave the drop-down showing nothing that
-    // matches the rows: it is kept within 1..maxParcelas.
-    e->parcelas = qBound(1, numParcelas, qMax(1, e->maxParcelas));
+    e->parcelas = numParcelas;
     FormKit::Choices<int> opcoes;
     for (int n = 1; n <= qMax(1, e->maxParcelas); ++n)
         opcoes.append({QStringLiteral("%1x").arg(n), n});
@@ -230,7 +219,7 @@ QCoro::Task<> registrar(std::shared_ptr<Estado> e)
     QList<PagamentoFidelidadeBalco> parcelas;
     for (int k = 0; k < e->valoresControllers.size(); ++k)
         parcelas.append({Money::parseDecimal(e->valoresControllers.at(k)->text()), e->datas.value(k)});
-    if (const auto erro = ParcelasFidelidade::recusa(parcelas, e->valor)) {
+    if (const auto erro = ParcelasFidelidade::recusa(parcelas)) {
         // Everything typed stays as it is for the operator to mend.
         Callback nada = [] {};
         co_await showErrorModal(e->dialogo, *erro, std::move(nada));
@@ -291,15 +280,6 @@ QCoro::Task<std::optional<QList<PagamentoFidelidadeBalco>>> showAdicionarParcela
     divisor->setObjectName(QStringLiteral("divisor"));
     divisor->setFixedHeight(1);
     coluna->addWidget(divisor);
-
-    // What "Registrar" accepts, said before the operator edits the proposal.
-    auto *regra = new QLabel(QStringLiteral(u"Cada parcela deve ser um valor de zero ou mais, e a soma das parcelas deve ser "
-                                            u"igual ao valor do pagamento."),
-                             conteudo);
-    regra->setObjectName(QStringLiteral("regraParcelas"));
-    regra->setWordWrap(true);
-    regra->setTextFormat(Qt::PlainText);
-    coluna->addWidget(regra);
 
     e->linhas = new QWidget(conteudo);
     e->grade = new QGridLayout(e->linhas);

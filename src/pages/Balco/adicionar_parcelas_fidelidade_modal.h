@@ -41,14 +41,14 @@ struct Proposta
     QDate vencimento;
 };
 
-// The proposed split of valor in `parcelas` instalments (at least one): whole reais in each,
+// The proposed split of valor in `parcelas` instalments (none below one): whole reais in each,
 // the rest of the division (cents included) in the first; due on the 5th of each following
 // month, counted from hoje's month. 100.50 in 3 on 14/12/2026: 34,50 on 05/01/2027, 33,00 on
 // 05/02/2027, 33,00 on 05/03/2027.
 QList<Proposta> propor(double valor, int parcelas, const QDate &hoje);
 
-// Why the instalments cannot be registered, or none when they can: each amount a number
-// above zero, and together, to the centavo, the payment's valor.
-std::optional<QString> recusa(const QList<PagamentoFidelidadeBalco> &parcelas, double valor);
+// Why the instalments cannot be registered, or none when they can: every amount field must
+// read as a number; its sign and the sum are not checked.
+std::optional<QString> recusa(const QList<PagamentoFidelidadeBalco> &parcelas);
 
 } // namespace ParcelasFidelidade

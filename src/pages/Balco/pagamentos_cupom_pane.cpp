@@ -182,10 +182,11 @@ QCoro::Task<> PagamentosCupomPane::adicionarPagamento()
 
     const Ocupado ocupado(this, _pagando, [this] { emit mudou(); });
 
-    // Nothing is paid with nothing: an amount must be a number above zero.
+    // Text that does not read as an amount is refused; any amount that reads is taken as it
+    // stands, zero and negative ones included.
     const auto digitado = Money::parseDecimal(_valorPagamento->text());
     const auto valor = digitado ? Centavos::fromReais(*digitado) : std::nullopt;
-    if (!valor || *valor <= Centavos()) {
+    if (!valor) {
         co_await showErrorModal(this, QStringLiteral("Valor invalido!"));
         co_return;
     }

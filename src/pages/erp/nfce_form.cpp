@@ -194,8 +194,6 @@ void _NFCeFormState::redesenhar()
     _corpo->setCurrentIndex(filialSelecionada ? 1 : 0);
     _emitir->setVisible(filialSelecionada.has_value());
     _emitir->setEnabled(!emissaoIncerta);
-    // The items carry the prices of this branch: it stays while any item is on the receipt.
-    _filial->setEnabled(itens.isEmpty());
     const QSignalBlocker bloqueio(_forma);
     _forma->clear();
     for (const auto &f : formasPagamentos)
@@ -294,8 +292,7 @@ void _NFCeFormState::redesenharPagamentos()
 
 void _NFCeFormState::escolherFilial(int idFilial)
 {
-    if (!itens.isEmpty())
-        return;
+    // Items, payments and a chosen method stay; the items keep the prices they were given.
     for (const auto &f : filiais)
         if (f.idFilial == idFilial) {
             filialSelecionada = f;

@@ -6,7 +6,6 @@
 #include "models/json_write.h"
 #include "widgets/form_checks.h"
 
-#include <algorithm>
 
 // --- Amounts ---------------------------------------------------------------------------
 
@@ -36,7 +35,7 @@ double precoNaFilial(const Produto &produto, const std::optional<Filiais> &filia
 Totais calcular(const QList<NFCeItem> &itens, const QList<NFCEFormaPagamento> &pagamentos)
 {
     // Each row and each payment counts as its amount rounded to the centavo, as it is shown.
-    Centavos s, d, p, dinheiro;
+    Centavos s, d, p;
     for (const auto &item : itens) {
         s += Centavos::fromReaisOr(numero(item.preco) * numero(item.quantidade));
         d += Centavos::fromReaisOr(numero(item.desconto));
@@ -45,17 +44,16 @@ Totais calcular(const QList<NFCeItem> &itens, const QList<NFCEFormaPagamento> &p
     for (const auto &pg : pagamentos) {
         const Centavos valor = Centavos::fromReaisOr(pg.valor);
         p += valor;
-        if (ehDinheiroOuNao(pg.formaPagamento)) {
-            temDinheiro = true;
-            dinheiro += valor;
-        }
+        temDinheiro = temDinheiro || ehDinheiroOuNao(pg.formaPagamento);
     }
     const Centavos t = s - d;
     Centavos r = t - p;
     Centavos c;
+    // With cash on the receipt, everything paid beyond the total is change, whatever the
+    // method that went over it.
     if (r < Centavos() && temDinheiro) {
-        c = std::min(-r, dinheiro);
-        r += c;
+        c = -r;
+        r = Centavos();
     }
     return {s, d, t, p, r, c};
 }
@@ -119,16 +117,17 @@ std::optional<QString> NfceFormDados::primeiraFalha() const
     return FormKit::Checks()
         .require([&] { return filialSelecionada.has_value(); }, QStringLiteral("A filial deve ser selecionada!"))
         .require([&] { return !itens.isEmpty(); }, QStringLiteral("Nenhum item foi adicionado!"))
-        // A typed text that is not a number would go to the tax authority as 0.
+        // A typed text that is not a number would go to the tax authority as 0; any number
+        // that reads is sent as typed.
         .add([&]() -> std::optional<QString> {
             for (int i = 0; i < itens.size(); ++i) {
                 const auto &item = itens.at(i);
                 const QString n = QString::number(i + 1);
-                if (!NFCeCalculo::ehNumero(item.quantidade) || NFCeCalculo::numero(item.quantidade) <= 0)
-                    return QStringLiteral("A quantidade do item ") + n + QStringLiteral(" deve ser um número maior que zero!");
-                if (!NFCeCalculo::ehNumero(item.preco) || NFCeCalculo::numero(item.preco) < 0)
+                if (!NFCeCalculo::ehNumero(item.quantidade))
+                    return QStringLiteral("A quantidade do item ") + n + QStringLiteral(" deve ser um número válido!");
+                if (!NFCeCalculo::ehNumero(item.preco))
                     return QStringLiteral("O preço do item ") + n + QStringLiteral(" deve ser um número válido!");
-                if (!NFCeCalculo::ehNumero(item.desconto) || NFCeCalculo::numero(item.desconto) < 0)
+                if (!NFCeCalculo::ehNumero(item.desconto))
                     return QStringLiteral("O desconto do item ") + n + QStringLiteral(" deve ser um número válido!");
             }
             return std::nullopt;

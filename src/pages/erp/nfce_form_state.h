@@ -47,9 +47,9 @@ struct Totais
 {
     Centavos subtotal, totalDesconto, totalNota, totalPagamentos, valorRestante, troco;
 };
-// The six amounts of the receipt. The change is what is paid beyond the total while a cash
-// payment exists, but never more than the cash handed over: an overpayment by other means
-// stays as a negative remaining amount.
+// The six amounts of the receipt. While a cash payment exists, everything paid beyond the
+// total is change and nothing remains; without cash an overpayment stays as a negative
+// remaining amount.
 Totais calcular(const QList<NFCeItem> &itens, const QList<NFCEFormaPagamento> &pagamentos);
 
 } // namespace NFCeCalculo

@@ -345,24 +345,59 @@ QCoro::Task<> NfeForm::registrarNFe(bool emiteNFe)
         co_return;
     }
 
+    // The server keeps a refused note, so one that may have reached it is sent again only
+    // when the user, told to look at the list first, asks for it.
+    if (_registroIncerto) {
+        const bool reenviar = co_await askConfirm(this, T::perguntaReenviar());
+        if (!self || !reenviar)
+            co_return;
+        if (_registrando || _registrada)
+            co_return;
+    }
+
     _registrando = true;
+    auto espera = showLoadingModal(this);
     FormSave::Request pedido(FormSave::Method::post, NfeRegras::caminhoRegistro(_estado),
                              NfeRegras::corpoNFe(_estado, textos, emiteNFe), T::erroRegistrar());
     pedido.appendFailure = true;
-    const auto salvo = co_await FormSave::save(this, std::move(pedido));
+    const FormSave::Outcome resultado = co_await FormSave::send(std::move(pedido));
+    espera.close();
     if (!self)
         co_return;
     _registrando = false;
-    if (!salvo)
-        co_return; // the failure was shown; everything typed stays for another try
-    // Registered: the note is not posted again from this sheet, which closes with the dialog.
-    _registrada = true;
-    _transmitir->setEnabled(false);
-    _continuar->setEnabled(false);
     Callback fechar = [self] {
         if (self)
             Q_EMIT self->fecharSolicitado();
     };
+    if (!resultado) {
+        const QString falha = resultado.failure;
+        switch (resultado.delivery) {
+        case FormSave::Delivery::answered:
+            // The server answered and keeps the note as it judged it: it goes on from its card
+            // in the list, with its own id, never as a second note from this sheet.
+            _registrada = true;
+            _transmitir->setEnabled(false);
+            _continuar->setEnabled(false);
+            co_await showErrorModal(this, falha, std::move(fechar));
+            co_return;
+        case FormSave::Delivery::notSent:
+            // Nothing reached the server: everything typed stays for another try.
+            co_await showErrorModal(this, falha);
+            co_return;
+        case FormSave::Delivery::uncertain: {
+            // No answer came: the note may be registered. What was typed stays.
+            _registroIncerto = true;
+            const QString mensagem = falha + QStringLiteral("\n\n") + T::registroIncerto();
+            co_await showErrorModal(this, mensagem);
+            co_return;
+        }
+        }
+        co_return;
+    }
+    // Registered: the note is not posted again from this sheet, which closes with the dialog.
+    _registrada = true;
+    _transmitir->setEnabled(false);
+    _continuar->setEnabled(false);
     showSuccessModal(this, T::registrada(), std::move(fechar));
 }
 

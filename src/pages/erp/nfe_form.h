@@ -185,7 +185,11 @@ private:
     QLabel *_totalNota = nullptr;
     QPushButton *_transmitir = nullptr;
     QPushButton *_continuar = nullptr;
-    // A registration is running, or has succeeded: the note is not posted a second time.
+    // A registration is running, or has ended with the server's answer: the note is not
+    // posted a second time from this sheet.
     bool _registrando = false;
     bool _registrada = false;
+    // A registration got no answer: the note may be on the server, and is sent again only
+    // on the user's explicit choice.
+    bool _registroIncerto = false;
 };

@@ -366,7 +366,7 @@ void NfeForm::excluirVolume(int index)
 void NfeForm::submeterFrete()
 {
     recalcularTotais();
-    _estado.valorFrete = NfeRegras::lerFrete(freteController->text()).value_or(0.0);
+    _estado.valorFrete = NfeRegras::lerFreteDigitado(freteController->text());
     freteController->setText(_estado.valorFrete == 0.0 ? QString() : NfeRegras::numero(_estado.valorFrete));
     recalcularTotais();
 }

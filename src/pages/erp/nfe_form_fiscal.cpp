@@ -49,8 +49,13 @@ QCoro::Task<> NfeForm::showFiscalModal(QWidget *context, int index)
     if (index < 0 || index >= _estado.itens.size())
         co_return;
     QPointer<NfeForm> self(this);
-    // The dialog edits a copy: "Salvar" keeps it, "Cancelar" (or a click outside) drops it.
-    auto copia = std::make_shared<ProdutosNfeForm>(_estado.itens.at(index));
+    // Every change goes into the item at once; "Cancelar", "Salvar" and a click outside only
+    // close the dialog. The dialog is modal, so the item stays at its position meanwhile.
+    const ProdutosNfeForm atual = _estado.itens.at(index);
+    const auto noItem = [self, index](const auto &mudar) {
+        if (self && index < self->_estado.itens.size())
+            mudar(self->_estado.itens[index]);
+    };
     const Impostos &imp = _estado.impostos;
 
     auto *dialog = new ModalDialog(context, true, T::dadosFiscais());
@@ -71,36 +76,40 @@ QCoro::Task<> NfeForm::showFiscalModal(QWidget *context, int index)
 
     auto taxaCampo = [&](const QString &rotulo, const char *nome, std::optional<double> ProdutosNfeForm::*campoItem) {
         auto *f = texto(QString::fromLatin1(nome));
-        f->setText(taxa((*copia).*campoItem));
-        QObject::connect(f, &QLineEdit::textChanged, dialog,
-                         [copia, campoItem](const QString &t) { (*copia).*campoItem = Money::parseDecimal(t); });
+        f->setText(taxa(atual.*campoItem));
+        QObject::connect(f, &QLineEdit::textChanged, dialog, [noItem, campoItem](const QString &t) {
+            noItem([&](ProdutosNfeForm &item) { item.*campoItem = Money::parseDecimal(t); });
+        });
         return campo(rotulo, f);
     };
     auto textoCampo = [&](const QString &rotulo, const char *nome, std::optional<QString> ProdutosNfeForm::*campoItem) {
         auto *f = texto(QString::fromLatin1(nome));
-        f->setText(((*copia).*campoItem).value_or(QString()));
-        QObject::connect(f, &QLineEdit::textChanged, dialog,
-                         [copia, campoItem](const QString &t) { (*copia).*campoItem = t; });
+        f->setText((atual.*campoItem).value_or(QString()));
+        QObject::connect(f, &QLineEdit::textChanged, dialog, [noItem, campoItem](const QString &t) {
+            noItem([&](ProdutosNfeForm &item) { item.*campoItem = t; });
+        });
         return campo(rotulo, f);
     };
     auto listaTexto = [&](const QString &rotulo, const char *nome, const Choices<QString> &opcoes,
                           std::optional<QString> ProdutosNfeForm::*campoItem) {
         auto *c = lista(QString::fromLatin1(nome));
-        FormKit::fill(c, opcoes, (*copia).*campoItem);
-        FormKit::onChosen<QString>(c, dialog, [copia, campoItem](const QString &valor) { (*copia).*campoItem = valor; });
+        FormKit::fill(c, opcoes, atual.*campoItem);
+        FormKit::onChosen<QString>(c, dialog, [noItem, campoItem](const QString &valor) {
+            noItem([&](ProdutosNfeForm &item) { item.*campoItem = valor; });
+        });
         return campo(rotulo, c);
     };
     auto listaNumero = [&](const QString &rotulo, const char *nome, const Choices<int> &opcoes,
                            std::optional<int> ProdutosNfeForm::*campoItem, bool comNenhum) {
         auto *c = lista(QString::fromLatin1(nome));
         if (comNenhum)
-            preencherComNenhum(c, opcoes, (*copia).*campoItem);
+            preencherComNenhum(c, opcoes, atual.*campoItem);
         else
-            FormKit::fill(c, opcoes, (*copia).*campoItem);
-        QObject::connect(c, &QComboBox::activated, dialog, [c, copia, campoItem, comNenhum](int i) {
+            FormKit::fill(c, opcoes, atual.*campoItem);
+        QObject::connect(c, &QComboBox::activated, dialog, [c, noItem, campoItem, comNenhum](int i) {
             const auto valor = FormKit::valueAt<int>(c, i);
             if (valor || comNenhum)
-                (*copia).*campoItem = valor;
+                noItem([&](ProdutosNfeForm &item) { item.*campoItem = valor; });
         });
         return campo(rotulo, c);
     };
@@ -154,8 +163,5 @@ QCoro::Task<> NfeForm::showFiscalModal(QWidget *context, int index)
 
     dialog->addAction(T::cancelar(), [dialog] { dialog->finish(ModalDialog::Dismissed); });
     dialog->addAction(T::salvar(), [dialog] { dialog->finish(QDialog::Accepted); });
-    const int resultado = co_await ModalDialog::openAndWait(dialog);
-    if (!self || resultado != QDialog::Accepted || index >= _estado.itens.size())
-        co_return;
-    _estado.itens[index] = *copia;
+    co_await ModalDialog::openAndWait(dialog);
 }

@@ -122,11 +122,11 @@ QWidget *NfeForm::_buildProdutoItem(int index)
         const auto &i = _estado.itens.at(index);
         subtotal->setText(T::subtotal() + NfeRegras::numero(i.quantidade * i.preco));
     };
-    // Enter stores a readable number; leaving the field shows the stored value again, so
-    // text typed without Enter is dropped. The same bounds as a new item hold.
+    // Enter stores any number that reads, as typed; leaving the field shows the stored value
+    // again, so text typed without Enter is dropped.
     connect(quantidade, &QLineEdit::returnPressed, this, [this, index, quantidade, mostrarSubtotal] {
         const auto n = NfeRegras::lerNumero(quantidade->text());
-        if (!n || *n <= 0.0 || index >= _estado.itens.size())
+        if (!n || index >= _estado.itens.size())
             return;
         _estado.itens[index].quantidade = *n;
         mostrarSubtotal();
@@ -138,7 +138,7 @@ QWidget *NfeForm::_buildProdutoItem(int index)
     });
     connect(preco, &QLineEdit::returnPressed, this, [this, index, preco, mostrarSubtotal] {
         const auto n = NfeRegras::lerNumero(preco->text());
-        if (!n || *n < 0.0 || index >= _estado.itens.size())
+        if (!n || index >= _estado.itens.size())
             return;
         _estado.itens[index].preco = *n;
         mostrarSubtotal();

@@ -87,13 +87,12 @@ std::variant<QString, ProdutosNfeForm> novoItem(const NfeFormState &estado, cons
         return NfeTextos::destinatarioNaoSelecionado();
     if (!estado.tpNF)
         return NfeTextos::tipoNaoSelecionado();
-    // A line of no goods or of a negative price would reach the tax authority as a
-    // malformed note: refused here with the same texts as an unreadable entry.
+    // Any number that reads is taken, zero and negative ones included; the server judges them.
     const auto quantidade = lerNumero(quantidadeTexto);
-    if (!quantidade || *quantidade <= 0.0)
+    if (!quantidade)
         return NfeTextos::quantidadeInvalida();
     const auto preco = lerNumero(precoTexto);
-    if (!preco || *preco < 0.0)
+    if (!preco)
         return NfeTextos::precoInvalido();
     if (!estado.produtoSelecionado)
         return NfeTextos::produto();
@@ -174,6 +173,13 @@ std::optional<double> lerFrete(const QString &texto)
     QString limpo = texto;
     limpo.remove(u'.');
     return Money::parseDecimal(limpo);
+}
+
+double lerFreteDigitado(const QString &texto)
+{
+    if (const auto valor = Money::parseDecimal(texto))
+        return *valor;
+    return lerFrete(texto).value_or(0.0);
 }
 
 QString filtrarValor(const QString &texto)

@@ -165,10 +165,14 @@ void recalcularTotais(NfeFormState &estado);
 
 // A typed amount: commas read as points; text that is not a number counts as 0.
 double lerValor(const QString &texto);
-// "Total Frete": points are thousands separators and the comma the decimal one (1.234,56 is
-// 1234.56, 12,5 is 12.5); the empty text is 0; none for text that is not a number. Every
-// reading of the freight goes through it, so what the field shows is what is sent.
+// "Total Frete" as the registration reads it: points are thousands separators and the comma
+// the decimal one (1.234,56 is 1234.56, 12,5 is 12.5); the empty text is 0; none for text
+// that is not a number.
 std::optional<double> lerFrete(const QString &texto);
+// "Total Frete" as Enter and "Totalizar" read it: commas read as points (12.5 and 12,5 are
+// 12.5); a text that does not read so but does as the registration reads it (1.234,56) takes
+// that value, so the field keeps what was typed; anything else is 0.
+double lerFreteDigitado(const QString &texto);
 // What the input filter of the note-level amounts keeps: the leading digits, then at most one
 // comma and two decimals; nothing when the text does not start with a digit.
 QString filtrarValor(const QString &texto);

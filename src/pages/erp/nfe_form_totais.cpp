@@ -117,7 +117,7 @@ void NfeForm::submeterTotal(QLineEdit *campoTotal, double NfeFormState::*valor)
 void NfeForm::totalizar()
 {
     _estado.valorDesconto = NfeRegras::lerValor(descontoController->text());
-    _estado.valorFrete = NfeRegras::lerFrete(freteController->text()).value_or(0.0);
+    _estado.valorFrete = NfeRegras::lerFreteDigitado(freteController->text());
     _estado.valorSeguro = NfeRegras::lerValor(seguroController->text());
     _estado.valorOutros = NfeRegras::lerValor(outrosController->text());
     recalcularTotais();

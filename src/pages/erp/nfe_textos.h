@@ -203,6 +203,16 @@ inline QString freteInvalido() { return QStringLiteral("Total Frete inv\u00e1lid
 inline QString pagamentosDiferentes() { return QStringLiteral("O total de pagamentos deve ser igual ao total da nota!"); }
 inline QString registrada() { return QStringLiteral("NF-e registrada com sucesso!"); }
 inline QString erroRegistrar() { return QStringLiteral("Ocorreu um erro ao tentar registrar a NF-e: "); }
+inline QString registroIncerto()
+{
+    return QStringLiteral(u"A NF-e pode ter sido registrada, mas a resposta do servidor n\u00e3o chegou ou n\u00e3o "
+                          u"p\u00f4de ser lida. Confira a lista de NF-e antes de enviar esta nota novamente.");
+}
+inline QString perguntaReenviar()
+{
+    return QStringLiteral(u"A NF-e enviada antes pode j\u00e1 estar registrada. Confira a lista de NF-e antes de enviar de "
+                          u"novo. Deseja enviar esta nota mesmo assim?");
+}
 inline QString erroUfsNota() { return QStringLiteral("Erro ao buscar as UFs!"); }
 
 } // namespace NfeTextos
