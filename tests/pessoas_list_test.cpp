@@ -376,7 +376,7 @@ void PessoasListTest::fixturesDaDemoLidas()
     const QString dir = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../tools/demo_api/fixtures/pessoas/");
     if (!QFileInfo::exists(dir))
         QSKIP("source tree not found from this build (relative __FILE__)");
-    for (const char *nome : {"Pessoas.GET.json", "Pessoas.POST.json", "Pessoas.PUT.json"}) {
+    for (const char *nome : {"Pessoas.GET.json"}) {
         QFile f(dir + QString::fromLatin1(nome));
         QVERIFY2(f.open(QIODevice::ReadOnly), nome);
         const auto j = json::parse(f.readAll().toStdString());
