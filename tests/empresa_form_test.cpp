@@ -78,6 +78,7 @@ private Q_SLOTS:
 
     void opensWithVersionTabsAndOnlyBranchChoice();
     void choosingBranchFillsFieldsAndCity();
+    void laterBranchWinsOverSlowCities();
     void branchSaveChecks_data();
     void branchSaveChecks();
     void branchSaveSendsBodyAndUpdatesInPlace();
@@ -245,6 +246,53 @@ void EmpresaFormTest::choosingBranchFillsFieldsAndCity()
     choose(QStringLiteral("UF"), QStringLiteral("MG"));
     QTRY_COMPARE(_form->findChild<QComboBox *>(QStringLiteral("Cidade"))->count(), 1);
     QCOMPARE(_form->idCidade(), std::optional<int>(3550308));
+}
+
+// Loja Centro (SP) chosen, then Loja Norte (MG) before the SP cities came: the SP reply,
+// arriving last, changes nothing, and "Salvar" saves Loja Norte with its own city.
+void EmpresaFormTest::laterBranchWinsOverSlowCities()
+{
+    json e = employee();
+    auto &norte = e["empresas"][1];
+    norte["empresaRazaoSocial"] = "Norte Comércio Ltda";
+    norte["empresaCNPJ"] = "11222333000262";
+    norte["empresaIE"] = "0620000001";
+    norte["empresaEndCEP"] = "30130-003";
+    norte["empresaEndLogradouro"] = "Avenida Afonso Pena";
+    norte["empresaEndNumero"] = "900";
+    norte["empresaEndBairro"] = "Centro";
+    norte["idMunicipio"] = 3106200;
+    AppController::instance().setFuncionario(Funcionario::fromJson(e));
+    _api.on("GET", QStringLiteral("pessoas/ListaCidades"), [](const FakeApi::Request &r) {
+        auto reply = FakeApi::Reply::ok(cidadesDe(r.query));
+        return r.query == "uf=SP" ? reply.after(700) : reply;
+    });
+    open();
+    choose(QStringLiteral("Filial"), QStringLiteral("Loja Centro"));
+    QTRY_COMPARE(sent("GET", QStringLiteral("pessoas/ListaCidades")).size(), 1);
+    choose(QStringLiteral("Filial"), QStringLiteral("Loja Norte"));
+    QTRY_COMPARE(_form->idCidade(), std::optional<int>(3106200));
+    QVERIFY(settle()); // the SP cities have arrived too
+    QCOMPARE(sent("GET", QStringLiteral("pessoas/ListaCidades")).size(), 2);
+    QCOMPARE(_form->idUf(), std::optional<int>(31));
+    QCOMPARE(_form->idCidade(), std::optional<int>(3106200));
+    auto *cidade = _form->findChild<QComboBox *>(QStringLiteral("Cidade"));
+    QCOMPARE(cidade->count(), 1);
+    QCOMPARE(cidade->currentText(), QStringLiteral("Belo Horizonte"));
+    QCOMPARE(field(QStringLiteral("Nome Fantasia"))->text(), QStringLiteral("Loja Norte"));
+
+    QVERIFY(clickButton(_form, QStringLiteral("Salvar")));
+    QTRY_COMPARE(messageOf(openDialog()), QStringLiteral("Filial atualizada com sucesso!"));
+    const auto puts = sent("PUT", QStringLiteral("Filial/Filial"));
+    QCOMPARE(puts.size(), 1);
+    QCOMPARE(puts.at(0).query, QByteArray("idFilial=12"));
+    QCOMPARE(puts.at(0).json().at("idCidade"), json(3106200));
+    QCOMPARE(puts.at(0).json().at("idUf"), json(31));
+    const auto &filiais = AppController::instance().funcionario->filiais;
+    QCOMPARE(filiais.at(0).idMunicipio, std::optional<int>(3550308));
+    QCOMPARE(filiais.at(0).endUf, std::optional<QString>(QStringLiteral("SP")));
+    QCOMPARE(filiais.at(1).idMunicipio, std::optional<int>(3106200));
+    QCOMPARE(filiais.at(1).endUf, std::optional<QString>(QStringLiteral("MG")));
 }
 
 void EmpresaFormTest::branchSaveChecks_data()

@@ -80,6 +80,8 @@ private Q_SLOTS:
     void paisECidadeSoQuandoAsTabelasTem();
     void cancelarDevolveNada();
     void buscaPorDocumentoComEnter();
+    void outraUfSemCidadesNaoLevaCidadeAntiga_data();
+    void outraUfSemCidadesNaoLevaCidadeAntiga();
     void falhaAoSalvar();
     void olharForm();
 
@@ -513,6 +515,51 @@ void PessoasFormTest::buscaPorDocumentoComEnter()
     QTest::keyClick(campo<QLineEdit>("documento"), Qt::Key_Return);
     QTRY_COMPARE(mensagemErro(), QStringLiteral("Nenhum cliente encontrado"));
     fecharErro();
+}
+
+void PessoasFormTest::outraUfSemCidadesNaoLevaCidadeAntiga_data()
+{
+    QTest::addColumn<QVariant>("cidadeDeB"); // invalid: B has no city
+    QTest::newRow("B com cidade") << QVariant(4106902);
+    QTest::newRow("B sem cidade") << QVariant();
+}
+
+// Person A (SP, São Paulo) is open with the SP cities; the document finds person B of PR,
+// whose cities fail to load. The SP table says nothing about B: A's city is never sent
+// with B's UF, nor offered under it.
+void PessoasFormTest::outraUfSemCidadesNaoLevaCidadeAntiga()
+{
+    QFETCH(QVariant, cidadeDeB);
+    json b = pessoaJson(12, "Bruno");
+    b["documento"] = "98765432100";
+    b["idUfCorrespondencia"] = 41;
+    b["idCidadeCorrespondencia"] = cidadeDeB.isValid() ? json(cidadeDeB.toInt()) : json(nullptr);
+    _api->on("GET", QStringLiteral("pessoas/Pessoas"), FakeApi::Reply::ok(json::array({b})));
+    _api->on("GET", QStringLiteral("pessoas/ListaCidades"), [](const FakeApi::Request &r) {
+        if (r.query == "uf=PR")
+            return FakeApi::Reply::fail(QStringLiteral("fora do ar"));
+        return FakeApi::Reply::ok(json::array({json{{"idCidade", 3550308}, {"cidade", "São Paulo"}}}));
+    });
+    abrirForm(Pessoas::fromJson(pessoaJson(9, "Joana")));
+    QTRY_COMPARE(campo<QComboBox>("cidade")->currentText(), QStringLiteral("São Paulo"));
+
+    QTest::keyClick(campo<QLineEdit>("documento"), Qt::Key_Return);
+    QTRY_COMPARE(mensagemErro(), QStringLiteral("Ocorreu um erro ao buscar as cidades"));
+    fecharErro();
+    QCOMPARE(campo<QLineEdit>("nome")->text(), QStringLiteral("Bruno"));
+    QCOMPARE(campo<QComboBox>("uf")->currentText(), QStringLiteral("PR"));
+    QCOMPARE(campo<QComboBox>("cidade")->count(), 0);
+    confirmar();
+    QTRY_VERIFY(_estado->terminou);
+    const auto puts = _api->requestsTo(QStringLiteral("pessoas/Pessoas"));
+    QCOMPARE(puts.last().method, QByteArray("PUT"));
+    const auto body = puts.last().json();
+    QCOMPARE(body.at("idPessoa"), json(12));
+    QCOMPARE(body.at("idUf"), json(41));
+    if (cidadeDeB.isValid())
+        QCOMPARE(body.at("idCidadeIBGE"), json(cidadeDeB.toInt()));
+    else
+        QVERIFY(body.at("idCidadeIBGE").is_null());
 }
 
 void PessoasFormTest::falhaAoSalvar()

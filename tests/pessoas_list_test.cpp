@@ -68,6 +68,7 @@ private Q_SLOTS:
     void nomeDoCartao_data();
     void nomeDoCartao();
     void deletarComConfirmacao();
+    void deletarDuasVezesEnviaUmDelete();
     void adicionarBuscaDeNovoAoFechar();
     void olharLista();
 
@@ -312,6 +313,37 @@ void PessoasListTest::deletarComConfirmacao()
     QCOMPARE(_list->pessoas().size(), 1);
 }
 
+// Asked to delete again while the first DELETE is under way: one DELETE reaches the server.
+void PessoasListTest::deletarDuasVezesEnviaUmDelete()
+{
+    _api->on("GET", QStringLiteral("pessoas/Pessoas"), FakeApi::Reply::ok(json::array({pessoa(5, "Ana")})));
+    _api->on("DELETE", QStringLiteral("pessoas/Pessoas"), FakeApi::Reply::ok(nullptr).after(1500));
+    const auto deletes = [this] {
+        qsizetype n = 0;
+        for (const auto &r : _api->requestsTo(QStringLiteral("pessoas/Pessoas")))
+            n += r.method == "DELETE";
+        return n;
+    };
+    abrirLista();
+    QTRY_COMPARE(_list->pessoas().size(), 1);
+    bool desligadoDuranteODelete = false;
+    for (int tentativa = 0; tentativa < 2; ++tentativa) {
+        QTest::mouseClick(_list->findChild<QPushButton *>(QStringLiteral("deletar")), Qt::LeftButton);
+        if (QTest::qWaitFor([] { return openDialog() != nullptr; }, 300)) {
+            QVERIFY(clickButton(openDialog(), QStringLiteral("Confirmar")));
+            QTRY_VERIFY(!openDialog());
+        }
+        QTRY_VERIFY(deletes() >= 1);
+        if (tentativa == 0)
+            desligadoDuranteODelete = !_list->findChild<QPushButton *>(QStringLiteral("deletar"))->isEnabled();
+    }
+    QVERIFY(settle());
+    QCOMPARE(deletes(), qsizetype(1));
+    QVERIFY(desligadoDuranteODelete);
+    QTRY_COMPARE(_list->pessoas().size(), 1); // searched again
+    QVERIFY(_list->findChild<QPushButton *>(QStringLiteral("deletar"))->isEnabled());
+}
+
 void PessoasListTest::adicionarBuscaDeNovoAoFechar()
 {
     abrirLista();
@@ -344,7 +376,7 @@ void PessoasListTest::fixturesDaDemoLidas()
     const QString dir = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../tools/demo_api/fixtures/pessoas/");
     if (!QFileInfo::exists(dir))
         QSKIP("source tree not found from this build (relative __FILE__)");
-    for (const char *nome : {"Pessoas.GET.json", "Pessoas.POST.json", "Pessoas.PUT.json"}) {
+    for (const char *nome : {"Pessoas.GET.json"}) {
         QFile f(dir + QString::fromLatin1(nome));
         QVERIFY2(f.open(QIODevice::ReadOnly), nome);
         const auto j = json::parse(f.readAll().toStdString());

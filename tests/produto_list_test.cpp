@@ -55,6 +55,7 @@ private Q_SLOTS:
     void searchAndStaleReply();
     void deleteProduct_data();
     void deleteProduct();
+    void deleteTwiceSendsOneDelete();
     void formCloseSearchesAgain();
 
     void pickerPagesAndChoice();
@@ -255,6 +256,36 @@ void ProdutoListTest::deleteProduct()
         QCOMPARE(_list->produtos().size(), 30);
         QVERIFY(_api.requestsTo(QStringLiteral("Produtos/ProdutosByEan")).isEmpty());
     }
+}
+
+// Asked to delete again while the first DELETE is under way: one DELETE reaches the server.
+void ProdutoListTest::deleteTwiceSendsOneDelete()
+{
+    _api.on("DELETE", QStringLiteral("produtos/Produtos"), FakeApi::Reply::fail(QStringLiteral("em uso")).after(1500));
+    showList();
+    QTRY_COMPARE(_list->produtos().size(), 30);
+    QTRY_VERIFY(!_list->carregando());
+    _api.clear();
+    const auto botao = [this] {
+        return _list->findChildren<QFrame *>(QStringLiteral("produtoCard")).at(1)->findChild<QToolButton *>(QStringLiteral("deleteButton"));
+    };
+    bool offWhileDeleting = false;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QTest::mouseClick(botao(), Qt::LeftButton);
+        if (QTest::qWaitFor([] { return openDialog() && openDialog()->objectName() == QStringLiteral("confirmModal"); }, 300))
+            QVERIFY(clickButton(openDialog(), QStringLiteral("Confirmar")));
+        QTRY_VERIFY(!_api.requestsTo(QStringLiteral("produtos/Produtos")).isEmpty());
+        if (attempt == 0)
+            offWhileDeleting = !botao()->isEnabled();
+    }
+    auto *erro = waitDialog(QStringLiteral("errorModal"));
+    QVERIFY(erro);
+    QCOMPARE(messageOf(erro), QStringLiteral("Ocorreu um erro ao tentar excluir o produto"));
+    QVERIFY(settle());
+    QCOMPARE(_api.requestsTo(QStringLiteral("produtos/Produtos")).size(), qsizetype(1));
+    QVERIFY(offWhileDeleting);
+    // Once it has ended, the product can be deleted again.
+    QVERIFY(botao()->isEnabled());
 }
 
 void ProdutoListTest::formCloseSearchesAgain()

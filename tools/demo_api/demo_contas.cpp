@@ -14,21 +14,6 @@ using Json = nlohmann::json;
 
 std::string agora() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toStdString(); }
 
-// A person of the demo by id (the register's list and what the person form saves), or null.
-Json pessoa(const Json &id)
-{
-    if (!id.is_number_integer())
-        return nullptr;
-    auto lista = fixture(QStringLiteral("pessoas/Pessoas"), "GET").value_or(Json::array());
-    for (const char *metodo : {"POST", "PUT"})
-        if (auto salva = fixture(QStringLiteral("pessoas/Pessoas"), metodo))
-            lista.push_back(*salva);
-    for (const auto &p : lista)
-        if (p.value("idPessoa", -1) == id.get<int>())
-            return p;
-    return nullptr;
-}
-
 struct Modulo
 {
     QString caminho;
@@ -79,7 +64,7 @@ void registrar(FakeApi &api, const Modulo &m)
         }
         Json conta = {{m.chaveId, id},
                       {"idFilial", body.value("idFilial", 0)},
-                      {m.chavePessoa, pessoa(body.value(m.chavePessoaCorpo, Json()))},
+                      {m.chavePessoa, pessoaDaDemo(body.value(m.chavePessoaCorpo, Json()))},
                       {m.chaveValor, body.value("valor", 0.0)},
                       {"descricao", body.value("descricao", "")},
                       {"dataVencimento", body.value("dataVencimento", Json())},

@@ -1,6 +1,7 @@
 #include "demo_fixtures.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 namespace {
 QString fixturesDir;
@@ -24,4 +25,16 @@ std::optional<nlohmann::json> fixture(const QString &path, const QByteArray &met
         qWarning("fixture %s: %s", qPrintable(file.fileName()), e.what());
         return std::nullopt;
     }
+}
+
+FakeApi::Reply respostaDaFixture(const FakeApi::Request &r)
+{
+    static const QRegularExpression plainItem(QStringLiteral("^\\w+=\\w*$"));
+    for (const auto &item : QString::fromLatin1(r.query).split(QLatin1Char('&'), Qt::SkipEmptyParts))
+        if (plainItem.match(item).hasMatch())
+            if (const auto content = fixture(r.path + QLatin1Char('[') + item + QLatin1Char(']'), r.method))
+                return FakeApi::Reply::ok(*content);
+    if (const auto content = fixture(r.path, r.method))
+        return FakeApi::Reply::ok(*content);
+    return FakeApi::Reply::fail(QStringLiteral("Rota não disponível na API de demonstração: ") + r.path);
 }

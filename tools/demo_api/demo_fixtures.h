@@ -3,16 +3,27 @@
 // What every route file of the demo API shares: the fixture files and the registration of
 // each module's routes.
 
+#include "fake_api.h"
+
 #include <QString>
 #include <nlohmann/json.hpp>
 #include <optional>
-
-class FakeApi;
 
 void setFixturesDir(const QString &dir);
 
 // The content of fixtures/<path>.<METHOD>.json; none when the file is missing or broken.
 std::optional<nlohmann::json> fixture(const QString &path, const QByteArray &method);
+
+// What a route without handlers of its own answers: the fixture of its path and method
+// ("<path>[key=value].<METHOD>.json" first, for a request with that query item), or a
+// failure naming the route.
+FakeApi::Reply respostaDaFixture(const FakeApi::Request &r);
+
+// A person of the demo by id, as the register holds it now (with what was saved in this
+// run), or null.
+nlohmann::json pessoaDaDemo(const nlohmann::json &id);
+// The same by document (its digits compared), or null.
+nlohmann::json pessoaDaDemoPorDocumento(const QString &documento);
 
 // Every module's own routes (demo_modules.cpp), registered before the fixture fallback.
 void registrarModulos(FakeApi &api);

@@ -3,6 +3,9 @@
 
 // One line per module with routes of its own; each module keeps them in demo_<module>.cpp.
 
+void registrarPessoas(FakeApi &api);
+void registrarProdutos(FakeApi &api);
+void registrarNfe(FakeApi &api);
 void registrarMdfe(FakeApi &api);
 void registrarContas(FakeApi &api);
 void registrarEstoque(FakeApi &api);
@@ -13,6 +16,9 @@ void registrarOsList(FakeApi &api);
 
 void registrarModulos(FakeApi &api)
 {
+    registrarPessoas(api);
+    registrarProdutos(api);
+    registrarNfe(api);
     registrarMdfe(api);
     registrarContas(api);
     registrarEstoque(api);

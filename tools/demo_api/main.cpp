@@ -18,7 +18,6 @@
 #include <QUrlQuery>
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QTextStream>
 #include <cmath>
 
@@ -283,17 +282,7 @@ int main(int argc, char **argv)
     // Each module of the demo registers its own routes (demo_<module>.cpp).
     registrarModulos(api);
 
-    api.setFallback([](const FakeApi::Request &r) {
-        // A request told apart by one query item: "<path>[key=value].<METHOD>.json" first.
-        static const QRegularExpression plainItem(QStringLiteral("^\\w+=\\w*$"));
-        for (const auto &item : QString::fromLatin1(r.query).split(QLatin1Char('&'), Qt::SkipEmptyParts))
-            if (plainItem.match(item).hasMatch())
-                if (const auto content = fixture(r.path + QLatin1Char('[') + item + QLatin1Char(']'), r.method))
-                    return FakeApi::Reply::ok(*content);
-        if (const auto content = fixture(r.path, r.method))
-            return FakeApi::Reply::ok(*content);
-        return FakeApi::Reply::fail(QStringLiteral("Rota não disponível na API de demonstração: ") + r.path);
-    });
+    api.setFallback(respostaDaFixture);
     const QString dashboard = QStringLiteral("Tarvico/Dashboard");
     if (fault == QLatin1String("close-mid-body"))
         api.on("GET", dashboard, FakeApi::Reply::closeMidBody(500));

@@ -197,31 +197,45 @@ QCoro::Task<> ConfigFilialTab::getUfs()
         co_await showErrorModal(this, QStringLiteral("Ocorreu um erro ao buscar as UFs"));
 }
 
-QCoro::Task<> ConfigFilialTab::_carregarCidades()
+QCoro::Task<bool> ConfigFilialTab::_carregarCidades()
 {
+    // Even a UF of none supersedes the requests before it.
+    const int pedido = ++_pedidoCidades;
     if (!_idUf)
-        co_return;
+        co_return true;
     const QString sigla = EnderecoServices::textoDe(_ufs, _idUf).value_or(QString());
     QPointer<ConfigFilialTab> self(this);
-    auto cidades = co_await EnderecoServices::listaCidades(sigla);
-    if (!self)
-        co_return;
+    EnderecoServices::Tabela cidades;
+    try {
+        cidades = co_await EnderecoServices::listaCidades(sigla);
+    } catch (const AppError &e) {
+        if (!self || pedido == _pedidoCidades)
+            throw;
+        qDebug().noquote() << "cidades de" << sigla << "descartadas:" << e.textForm();
+        co_return false;
+    }
+    // The reply to an earlier UF, arriving after a newer request was sent, is dropped.
+    if (!self || pedido != _pedidoCidades)
+        co_return false;
     _cidades = std::move(cidades);
     mostrarEscolhas();
+    co_return true;
 }
 
-QCoro::Task<> ConfigFilialTab::getCidades()
+QCoro::Task<bool> ConfigFilialTab::getCidades()
 {
     QPointer<ConfigFilialTab> self(this);
     bool falhou = false;
     try {
-        co_await _carregarCidades();
+        const bool atual = co_await _carregarCidades();
+        co_return atual;
     } catch (const AppError &e) {
         qDebug().noquote() << e.textForm();
         falhou = true;
     }
     if (self && falhou)
         co_await showErrorModal(this, QStringLiteral("Ocorreu um erro ao buscar as cidades"));
+    co_return true;
 }
 
 QCoro::Task<> ConfigFilialTab::escolherFilial(int idFilial)
@@ -237,6 +251,7 @@ QCoro::Task<> ConfigFilialTab::escolherFilial(int idFilial)
         }
     if (!filial)
         co_return;
+    const int escolha = ++_escolhaFilial;
     _filialSelecionada = filial->idFilial;
     for (const auto &c : camposFilial())
         c.campo->setText((filial->*c.membro).value_or(QString()));
@@ -253,8 +268,9 @@ QCoro::Task<> ConfigFilialTab::escolherFilial(int idFilial)
         if (uf == *endUf) {
             _idUf = id;
             mostrarEscolhas();
-            co_await getCidades();
-            if (!self)
+            const bool atual = co_await getCidades();
+            // Another branch chosen, or other cities asked for, meanwhile: that choice stands.
+            if (!self || !atual || escolha != _escolhaFilial)
                 co_return;
             _idCidade = idMunicipio;
             mostrarEscolhas();
@@ -265,7 +281,7 @@ QCoro::Task<> ConfigFilialTab::escolherUf(int idUf)
 {
     _idUf = idUf;
     mostrarEscolhas();
-    co_await getCidades();
+    (void)co_await getCidades();
 }
 
 QCoro::Task<> ConfigFilialTab::buscarCep()
@@ -280,8 +296,8 @@ QCoro::Task<> ConfigFilialTab::buscarCep()
         _bairro->setText(cep.bairro);
         _idUf = cep.idUf;
         mostrarEscolhas();
-        co_await getCidades();
-        if (!self)
+        const bool atual = co_await getCidades();
+        if (!self || !atual)
             co_return;
         _idCidade = cep.idCidade;
         mostrarEscolhas();
@@ -344,8 +360,8 @@ QCoro::Task<> ConfigFilialTab::_cidadeDoCnpj(std::optional<QString> nomeCidade)
     QPointer<ConfigFilialTab> self(this);
     bool falhou = false;
     try {
-        co_await _carregarCidades();
-        if (!self)
+        const bool atual = co_await _carregarCidades();
+        if (!self || !atual)
             co_return;
         if (nomeCidade) {
             for (const auto &[id, cidade] : _cidades)

@@ -20,7 +20,9 @@ public:
     explicit ConfigFilialTab(QWidget *parent = nullptr);
 
     QCoro::Task<> getUfs();
-    QCoro::Task<> getCidades();
+    // Loads the cities of the chosen UF (nothing while none is chosen). False when a newer
+    // request was sent meanwhile: that one's reply, not this one's, makes the table.
+    QCoro::Task<bool> getCidades();
 
     std::optional<int> filialSelecionada() const { return _filialSelecionada; }
     std::optional<int> idUf() const { return _idUf; }
@@ -42,7 +44,8 @@ private:
     void mostrarEscolhas();
     QCoro::Task<> escolherFilial(int idFilial);
     QCoro::Task<> escolherUf(int idUf);
-    QCoro::Task<> _carregarCidades();
+    // As getCidades, but a failure of the latest request is thrown.
+    QCoro::Task<bool> _carregarCidades();
     QCoro::Task<> buscarCep();
     QCoro::Task<> buscarCnpj();
     QCoro::Task<> _cidadeDoCnpj(std::optional<QString> nomeCidade);
@@ -55,6 +58,9 @@ private:
     std::optional<int> _idCidade;
     EnderecoServices::Tabela _ufs;
     EnderecoServices::Tabela _cidades;
+    // Overlapping choices: only the latest city request and the latest branch choice apply.
+    int _pedidoCidades = 0;
+    int _escolhaFilial = 0;
 
     QComboBox *_filialBox = nullptr;
     QComboBox *_perfilBox = nullptr;

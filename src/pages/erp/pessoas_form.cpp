@@ -319,7 +319,8 @@ void PessoasForm::redesenhar()
         FormKit::fill(combo, entradas, escolhido);
     };
     preencher(_ufCombo, _ufs, _uf);
-    preencher(_cidadeCombo, _cidades, _cidade);
+    // A city table counts only for the UF it was loaded for: another UF's cities are not offered.
+    preencher(_cidadeCombo, _cidadesUf == _uf ? _cidades : EnderecoServices::Tabela(), _cidade);
     FormKit::Choices<QString> paises;
     for (const auto &p : _paises)
         paises.append({p.pais.value_or(QString()), p.codigoIbge.value_or(QString())});
@@ -394,11 +395,13 @@ QCoro::Task<bool> PessoasForm::carregarCidades()
     }
     QPointer<PessoasForm> self(this);
     const int pedido = ++_cidadesPedido;
+    const int uf = *_uf;
     auto cidades = co_await EnderecoServices::listaCidades(*sigla);
     // A reply to an earlier UF that arrives after a newer request is dropped.
     if (!self || pedido != _cidadesPedido)
         co_return false;
     _cidades = std::move(cidades);
+    _cidadesUf = uf;
     redesenhar();
     co_return true;
 }
@@ -441,13 +444,13 @@ QCoro::Task<> PessoasForm::setPessoas(Pessoas p)
     // The person's own city and country are held while the tables load, so that a
     // "Confirmar" before they arrive updates this person with its own data; once the tables
     // are in, each is kept only when its table holds it.
-    const auto cidadeAntes = _cidade;
+    // A city chosen under another UF is never kept: it would be sent with this person's UF.
+    const auto cidadeAntes = _uf == p.idUf ? _cidade : std::nullopt;
     const auto paisAntes = _pais;
     _editando = p;
     _tipo = p.tipoPessoa;
     _uf = p.idUf;
-    if (p.idCidade)
-        _cidade = p.idCidade;
+    _cidade = p.idCidade ? p.idCidade : cidadeAntes;
     if (p.codigoPaisIbge)
         _pais = p.codigoPaisIbge;
     _nome->setText(p.nome.value_or(QString()));
@@ -476,11 +479,13 @@ QCoro::Task<> PessoasForm::setPessoas(Pessoas p)
     if (!self)
         co_return;
     // A table that did not load cannot tell: the person's own value is kept then, rather
-    // than a default that would overwrite it. A choice made meanwhile is left alone.
+    // than a default that would overwrite it. Nor can the cities of another UF (this
+    // person's failed to load). A choice made meanwhile is left alone.
+    const bool tabelaDaUf = _cidadesUf && _cidadesUf == p.idUf && !_cidades.isEmpty();
     const bool cidadeNaTabela = p.idCidade && std::any_of(_cidades.begin(), _cidades.end(), [&](const auto &c) {
         return c.first == *p.idCidade;
     });
-    if (p.idCidade && _cidade == p.idCidade && !_cidades.isEmpty() && !cidadeNaTabela)
+    if (p.idCidade && _cidade == p.idCidade && tabelaDaUf && !cidadeNaTabela)
         _cidade = cidadeAntes;
     const bool paisNaLista = p.codigoPaisIbge && std::any_of(_paises.begin(), _paises.end(), [&](const Paises &pais) {
         return pais.codigoIbge == p.codigoPaisIbge;

@@ -79,6 +79,7 @@ private:
     std::optional<QDate> _dataNascimento;
     EnderecoServices::Tabela _ufs;
     EnderecoServices::Tabela _cidades;
+    std::optional<int> _cidadesUf; // the UF whose cities _cidades holds
     QList<Paises> _paises;
     EnderecoServices::Tabela _tiposClassificacao;
     int _cidadesPedido = 0;

@@ -151,8 +151,10 @@ QCoro::Task<> PessoasList::deletar(Pessoas pessoa)
     const QString pergunta = QStringLiteral("Deseja realmente deletar a pessoa ") +
                              pessoa.nome.value_or(pessoa.nomeFantasia.value_or(QString())) + QStringLiteral("?");
     const bool confirmado = co_await askConfirm(this, pergunta);
-    if (!self || !confirmado)
+    if (!self || !confirmado || _deletando.contains(pessoa.idPessoa))
         co_return;
+    _deletando.insert(pessoa.idPessoa);
+    habilitarDeletar(pessoa.idPessoa);
     _lista->setOcupado(true);
     const auto &funcionario = AppController::instance().funcionario;
     bool ok = false;
@@ -169,6 +171,8 @@ QCoro::Task<> PessoasList::deletar(Pessoas pessoa)
     }
     if (!self)
         co_return;
+    _deletando.remove(pessoa.idPessoa);
+    habilitarDeletar(pessoa.idPessoa);
     if (ok)
         _refreshSearch();
     else
@@ -207,5 +211,14 @@ QWidget *PessoasList::criarCartao(const Pessoas &p, QWidget *pai)
     l->addLayout(botoes);
     connect(editar, &QPushButton::clicked, this, [this, p] { launch(abrirForm(p)); });
     connect(deletarButton, &QPushButton::clicked, this, [this, p] { launch(deletar(p)); });
+    deletarButton->setProperty("idPessoa", p.idPessoa);
+    deletarButton->setEnabled(!_deletando.contains(p.idPessoa));
     return cartao;
+}
+
+void PessoasList::habilitarDeletar(int idPessoa)
+{
+    for (auto *b : findChildren<QPushButton *>(QStringLiteral("deletar")))
+        if (b->property("idPessoa").toInt() == idPessoa)
+            b->setEnabled(!_deletando.contains(idPessoa));
 }

@@ -145,25 +145,39 @@ QCoro::Task<> ProdutoList::excluir(Produto produto)
     const QString pergunta = QStringLiteral("Deseja realmente excluir o produto ") + produto.nomeProduto.value_or(QString())
                              + QStringLiteral(" ?");
     const bool confirmado = co_await askConfirm(this, pergunta);
-    if (!self || !confirmado)
+    if (!self || !confirmado || _excluindo.contains(produto.idProduto))
         co_return;
+    const int id = produto.idProduto;
+    _excluindo.insert(id);
+    habilitarExcluir(id);
     const auto &funcionario = AppController::instance().funcionario;
+    bool ok = false;
     try {
         const QString path = ApiQuery(QStringLiteral("produtos/Produtos"))
-                                 .add("idProduto", produto.idProduto)
+                                 .add("idProduto", id)
                                  .add("idFuncionario", funcionario ? funcionario->idFuncionario : 0)
                                  .toString();
         const HttpService::Body vazio = HttpService::Body::object();
         (void)co_await HttpService().delete_(path, vazio);
-        if (!self)
-            co_return;
-        _refreshSearch();
-        co_return;
+        ok = true;
     } catch (const std::exception &e) {
         qDebug().noquote() << "produtos/Produtos DELETE:" << errorText(e);
     }
-    if (self)
+    if (!self)
+        co_return;
+    _excluindo.remove(id);
+    habilitarExcluir(id);
+    if (ok)
+        _refreshSearch();
+    else
         co_await showErrorModal(this, QStringLiteral("Ocorreu um erro ao tentar excluir o produto"));
+}
+
+void ProdutoList::habilitarExcluir(int idProduto)
+{
+    for (auto *b : findChildren<QToolButton *>(QStringLiteral("deleteButton")))
+        if (b->property("idProduto").toInt() == idProduto)
+            b->setEnabled(!_excluindo.contains(idProduto));
 }
 
 QWidget *ProdutoList::buildCard(const Produto &produto, QWidget *parent)
@@ -236,5 +250,7 @@ QWidget *ProdutoList::buildCard(const Produto &produto, QWidget *parent)
     column->addLayout(acoes);
     connect(editar, &QToolButton::clicked, this, [this, produto] { abrirForm(produto); });
     connect(apagar, &QToolButton::clicked, this, [this, produto] { launch(excluir(produto)); });
+    apagar->setProperty("idProduto", produto.idProduto);
+    apagar->setEnabled(!_excluindo.contains(produto.idProduto));
     return card;
 }

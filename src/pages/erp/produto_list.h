@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -41,10 +42,14 @@ public:
 
 private:
     QCoro::Task<> excluir(Produto produto);
+    // The delete button of a product's card is off while that product's DELETE runs.
+    void habilitarExcluir(int idProduto);
     void abrirForm(std::optional<Produto> produto);
     QWidget *buildCard(const Produto &produto, QWidget *parent);
 
     FilterBar *_filtros = nullptr;
     QLineEdit *_busca = nullptr;
     PagedCards<Produto> *_lista = nullptr;
+    // The products whose DELETE is under way: one deletion of a product at a time.
+    QSet<int> _excluindo;
 };
