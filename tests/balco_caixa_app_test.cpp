@@ -2,6 +2,7 @@
 #include "fake_ws.h"
 #include "models/impressora.h"
 #include "pages/Balco/balco_caixa_app.h"
+#include "screens/home_balco_screen.h"
 #include "providers/app_controller.h"
 #include "providers/balco_controller.h"
 #include "providers/device_utils.h"
@@ -29,6 +30,9 @@ using Json = nlohmann::json;
 using OJson = nlohmann::ordered_json;
 
 namespace {
+
+// "CPF inválido" with its accent decomposed (a + U+0301), as the screen stores it.
+const QByteArray kCpfInvalido("CPF inva\xcc\x81lido");
 
 // The machine's facts in the order the screen asked for them: "wifi" (the Wi-Fi address),
 // "mac" (the access point), "pc" (the device facts) and "ip" (the public address).
@@ -216,6 +220,9 @@ private Q_SLOTS:
     void cancelRefusals();
     void finishedSalePrintsTheTicket();
     void cpfRefusedOnATapOutside();
+    void partialCpfInAReadOnlyFieldRefusedOnATap();
+    void partialCpfRefusedOnATapWhileLoading();
+    void partialCpfRefusedOnATapOnTheShellsBar();
     void openingTwiceSendsOneRequest();
     void closingTwiceSendsOneRequest();
     void codeTypedWhileAnItemIsPostedSurvives();
@@ -408,7 +415,8 @@ void BalcoCaixaAppTest::itemThatFailsToRestoreBlocksSelling()
 
     buscar(*app, QStringLiteral("7891000101001"));
     QTest::keyClick(app->precoController(), Qt::Key_Return);
-    QCOMPARE(erroAberto(), BalcoCaixaApp::textoCupomIncompleto());
+    QCOMPARE(erroAberto().toUtf8(),
+             QByteArray("O cupom n\xc3\xa3o foi carregado por completo. Recarregue o cupom antes de continuar a venda."));
     fecharDialogo();
     QVERIFY(api->requestsTo(QStringLiteral("Cupom/VendaItem")).isEmpty());
 
@@ -780,21 +788,21 @@ void BalcoCaixaAppTest::cpfChecks()
     QVERIFY(!openDialog());
     QCOMPARE(cpf->text(), QStringLiteral("123.456.789-0"));
     QTest::keyClicks(cpf, QStringLiteral("0"));
-    QCOMPARE(erroAberto().toUtf8(), BalcoCaixaApp::textoCpfInvalido().toUtf8());
+    QCOMPARE(erroAberto().toUtf8(), kCpfInvalido);
     QVERIFY(cpf->text().isEmpty());
     fecharDialogo();
 
     // Enter on an empty field refuses it too.
     cpf->setFocus();
     QTest::keyClick(cpf, Qt::Key_Return);
-    QCOMPARE(erroAberto().toUtf8(), BalcoCaixaApp::textoCpfInvalido().toUtf8());
+    QCOMPARE(erroAberto().toUtf8(), kCpfInvalido);
     fecharDialogo();
 
     // Leaving an incomplete CPF by Tab refuses it; leaving an empty one says nothing.
     cpf->setFocus();
     QTest::keyClicks(cpf, QStringLiteral("529"));
     QTest::keyClick(cpf, Qt::Key_Tab);
-    QCOMPARE(erroAberto().toUtf8(), BalcoCaixaApp::textoCpfInvalido().toUtf8());
+    QCOMPARE(erroAberto().toUtf8(), kCpfInvalido);
     fecharDialogo();
     QVERIFY(cpf->text().isEmpty());
 
@@ -1501,6 +1509,87 @@ void BalcoCaixaAppTest::cpfRefusedOnATapOutside()
     QCOMPARE(api->requestsTo(QStringLiteral("Cupom/VendaItem")).first().json()["cpfcnpj"], Json(""));
     // The item's facts: the device facts, the Wi-Fi address, the access point.
     QCOMPARE(ordemFatosCaixa, (QStringList{"pc", "wifi", "mac"}));
+}
+
+// A restored coupon whose customer document is a partial CPF: the field is read-only (the
+// coupon has an item) and still shows it. A tap refuses and empties it, so the next item
+// goes without it.
+void BalcoCaixaAppTest::partialCpfInAReadOnlyFieldRefusedOnATap()
+{
+    cupom["itensCupons"] = Json::array({itemCupom(QStringLiteral("7891000101001"), 1, 4.5, 1.0, "529.982")});
+    auto app = abrirTela();
+    QVERIFY(carregada(*app));
+    auto *cpf = app->cpfController();
+    QCOMPARE(cpf->text(), QStringLiteral("529.982"));
+    QVERIFY(cpf->isReadOnly());
+    QVERIFY(cpf->isVisible());
+    QVERIFY(!openDialog());
+
+    QTest::mouseClick(app->findChild<QWidget *>(QStringLiteral("itensCupom")), Qt::LeftButton, {}, QPoint(10, 10));
+    QCOMPARE(erroAberto().toUtf8(), kCpfInvalido);
+    QVERIFY(cpf->text().isEmpty());
+    fecharDialogo();
+    QVERIFY(!openDialog());
+
+    buscar(*app, QStringLiteral("7891000101002"));
+    QTest::keyClick(app->precoController(), Qt::Key_Return);
+    QTRY_COMPARE(app->state().itens.size(), qsizetype(2));
+    QCOMPARE(api->requestsTo(QStringLiteral("Cupom/VendaItem")).first().json()["cpfcnpj"], Json(""));
+}
+
+// While the screen still loads, the field is hidden behind the progress indicator; a tap
+// there checks what the restored coupon put into it all the same.
+void BalcoCaixaAppTest::partialCpfRefusedOnATapWhileLoading()
+{
+    cupom["itensCupons"] = Json::array({itemCupom(QStringLiteral("7891000101001"), 1, 4.5, 1.0, "529.982")});
+    api->on("GET", QStringLiteral("FormasPagamentos/FormasPagamentos"), FakeApi::Reply::ok(Json::array()).after(1500));
+    auto app = abrirTela();
+    auto *cpf = app->cpfController();
+    QTRY_COMPARE(cpf->text(), QStringLiteral("529.982"));
+    QVERIFY(app->state().carregando);
+    QVERIFY(!cpf->isVisible());
+    auto *spinner = app->findChild<QWidget *>(QStringLiteral("carregandoCaixa"));
+    QVERIFY(spinner->isVisible());
+
+    QTest::mouseClick(spinner, Qt::LeftButton);
+    QCOMPARE(erroAberto().toUtf8(), kCpfInvalido);
+    QVERIFY(cpf->text().isEmpty());
+    fecharDialogo();
+    QVERIFY(carregada(*app));
+}
+
+// The shell's bar stands outside the sale screen, in its window: a press there checks the CPF
+// too; a valid one stays.
+void BalcoCaixaAppTest::partialCpfRefusedOnATapOnTheShellsBar()
+{
+    auto &b = BalcoController::instance();
+    b.setOperador(Operador::fromJson(Json::parse(R"({"idOperador": 5, "nome": "Ana Demo"})")));
+    b.setCaixa(101);
+    b.setFilialSelecionada(AppController::instance().funcionario->filiais.first());
+    HomeBalcoScreen shell([](int) {});
+    shell.resize(1000, 700);
+    shell.show();
+    QApplication::setActiveWindow(&shell);
+    BalcoCaixaApp *app = nullptr;
+    QTRY_VERIFY((app = shell.findChild<BalcoCaixaApp *>()) && app->isVisible());
+    QVERIFY(carregada(*app));
+    auto *barra = shell.findChild<QLabel *>(QStringLiteral("bemVindo"));
+    QVERIFY(barra->isVisible() && !app->isAncestorOf(barra));
+
+    auto *cpf = app->cpfController();
+    cpf->setFocus();
+    QTest::keyClicks(cpf, QStringLiteral("529982"));
+    QTest::mouseClick(barra, Qt::LeftButton);
+    QCOMPARE(erroAberto().toUtf8(), kCpfInvalido);
+    QVERIFY(cpf->text().isEmpty());
+    fecharDialogo();
+
+    cpf->setFocus();
+    QTest::keyClicks(cpf, QStringLiteral("52998224725"));
+    QTest::mouseClick(barra, Qt::LeftButton);
+    QVERIFY(settle());
+    QVERIFY(!openDialog());
+    QCOMPARE(cpf->text(), QStringLiteral("529.982.247-25"));
 }
 
 // "Abrir caixa" is one request at a time: while the reply is slow the button is disabled,

@@ -60,13 +60,21 @@ void EmailWppServicesTest::wppShape()
 void EmailWppServicesTest::sentAsBuilt_data()
 {
     QTest::addColumn<bool>("wpp");
-    QTest::newRow("Email") << false;
-    QTest::newRow("wpp/Wpp") << true;
+    QTest::addColumn<QByteArray>("expected");
+    // The validation code's accents stay decomposed on the wire: c + U+0327, a + U+0303, o + U+0301.
+    QTest::newRow("Email") << false
+                           << QByteArray("[{\"tos\":[\"ana@demo.com.br\"],"
+                                         "\"subject\":\"Validac\xcc\xa7" "a\xcc\x83o de email Tarvico\","
+                                         "\"body\":\"Co\xcc\x81" "digo de validac\xcc\xa7" "a\xcc\x83o: 10000\"}]");
+    QTest::newRow("wpp/Wpp") << true
+                             << QByteArray(R"([{"numero":"55","mensagem":"m","anexo":"YQ==","mimetype":"application/pdf",)"
+                                           R"("filename":"f.pdf"}])");
 }
 
 void EmailWppServicesTest::sentAsBuilt()
 {
     QFETCH(bool, wpp);
+    QFETCH(QByteArray, expected);
     FakeApi api;
     QVERIFY(api.start());
     api.on("POST", QStringLiteral("Email"), FakeApi::Reply::ok(nullptr));
@@ -82,7 +90,7 @@ void EmailWppServicesTest::sentAsBuilt()
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent[0].method, QByteArray("POST"));
     QCOMPARE(sent[0].path, wpp ? QStringLiteral("wpp/Wpp") : QStringLiteral("Email"));
-    QCOMPARE(sent[0].body, QByteArray::fromStdString(body.dump()));
+    QCOMPARE(sent[0].body, expected);
     QCOMPARE(sent[0].header("Authorization"), QByteArray("Bearer tok-1"));
 }
 

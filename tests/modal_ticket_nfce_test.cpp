@@ -5,6 +5,7 @@
 #include "services/printer_service.h"
 #include "test_support.h"
 #include "widgets/message_bar.h"
+#include "widgets/modal_dialog.h"
 #include "widgets/modal_ticket_nfce.h"
 
 #include <QScrollBar>
@@ -107,6 +108,9 @@ private Q_SLOTS:
     void share_data();
     void share();
     void shareNothingWhenEmptyOrCancelled();
+    void shareFailuresAreShown_data();
+    void shareFailuresAreShown();
+    void shareFailureAfterTheDialogClosed();
     void sharePrompt();
     void save_data();
     void save();
@@ -358,16 +362,93 @@ void ModalTicketNfceTest::shareNothingWhenEmptyOrCancelled()
     QTRY_COMPARE(openDialog(), dialog.data());
 
     // A share that does send comes first to the server: nothing went before it. Its
-    // failure goes to the debug console only.
+    // failure goes to the debug console, and is told over the document dialog.
     QVERIFY(clickButton(dialog, QStringLiteral("Compartilhar Email/Whatsapp")));
     QTRY_VERIFY(topNamed(QStringLiteral("emailWppModal")));
     QTest::keyClicks(openDialog()->findChild<QLineEdit *>(QStringLiteral("emailField")), QStringLiteral("a@b.com"));
     QVERIFY(clickButton(openDialog(), QStringLiteral("Confirmar")));
     QTRY_VERIFY(console.contains(QStringLiteral("Erro ao enviar o e-mail: Exception: Erro POST caixa cheia")));
     QCOMPARE(_api.apiRequests().size(), 1);
+    QTRY_VERIFY(topNamed(QStringLiteral("errorModal")));
+    QCOMPARE(messageOf(openDialog()), QStringLiteral("Não foi possível enviar o e-mail: Erro POST caixa cheia"));
+    QVERIFY(clickButton(openDialog(), QStringLiteral("OK")));
+    QTRY_COMPARE(openDialog(), dialog.data());
+    QVERIFY(clickButton(dialog, QStringLiteral("Fechar")));
+    TestSupport::await(std::move(task));
+}
+
+void ModalTicketNfceTest::shareFailuresAreShown_data()
+{
+    QTest::addColumn<bool>("emailFails");
+    QTest::addColumn<bool>("wppFails");
+    QTest::addColumn<QStringList>("shown"); // the error dialogs, the first to come up first
+
+    const QString email = QStringLiteral("Não foi possível enviar o e-mail: Erro POST caixa cheia");
+    // A POST's status failure ends in a blank, as the web client words it.
+    const QString wpp = QStringLiteral("Não foi possível enviar o WhatsApp: Erro POST 503: Servidor ocupado ");
+    QTest::newRow("e-mail refused, WhatsApp sent") << true << false << QStringList{email};
+    QTest::newRow("e-mail sent, WhatsApp answered 503") << false << true << QStringList{wpp};
+    QTest::newRow("both failed") << true << true << QStringList{email, wpp};
+    QTest::newRow("both sent") << false << false << QStringList();
+}
+
+// A send that fails is told to the cashier over the document dialog, which stays open; a
+// send that succeeds shows nothing.
+void ModalTicketNfceTest::shareFailuresAreShown()
+{
+    QFETCH(bool, emailFails);
+    QFETCH(bool, wppFails);
+    QFETCH(QStringList, shown);
+    if (emailFails)
+        _api.on("POST", QStringLiteral("Email"), FakeApi::Reply::fail(QStringLiteral("caixa cheia")));
+    // The WhatsApp reply comes later, so the two dialogs come up in a known order.
+    _api.on("POST", QStringLiteral("wpp/Wpp"),
+            (wppFails ? FakeApi::Reply::raw(503, "Servidor ocupado") : FakeApi::Reply::ok(true)).after(300));
+
+    auto task = open(std::nullopt, std::nullopt);
+    QPointer<QDialog> dialog = openDialog();
+    QVERIFY(clickButton(dialog, QStringLiteral("Compartilhar Email/Whatsapp")));
+    QTRY_VERIFY(topNamed(QStringLiteral("emailWppModal")));
+    QTest::keyClicks(openDialog()->findChild<QLineEdit *>(QStringLiteral("emailField")), QStringLiteral("cliente@exemplo.com.br"));
+    QTest::keyClicks(openDialog()->findChild<QLineEdit *>(QStringLiteral("wppField")), QStringLiteral("11987654321"));
+    QVERIFY(clickButton(openDialog(), QStringLiteral("Confirmar")));
+    QTRY_COMPARE(_api.apiRequests().size(), 2);
+    QVERIFY(settle());
+
+    // Read from the top down: the last to come up is on top.
+    QStringList seen;
+    while (auto *erro = topNamed(QStringLiteral("errorModal"))) {
+        QCOMPARE(erro->parentWidget(), dialog.data());
+        QCOMPARE(erro->findChild<QLabel *>(QStringLiteral("modalTitle"))->text(), QStringLiteral("Erro"));
+        seen.prepend(messageOf(erro));
+        QVERIFY(clickButton(erro, QStringLiteral("OK")));
+        QTRY_VERIFY(openDialog() != erro);
+    }
+    QCOMPARE(seen, shown);
     QCOMPARE(openDialog(), dialog.data());
     QVERIFY(clickButton(dialog, QStringLiteral("Fechar")));
     TestSupport::await(std::move(task));
+}
+
+// The cashier closes the dialog before the reply: the failure still comes up, over the screen.
+void ModalTicketNfceTest::shareFailureAfterTheDialogClosed()
+{
+    _api.on("POST", QStringLiteral("Email"), FakeApi::Reply::fail(QStringLiteral("caixa cheia")).after(400));
+    auto task = open(std::nullopt, std::nullopt);
+    QVERIFY(clickButton(openDialog(), QStringLiteral("Compartilhar Email/Whatsapp")));
+    QTRY_VERIFY(topNamed(QStringLiteral("emailWppModal")));
+    QTest::keyClicks(openDialog()->findChild<QLineEdit *>(QStringLiteral("emailField")), QStringLiteral("cliente@exemplo.com.br"));
+    QVERIFY(clickButton(openDialog(), QStringLiteral("Confirmar")));
+    QTRY_VERIFY(topNamed(QStringLiteral("ticketNfceModal")));
+    QVERIFY(clickButton(openDialog(), QStringLiteral("Fechar")));
+    TestSupport::await(std::move(task));
+    QVERIFY(!topNamed(QStringLiteral("errorModal")));
+
+    QTRY_VERIFY(topNamed(QStringLiteral("errorModal")));
+    QCOMPARE(openDialog()->parentWidget(), _host);
+    QCOMPARE(messageOf(openDialog()), QStringLiteral("Não foi possível enviar o e-mail: Erro POST caixa cheia"));
+    QVERIFY(clickButton(openDialog(), QStringLiteral("OK")));
+    QTRY_VERIFY(!openDialog());
 }
 
 void ModalTicketNfceTest::sharePrompt()
@@ -598,24 +679,96 @@ void ModalTicketNfceTest::print()
     TestSupport::await(std::move(task));
 }
 
+// A widget's rectangle in another's coordinates.
+static QRect rectIn(QWidget *w, QWidget *outer) { return QRect(w->mapTo(outer, QPoint(0, 0)), w->size()); }
+
+// What the user sees once laid out: the title and the message whole, every button inside the
+// card with its text uncut, in the order and arrangement of the dialog.
 void ModalTicketNfceTest::lookAtDialogs()
 {
+    const auto buttonsSeen = [](QDialog *dialog, const QStringList &texts) {
+        auto *card = static_cast<ModalDialog *>(dialog)->card();
+        QList<QRect> rects;
+        for (const auto &text : texts) {
+            auto *b = findButton(dialog, text);
+            if (!b || !b->isVisible() || b->width() < b->sizeHint().width() || !card->rect().contains(rectIn(b, card)))
+                return QList<QRect>();
+            rects << rectIn(b, card);
+        }
+        return rects;
+    };
+
     auto plain = open(std::nullopt, std::nullopt);
-    grab(openDialog(), QStringLiteral("ticket_nfce"));
-    QVERIFY(clickButton(openDialog(), QStringLiteral("Fechar")));
+    auto *dialog = openDialog();
+    QVERIFY(!grab(dialog, QStringLiteral("ticket_nfce")).isEmpty());
+    auto *card = static_cast<ModalDialog *>(dialog)->card();
+    QVERIFY(dialog->rect().contains(rectIn(card, dialog)));
+    auto *title = dialog->findChild<QLabel *>(QStringLiteral("modalTitle"));
+    QVERIFY(title->isVisible());
+    QCOMPARE(title->text(), QStringLiteral("Venda Nº 123"));
+    auto *message = dialog->findChild<QLabel *>(QStringLiteral("modalMessage"));
+    QVERIFY(message->isVisible());
+    QCOMPARE(message->text(), QStringLiteral("Venda finalizada."));
+    QVERIFY(message->width() >= message->fontMetrics().horizontalAdvance(message->text()));
+    QVERIFY(rectIn(title, card).bottom() < rectIn(message, card).top());
+    // Four buttons on one row under the message, left to right in their order.
+    const QStringList four{QStringLiteral("Compartilhar Email/Whatsapp"), QStringLiteral("Baixar"), QStringLiteral("Imprimir"),
+                           QStringLiteral("Fechar")};
+    const auto row = buttonsSeen(dialog, four);
+    QCOMPARE(row.size(), 4);
+    for (int i = 1; i < row.size(); ++i) {
+        QCOMPARE(row.at(i).top(), row.at(0).top());
+        QVERIFY(row.at(i).left() > row.at(i - 1).right());
+    }
+    QVERIFY(row.at(0).top() > rectIn(message, card).bottom());
+    QVERIFY(clickButton(dialog, QStringLiteral("Fechar")));
     TestSupport::await(std::move(plain));
 
+    // Six buttons stack, the first on top, none over another.
     auto loyalty = open(contrato, dois);
-    grab(openDialog(), QStringLiteral("ticket_nfce_fidelidade"));
-    QVERIFY(clickButton(openDialog(), QStringLiteral("Compartilhar Email/Whatsapp")));
+    dialog = openDialog();
+    QVERIFY(!grab(dialog, QStringLiteral("ticket_nfce_fidelidade")).isEmpty());
+    const QStringList six{four.at(0), four.at(1), four.at(2), QStringLiteral("Imprimir Contrato Fidelidade"),
+                          QStringLiteral("Imprimir Crediario Fidelidade"), four.at(3)};
+    const auto column = buttonsSeen(dialog, six);
+    QCOMPARE(column.size(), 6);
+    for (int i = 1; i < column.size(); ++i)
+        QVERIFY(column.at(i).top() > column.at(i - 1).bottom());
+
+    // The prompt: its intro, the two captioned fields with what was typed in the mask's form,
+    // "Cancelar" and "Confirmar" side by side under them.
+    QVERIFY(clickButton(dialog, QStringLiteral("Compartilhar Email/Whatsapp")));
     QTRY_VERIFY(topNamed(QStringLiteral("emailWppModal")));
-    QTest::keyClicks(openDialog()->findChild<QLineEdit *>(QStringLiteral("emailField")), QStringLiteral("cliente@exemplo.com.br"));
-    QTest::keyClicks(openDialog()->findChild<QLineEdit *>(QStringLiteral("wppField")), QStringLiteral("1198765"));
+    auto *prompt = openDialog();
+    auto *email = prompt->findChild<QLineEdit *>(QStringLiteral("emailField"));
+    auto *wpp = prompt->findChild<QLineEdit *>(QStringLiteral("wppField"));
+    QTest::keyClicks(email, QStringLiteral("cliente@exemplo.com.br"));
+    QTest::keyClicks(wpp, QStringLiteral("1198765"));
     // The short content fits: no scroll bar once laid out.
-    auto *scroll = openDialog()->findChild<QScrollArea *>(QStringLiteral("emailWppScroll"));
+    auto *scroll = prompt->findChild<QScrollArea *>(QStringLiteral("emailWppScroll"));
     QTRY_VERIFY(!scroll->verticalScrollBar()->isVisible());
-    grab(openDialog(), QStringLiteral("email_wpp_nfce"));
-    QVERIFY(clickButton(openDialog(), QStringLiteral("Cancelar")));
+    QVERIFY(!grab(prompt, QStringLiteral("email_wpp_nfce")).isEmpty());
+    QCOMPARE(prompt->findChild<QLabel *>(QStringLiteral("modalTitle"))->text(), QStringLiteral("Compartilhar cupom"));
+    auto *intro = prompt->findChild<QLabel *>(QStringLiteral("emailWppIntro"));
+    QVERIFY(intro->isVisible());
+    QVERIFY(intro->width() >= intro->fontMetrics().horizontalAdvance(intro->text()));
+    QStringList captions;
+    for (auto *caption : prompt->findChildren<QLabel *>(QStringLiteral("caption")))
+        if (caption->isVisible())
+            captions << caption->text();
+    QCOMPARE(captions, (QStringList{QStringLiteral("Email do cliente"), QStringLiteral("Whatsapp do cliente")}));
+    QVERIFY(email->isVisible() && wpp->isVisible());
+    QCOMPARE(email->text(), QStringLiteral("cliente@exemplo.com.br"));
+    QCOMPARE(wpp->text(), QStringLiteral("(11) 98765"));
+    auto *promptCard = static_cast<ModalDialog *>(prompt)->card();
+    QVERIFY(rectIn(email, promptCard).bottom() < rectIn(wpp, promptCard).top());
+    const auto pair = buttonsSeen(prompt, {QStringLiteral("Cancelar"), QStringLiteral("Confirmar")});
+    QCOMPARE(pair.size(), 2);
+    QCOMPARE(pair.at(0).top(), pair.at(1).top());
+    QVERIFY(pair.at(0).right() < pair.at(1).left());
+    QVERIFY(qAbs(pair.at(0).width() - pair.at(1).width()) <= 1);
+    QVERIFY(pair.at(0).top() > rectIn(wpp, promptCard).bottom());
+    QVERIFY(clickButton(prompt, QStringLiteral("Cancelar")));
     QTRY_VERIFY(topNamed(QStringLiteral("ticketNfceModal")));
     QVERIFY(clickButton(openDialog(), QStringLiteral("Fechar")));
     TestSupport::await(std::move(loyalty));

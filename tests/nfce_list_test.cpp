@@ -62,6 +62,8 @@ private Q_SLOTS:
     void filtrosNaBusca();
     void totalGeral();
     void cartoes();
+    void chaveInteira_data();
+    void chaveInteira();
     void buscaComFalhaSemMensagem();
     void buscaComFalhaMostraErroETentarNovamente();
     void compartilharSemPdf();
@@ -218,6 +220,51 @@ void NfceListTest::cartoes()
     QVERIFY(cartao(0)->findChild<QAbstractButton *>(QStringLiteral("compartilhar")));
     QVERIFY(cartao(0)->findChild<QAbstractButton *>(QStringLiteral("cancelar")));
     grab(_list, QStringLiteral("nfce_list"));
+}
+
+void NfceListTest::chaveInteira_data()
+{
+    QTest::addColumn<int>("largura");
+    QTest::newRow("1024 px") << 1024;
+    QTest::newRow("1280 px") << 1280;
+}
+
+// The 44 digits of the access key show whole, wrapped inside the card, and no line of the
+// card is cut by another or by its edge.
+void NfceListTest::chaveInteira()
+{
+    QFETCH(int, largura);
+    const std::string chave = "35261211222333000181650010000012341000056789";
+    QCOMPARE(chave.size(), std::size_t(44));
+    abrir(json::array({nfce(1, 1234, "Autorizado", 18.5, {{"chave", chave}}), nfce(2, 1235, "Cancelado", 7.0)}));
+    _list->resize(largura, 700);
+    QTRY_COMPARE(_list->width(), largura);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+
+    auto *card = cartao(0);
+    auto *rotulo = card->findChild<QLabel *>(QStringLiteral("chave"));
+    QCOMPARE(rotulo->text(), QStringLiteral("Chave: 35261211222333000181650010000012341000056789"));
+    // Wider than the card can give: the key takes more than one line, and all of them show.
+    QVERIFY(rotulo->fontMetrics().horizontalAdvance(rotulo->text()) > rotulo->width());
+    QVERIFY(rotulo->height() >= rotulo->heightForWidth(rotulo->width()));
+    QVERIFY(rotulo->height() >= 2 * rotulo->fontMetrics().height());
+    QList<QRect> linhas;
+    for (auto *l : card->findChildren<QLabel *>()) {
+        const QRect r(l->mapTo(card, QPoint(0, 0)), l->size());
+        QVERIFY2(card->rect().contains(r), qPrintable(l->objectName()));
+        // Its narrowest layout (a plain label's longest word) fits its width, and its height
+        // holds every line at that width.
+        QVERIFY2(l->minimumSizeHint().width() <= l->width(), qPrintable(l->objectName()));
+        const int precisa = l->wordWrap() ? l->heightForWidth(l->width()) : l->sizeHint().height();
+        QVERIFY2(l->height() >= precisa, qPrintable(l->objectName()));
+        for (const auto &outra : linhas)
+            QVERIFY2(!outra.intersects(r), qPrintable(l->objectName()));
+        linhas << r;
+    }
+    // Pointing at it gives the bare key.
+    QCOMPARE(rotulo->toolTip(), QStringLiteral("35261211222333000181650010000012341000056789"));
+    QVERIFY(!grab(_list, QStringLiteral("nfce_list_") + QString::number(largura)).isEmpty());
 }
 
 void NfceListTest::buscaComFalhaSemMensagem()

@@ -130,6 +130,8 @@ private Q_SLOTS:
     void searchQuery();
     void nothingSearchesBeforeTheButton();
     void cardsShowTheSales();
+    void nfceKeyShowsWhole_data();
+    void nfceKeyShowsWhole();
     void nullContentEmptiesFailedSearchKeeps_data();
     void nullContentEmptiesFailedSearchKeeps();
     void replyOfAnEarlierSearchIsDropped();
@@ -323,6 +325,39 @@ void VendasListTest::cardsShowTheSales()
     QVERIFY(cartoes().at(0)->width() <= 600);
     QCOMPARE(cartoes().at(0)->height(), int(cartoes().at(0)->width() / 1.2));
     grab(pagina.get(), QStringLiteral("vendas_list"));
+}
+
+void VendasListTest::nfceKeyShowsWhole_data()
+{
+    QTest::addColumn<int>("largura");
+    QTest::newRow("1024 px") << 1024;
+    QTest::newRow("1280 px") << 1280;
+    QTest::newRow("600 px") << 600;
+}
+
+// A sale's NFC-e key shows its 44 digits whole inside the card, at the widths a till has.
+void VendasListTest::nfceKeyShowsWhole()
+{
+    QFETCH(int, largura);
+    const QString chave = QStringLiteral("35261211222333000181650010000012341000056789");
+    api->on("GET", QStringLiteral("Cupom/Cupom"),
+            FakeApi::Reply::ok(Json::array({venda("16", {{"valor", "20"}},
+                                                  Json::array({nfce({{"numeroNfce", 77}, {"chave", chave.toStdString()}})}))})));
+    abrir();
+    pagina->resize(largura, 760);
+    buscar();
+    QTRY_COMPARE(cartoes().size(), 1);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    auto *cartao = cartoes().at(0);
+    auto *rotulo = cartao->findChild<QLabel *>(QStringLiteral("chaveNfce"));
+    QCOMPARE(rotulo->text(), QStringLiteral("Chave: ") + chave);
+    QVERIFY(cartao->rect().contains(QRect(rotulo->mapTo(cartao, QPoint(0, 0)), rotulo->size())));
+    // Its narrowest layout (the key's run of digits for a label that breaks at blanks) fits
+    // its width, and its height holds every line.
+    QVERIFY(rotulo->minimumSizeHint().width() <= rotulo->width());
+    QVERIFY(rotulo->height() >= rotulo->heightForWidth(rotulo->width()));
+    QVERIFY(!grab(pagina.get(), QStringLiteral("vendas_list_") + QString::number(largura)).isEmpty());
 }
 
 void VendasListTest::nullContentEmptiesFailedSearchKeeps_data()

@@ -109,38 +109,76 @@ nlohmann::ordered_json corpoWpp(const Documento &doc, const QString &numero)
     return EmailWpp::corpoWpp(mensagens);
 }
 
-// Nobody waits for the sending: its outcome goes to the debug console only.
-QCoro::Task<> enviarEmail(nlohmann::ordered_json corpo)
+QString mensagemDa(const std::exception &e);
+
+// The windows a failure may come up over, nearest first: the document dialog, the window it
+// stands on, and the windows under that one (a sheet that closes goes back to the page).
+using Janelas = QList<QPointer<QWidget>>;
+
+Janelas janelasDe(ModalDialog *dialog)
 {
+    Janelas janelas{dialog};
+    for (QWidget *w = dialog->parentWidget(); w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+        janelas.append(w->window());
+    return janelas;
+}
+
+// Nobody waits for the sending, but a send that failed is told: the cashier must not believe
+// the customer has the document. The failure comes up over the nearest window still shown.
+QCoro::Task<> avisarFalha(Janelas janelas, QString texto)
+{
+    QWidget *sobre = nullptr;
+    for (const auto &janela : janelas)
+        if (janela && janela->isVisible()) {
+            sobre = janela;
+            break;
+        }
+    if (!sobre)
+        co_return;
+    Callback nada = [] {};
+    co_await showErrorModal(sobre, std::move(texto), std::move(nada));
+}
+
+QCoro::Task<> enviarEmail(Janelas janelas, nlohmann::ordered_json corpo)
+{
+    std::optional<QString> falha;
     try {
         co_await EmailWpp::enviarEmail(std::move(corpo));
         qDebug().noquote() << QStringLiteral("E-mail enviado");
     } catch (const std::exception &e) {
         qDebug().noquote() << QStringLiteral("Erro ao enviar o e-mail: ") + errorText(e);
+        falha = mensagemDa(e);
     }
+    if (falha)
+        co_await avisarFalha(std::move(janelas), QStringLiteral("Não foi possível enviar o e-mail: ") + *falha);
 }
 
-QCoro::Task<> enviarWpp(nlohmann::ordered_json corpo)
+QCoro::Task<> enviarWpp(Janelas janelas, nlohmann::ordered_json corpo)
 {
+    std::optional<QString> falha;
     try {
         co_await EmailWpp::enviarWpp(std::move(corpo));
         qDebug().noquote() << QStringLiteral("WhatsApp enviado");
     } catch (const std::exception &e) {
         qDebug().noquote() << QStringLiteral("Erro ao enviar o WhatsApp: ") + errorText(e);
+        falha = mensagemDa(e);
     }
+    if (falha)
+        co_await avisarFalha(std::move(janelas), QStringLiteral("Não foi possível enviar o WhatsApp: ") + *falha);
 }
 
 QCoro::Task<> compartilhar(QPointer<ModalDialog> dialog, std::shared_ptr<const Documento> doc)
 {
     if (!dialog)
         co_return;
+    const Janelas janelas = janelasDe(dialog);
     const auto destino = co_await showEmailWppNfce(dialog, doc->shareTitle);
     if (!destino)
         co_return;
     if (!destino->email.isEmpty())
-        launch(enviarEmail(corpoEmail(*doc, destino->email)));
+        launch(enviarEmail(janelas, corpoEmail(*doc, destino->email)));
     if (!destino->wpp.isEmpty())
-        launch(enviarWpp(corpoWpp(*doc, destino->wpp)));
+        launch(enviarWpp(janelas, corpoWpp(*doc, destino->wpp)));
 }
 
 // ---- saving -------------------------------------------------------------------------------

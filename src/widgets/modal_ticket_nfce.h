@@ -36,7 +36,10 @@ QCoro::Task<std::optional<EmailWppNfce>> showEmailWppNfce(QWidget *context, QStr
 // The loyalty buttons and attachments appear only when contratoBase64 is a non-empty text
 // and crediarioList a non-empty list. fileName names the document's attachment and, made
 // safe for a file name and with ".pdf" added, the proposed save name. A save that fails is
-// written to the debug console ("Erro ao baixar a NFCe: ") and told in the message bar.
+// written to the debug console ("Erro ao baixar a NFCe: ") and told in the message bar. The
+// e-mail and the WhatsApp message go without waiting; one that fails is told in an error
+// dialog ("Não foi possível enviar o e-mail: " or "Não foi possível enviar o WhatsApp: " and
+// the failure), over the document dialog or, once that has closed, over its window.
 QCoro::Task<> showModalTicketNFCe(QWidget *context, QString title, std::optional<QString> message, QString pdfBase64,
                                   std::optional<QString> contratoBase64, std::optional<QStringList> crediarioList,
                                   Callback onClose, QString emailBody, QString wppMessage, QString fileName,

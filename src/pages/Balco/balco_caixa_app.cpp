@@ -460,10 +460,11 @@ bool BalcoCaixaApp::eventFilter(QObject *watched, QEvent *event)
 {
     const auto tipo = event->type();
     if (tipo == QEvent::MouseButtonPress || tipo == QEvent::MouseButtonRelease) {
-        // A press or a release anywhere on the screen but in the field checks what it holds,
-        // also on a part that takes no focus (the coupon's background, a label).
+        // A press or a release anywhere in the window but in the field checks what it holds:
+        // on a part that takes no focus (the coupon's background, a label), and on the shell's
+        // bar around the screen too. Dialogs and menus over the window are windows of their own.
         auto *alvo = qobject_cast<QWidget *>(watched);
-        if (alvo && alvo != _cpf && (alvo == this || isAncestorOf(alvo)))
+        if (alvo && isVisible() && alvo->window() == window() && alvo != _cpf && !_cpf->isAncestorOf(alvo))
             verificarCpfAoSair();
     } else if (watched == _cpf && tipo == QEvent::FocusOut) {
         // Leaving it by Tab checks it the same way.
@@ -474,9 +475,12 @@ bool BalcoCaixaApp::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+// Whether the field can be typed in or not, shown or not: a partial CPF left in it (one the
+// restored coupon brought, or one still there when the first item went in) would go out with
+// every later request of the coupon.
 void BalcoCaixaApp::verificarCpfAoSair()
 {
-    if (_cpf->isReadOnly() || !_cpf->isVisible() || _cpf->text().isEmpty())
+    if (_cpf->text().isEmpty())
         return;
     if (!AppController::isValidCpfCnpj(_cpf->text()))
         launch(recusarCpf());

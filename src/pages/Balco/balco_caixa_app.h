@@ -122,7 +122,7 @@ private:
     void focarCodigo();
 
     void cpfEditado(const QString &texto);
-    // An editable CPF field that holds an invalid text is refused (and emptied).
+    // A CPF field that holds an invalid text is refused (and emptied), read-only or hidden too.
     void verificarCpfAoSair();
     QCoro::Task<> recusarCpf();
     void cpfConcluido();

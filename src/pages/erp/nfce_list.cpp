@@ -129,7 +129,9 @@ QList<ListaFiscal::Linha> NfceList::linhasDoCartao(const NFCe &nfce) const
     return {
         {QStringLiteral("numero"), QStringLiteral("Nº: ") + numeroDe(nfce), true},
         {QStringLiteral("status"), QStringLiteral("Status: ") + nfce.statusFinal.value_or(QString())},
-        {QStringLiteral("chave"), QStringLiteral("Chave: ") + nfce.chave.value_or(QStringLiteral("Chave não encontrado"))},
+        // The 44 digits have no blank to break at: they break anywhere, whole on two lines.
+        {QStringLiteral("chave"), QStringLiteral("Chave: ") + nfce.chave.value_or(QStringLiteral("Chave não encontrado")), false,
+         ListaFiscal::Linha::Quebra::QualquerPonto, nfce.chave.value_or(QString())},
         {QStringLiteral("dataEmissao"),
          QStringLiteral("Data Emissão: ") +
              (nfce.dataEmissao ? nfce.dataEmissao->toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("Data nao encontrada"))},
