@@ -2,10 +2,12 @@
 #include "providers/app_controller.h"
 #include "screens/my_app.h"
 #include "core/app_error.h"
+#include "services/error_guard.h"
 #include "services/http_services.h"
 #include "services/local_storage_services.h"
 #include "test_support.h"
 
+#include <QCoro/QCoroTimer>
 #include <QLabel>
 #include <QSignalSpy>
 
@@ -38,6 +40,18 @@ private:
 
 QString saved(const QString &text) { return QString::fromStdString(Json(text.toStdString()).dump()); }
 
+// A store that answers a little later, on another turn of the event loop, as a disk or the
+// protected storage may.
+class SlowStore : public MemoryStore
+{
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+        co_return co_await MemoryStore::read(key);
+    }
+};
+
 } // namespace
 
 class AppControllerTest : public QObject
@@ -61,6 +75,7 @@ private Q_SLOTS:
     void savedPairNeverMismatched_data();
     void savedPairNeverMismatched();
     void setThemeModeStores();
+    void rootSequenceWithoutSavedLogin_data();
     void rootSequenceWithoutSavedLogin();
     void rootSequenceWithSavedLogin();
     void rootFollowsLoginAndLogout();
@@ -366,16 +381,42 @@ void AppControllerTest::setThemeModeStores()
     QCOMPARE(app.themeMode, ThemeMode::light);
 }
 
+void AppControllerTest::rootSequenceWithoutSavedLogin_data()
+{
+    QTest::addColumn<bool>("slowSettings");
+    QTest::addColumn<QStringList>("pages"); // what the root shows, in order
+    QTest::newRow("settings that answer later") << true << QStringList{"loading", "login"};
+    // Nothing to wait for: the state is restored before the root is made, which then starts
+    // with the login screen instead of a loading screen that nothing would end.
+    QTest::newRow("settings that answer at once") << false << QStringList{"login"};
+}
+
+// The steps in the entry point's order: the restoring starts, not waited for, and then the
+// root is made and shown.
 void AppControllerTest::rootSequenceWithoutSavedLogin()
 {
+    QFETCH(bool, slowSettings);
+    QFETCH(QStringList, pages);
+    if (slowSettings)
+        LocalStorageService::setStores(std::make_shared<SlowStore>(), std::make_shared<SlowStore>());
+    auto &controller = AppController::instance();
+    launch(controller.init());
     MyApp root;
-    QCOMPARE(root.currentPageName(), QStringLiteral("loading"));
-    auto *welcome = root.findChild<QLabel *>("welcome");
-    QVERIFY(welcome);
-    QCOMPARE(welcome->text(), QStringLiteral("Bem vindo ao TARVICO, estamos ajustando as coisas para você..."));
-    TestSupport::grab(&root, "root_loading");
-    TestSupport::await(AppController::instance().init());
-    QCOMPARE(root.currentPageName(), QStringLiteral("login"));
+    root.show();
+    QStringList seen{root.currentPageName()};
+    if (seen.first() == QStringLiteral("loading")) {
+        auto *welcome = root.findChild<QLabel *>("welcome");
+        QVERIFY(welcome && welcome->isVisible());
+        QCOMPARE(welcome->text(), QStringLiteral("Bem vindo ao TARVICO, estamos ajustando as coisas para você..."));
+        TestSupport::grab(&root, "root_loading");
+    }
+    connect(&controller, &AppController::changed, &root, [&] {
+        if (seen.last() != root.currentPageName())
+            seen.append(root.currentPageName());
+    });
+    QTRY_VERIFY(!controller.inicializando);
+    QCOMPARE(seen, pages);
+    QCOMPARE(api->requests.size(), 0);
 }
 
 void AppControllerTest::rootSequenceWithSavedLogin()

@@ -469,6 +469,33 @@ void DashboardTest::homeScreenPicture()
     QTRY_VERIFY((page = home.findChild<HomePage *>()) && !page->state().loading);
     QTRY_VERIFY(page->findChild<GraficoVendas *>()->height() > 100);
     fecharDialogos();
+
+    // What the home screen shows at 1280 x 800: the app bar's title, the greeting, the three
+    // figures and the chart, each whole inside the window.
+    const auto inteiro = [&home](const QString &name, const QString &text) {
+        auto *label = home.findChild<QLabel *>(name);
+        QVERIFY2(label, qPrintable(name));
+        QCOMPARE(label->text(), text);
+        QVERIFY2(label->isVisible(), qPrintable(name));
+        const QRect where(label->mapTo(&home, QPoint(0, 0)), label->size());
+        QVERIFY2(home.rect().contains(where), qPrintable(name));
+        QVERIFY2(label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(text), qPrintable(name));
+    };
+    inteiro(QStringLiteral("appBarTitle"), QStringLiteral("TARVICO - Home"));
+    inteiro(QStringLiteral("ola"), QStringLiteral("Olá Ana Demo, GR: 3"));
+    inteiro(QStringLiteral("usuario"), QStringLiteral("Usuário: ana@demo.com.br"));
+    inteiro(QStringLiteral("cardNfeTitulo"), QStringLiteral("NF-e"));
+    inteiro(QStringLiteral("cardNfeValor"), QStringLiteral("37"));
+    inteiro(QStringLiteral("cardNfseTitulo"), QStringLiteral("NFS-e"));
+    inteiro(QStringLiteral("cardNfseValor"), QStringLiteral("12"));
+    inteiro(QStringLiteral("cardNfceTitulo"), QStringLiteral("NFC-e"));
+    inteiro(QStringLiteral("cardNfceValor"), QStringLiteral("148"));
+    inteiro(QStringLiteral("graficoTitulo"), QStringLiteral("Vendas dos últimos 5 dias"));
+    auto *grafico = page->findChild<GraficoVendas *>(QStringLiteral("graficoVendas"));
+    QVERIFY(grafico->isVisible());
+    QVERIFY(home.rect().contains(QRect(grafico->mapTo(&home, QPoint(0, 0)), grafico->size())));
+    QCOMPARE(grafico->rotulos(), (QStringList{"11/03", "12/03", "13/03", "14/03", "15/03"}));
+    QVERIFY(!page->findChild<Spinner *>());
     grab(&home, QStringLiteral("home_dashboard"));
 }
 

@@ -73,8 +73,11 @@ private Q_SLOTS:
     void usbSaveWithoutIdentificationRefused();
     void usbScanFailureShown();
     void networkSaveUsesDefaultPortForBadText();
+    void saveThatCannotBeStoredSaysSo_data();
+    void saveThatCannotBeStoredSaysSo();
     void networkTestPrintSendsBytes();
     void networkTestPrintUnreachable();
+    void networkTestPrintToPeerThatIsNoPrinter();
     void bluetoothPairedDevicesListedAndSaved();
     void bluetoothPermissionRefused();
 
@@ -210,7 +213,24 @@ void DefinirImpressoraPadraoTest::usbTestPrintSendsSampleReceipt()
     QTest::mouseClick(d->findChild<QToolButton *>(QStringLiteral("imprimirTeste")), Qt::LeftButton);
     QTRY_COMPARE(_spooler->jobs.size(), 1);
     QCOMPARE(_spooler->jobs.at(0).printer, QStringLiteral("TM-T20"));
-    QCOMPARE(_spooler->jobs.at(0).data, PrinterService::generatePdfAsEscPosImage(DefinirImpressoraPadrao::amostraReciboBase64()));
+    // The sample receipt as an ESC/POS bit image: its 80 mm page comes out of the rasteriser at
+    // 200 dpi 631 dots (77 02) wide, and its 102.7 mm are 809 dot rows, 34 bands of 24; then the cut.
+    const QByteArray job = _spooler->jobs.at(0).data;
+    const QByteArray inicio("\x1c\x2e\x1b\x33\x00", 5);
+    const QByteArray faixa("\x1b\x2a\x21\x77\x02", 5);
+    const QByteArray fim("\x1b\x32\x0a\x0a\x0a\x0a\x0a\x1d\x56\x30", 10);
+    QCOMPARE(job.size(), 5 + 34 * (5 + 3 * 631 + 1) + 10);
+    QCOMPARE(job.left(5), inicio);
+    QCOMPARE(job.right(10), fim);
+    int pontos = 0;
+    for (int band = 0; band < 34; ++band) {
+        const qsizetype at = 5 + band * (5 + 3 * 631 + 1);
+        QCOMPARE(job.mid(at, 5), faixa);
+        QCOMPARE(job.at(at + 5 + 3 * 631), '\x0a');
+        for (qsizetype i = at + 5; i < at + 5 + 3 * 631; ++i)
+            pontos += qPopulationCount(quint8(job.at(i)));
+    }
+    QVERIFY2(pontos > 2000, qPrintable(QString::number(pontos))); // the receipt's text, not a blank page
     QVERIFY(openDialog() == d);
 }
 
@@ -286,6 +306,41 @@ void DefinirImpressoraPadraoTest::networkSaveUsesDefaultPortForBadText()
     QCOMPARE(d->networkPrinter()->porta, 9100);
 }
 
+void DefinirImpressoraPadraoTest::saveThatCannotBeStoredSaysSo_data()
+{
+    QTest::addColumn<bool>("usb"); // the USB tab's card, else the Wi-fi tab's "Salvar"
+    QTest::newRow("Wi-fi") << false;
+    QTest::newRow("USB") << true;
+}
+
+// The settings refuse the write: no success is shown, the failure is, and nothing is stored.
+void DefinirImpressoraPadraoTest::saveThatCannotBeStoredSaysSo()
+{
+    QFETCH(bool, usb);
+    _stores.settings->failWrites = true;
+    _spooler->list = {::usb(QStringLiteral("TM-T20"))};
+    auto *d = open();
+    if (usb) {
+        d->findChild<QTabWidget *>(QStringLiteral("abasImpressao"))->setCurrentIndex(1);
+        await(d->startScanEscPos());
+        QTRY_COMPARE(d->usbPrinters().size(), 1);
+        QTest::mouseClick(d->findChild<QToolButton *>(QStringLiteral("salvarImpressora")), Qt::LeftButton);
+    } else {
+        QVERIFY(clickButton(d, QStringLiteral("Salvar")));
+    }
+    QTRY_VERIFY(findButton(openDialog(), QStringLiteral("Confirmar")));
+    QVERIFY(clickButton(openDialog(), QStringLiteral("Confirmar")));
+    QTRY_COMPARE(openDialog()->objectName(), QStringLiteral("errorModal"));
+    QCOMPARE(messageOf(openDialog()), QStringLiteral("Não foi possível salvar a impressora padrão: "
+                                                     "Exception: falha simulada de gravação"));
+    QVERIFY(!_stores.settings->values.contains(QStringLiteral("impressoraTermicaPadrao")));
+
+    // Once the error is closed no success follows it.
+    openDialog()->done(0);
+    QCoreApplication::processEvents();
+    QVERIFY(openDialog() == d);
+}
+
 void DefinirImpressoraPadraoTest::networkTestPrintSendsBytes()
 {
     QTcpServer server;
@@ -316,6 +371,32 @@ void DefinirImpressoraPadraoTest::networkTestPrintUnreachable()
     d->findChild<QLineEdit *>(QStringLiteral("porta"))->setText(QString::number(port));
     QVERIFY(clickButton(d, QStringLiteral("Test network printer")));
     QTRY_COMPARE(messageOf(openDialog()), QStringLiteral("Exception: Não foi possível conectar à impressora."));
+}
+
+// At the address is something that reads a little, answers as a web server does and closes:
+// the test print ends and says that there was no printer to print on.
+void DefinirImpressoraPadraoTest::networkTestPrintToPeerThatIsNoPrinter()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    connect(&server, &QTcpServer::newConnection, this, [&] {
+        while (auto *s = server.nextPendingConnection())
+            connect(s, &QTcpSocket::readyRead, this, [s] {
+                s->read(16);
+                s->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
+                s->flush();
+                s->abort();
+                s->deleteLater();
+            });
+    });
+    auto *d = open();
+    d->findChild<QLineEdit *>(QStringLiteral("ip"))->setText(QStringLiteral("127.0.0.1"));
+    d->findChild<QLineEdit *>(QStringLiteral("porta"))->setText(QString::number(server.serverPort()));
+    QVERIFY(clickButton(d, QStringLiteral("Test network printer")));
+    QTRY_COMPARE_WITH_TIMEOUT(messageOf(openDialog()),
+                              QStringLiteral("Exception: Não foi possível conectar à impressora 127.0.0.1:%1.")
+                                  .arg(server.serverPort()),
+                              7000);
 }
 
 void DefinirImpressoraPadraoTest::bluetoothPairedDevicesListedAndSaved()

@@ -1,12 +1,36 @@
 #include "core/app_error.h"
 #include "core/secrets.h"
+#include "screens/application.h"
 #include "services/error_guard.h"
 #include "test_support.h"
 
 #include <QCoro/QCoroTimer>
+#include <QElapsedTimer>
 #include <QFile>
-#include <QTimer>
+#include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <atomic>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+// A slot that fails, reached through the event loop as any signal of a queued connection is.
+class FailingSlot : public QObject
+{
+    Q_OBJECT
+public:
+    int calls = 0;
+public Q_SLOTS:
+    void fail()
+    {
+        ++calls;
+        throw std::runtime_error("falhou no slot");
+    }
+};
 
 class ErrorGuardTest : public QObject
 {
@@ -23,7 +47,11 @@ private Q_SLOTS:
     void secretsLeaveNoTrace_data();
     void secretsLeaveNoTrace();
     void longLinesAreCapped();
+    void longErrorKeepsItsStackTrace_data();
+    void longErrorKeepsItsStackTrace();
     void entriesKeepTheirOrder();
+    void logReturnsBeforeTheWrite();
+    void hookInBeforeTheApplicationObject();
 
 private:
     static QString readLog()
@@ -78,13 +106,15 @@ void ErrorGuardTest::uncaughtInDetachedTask()
 
 void ErrorGuardTest::exceptionFromSlotReachesGuard()
 {
-    // The product's Application::notify catches; here the guard is called the same way.
-    try {
-        throw std::runtime_error("slot");
-    } catch (...) {
-        ErrorGuard::reportUncaught(std::current_exception());
-    }
-    QVERIFY(readLog().contains("Uncaught Error: slot\nnull"));
+    // This test's application object is the product's: what a slot throws is caught in its
+    // notify and logged, and the event loop goes on to the next event.
+    QVERIFY(qobject_cast<Application *>(QCoreApplication::instance()));
+    FailingSlot failing;
+    QMetaObject::invokeMethod(&failing, "fail", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&failing, "fail", Qt::QueuedConnection);
+    QTRY_COMPARE(failing.calls, 2);
+    const QString log = readLog();
+    QCOMPARE(log.count(QStringLiteral("] Uncaught Error: falhou no slot\nnull\n\n")), 2);
 }
 
 void ErrorGuardTest::toolkitErrorWithoutTrace()
@@ -141,8 +171,8 @@ void ErrorGuardTest::secretsLeaveNoTrace()
     Secrets::clearForTesting();
 }
 
-// A megabyte line reaches the console and the log as 400 characters and "…"; a secret that
-// the cut would halve is removed whole first.
+// A megabyte line reaches the console and the log as 400 characters and "…" (the log keeps
+// the trace line after it); a secret that the cut would halve is removed whole first.
 void ErrorGuardTest::longLinesAreCapped()
 {
     Secrets::clearForTesting();
@@ -154,7 +184,8 @@ void ErrorGuardTest::longLinesAreCapped()
     ErrorGuard::reportUncaught(line);
     QCOMPARE(console.lines().value(0), QString(390, QLatin1Char('a')) + QStringLiteral("***bbbbbbb\u2026"));
     const QString log = readLog();
-    QVERIFY2(log.contains(QStringLiteral("] Uncaught Error: ") + QString(384, QLatin1Char('a')) + QStringLiteral("\u2026\n\n")),
+    QVERIFY2(log.contains(QStringLiteral("] Uncaught Error: ") + QString(384, QLatin1Char('a'))
+                          + QStringLiteral("\u2026\nnull\n\n")),
              qPrintable(log.left(600)));
     QVERIFY(!log.contains(QStringLiteral("segr")));
     QVERIFY2(log.size() < 500, qPrintable(QString::number(log.size())));
@@ -178,5 +209,107 @@ void ErrorGuardTest::entriesKeepTheirOrder()
     QCOMPARE(vistas, esperadas);
 }
 
-TARVICO_TEST_MAIN(ErrorGuardTest)
+void ErrorGuardTest::longErrorKeepsItsStackTrace_data()
+{
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("trace");
+    QTest::addColumn<QString>("expected"); // the entry after its time stamp
+    const QString longo = QString(1000, QLatin1Char('e'));
+    QTest::newRow("long error") << longo << "#0 main.cpp:12"
+                                << "Uncaught Error: " + QString(384, QLatin1Char('e')) + "\u2026\n#0 main.cpp:12\n\n";
+    QTest::newRow("long error of several lines")
+        << "Erro GET 500: <html>\n" + longo + "\n</html>" << "null"
+        << "Uncaught Error: Erro GET 500: <html>\n" + QString(384 - 21, QLatin1Char('e')) + "\u2026\nnull\n\n";
+    QTest::newRow("short error") << "curto" << "null" << "Uncaught Error: curto\nnull\n\n";
+}
+
+// However long the error, the entry ends with its stack-trace line.
+void ErrorGuardTest::longErrorKeepsItsStackTrace()
+{
+    QFETCH(QString, error);
+    QFETCH(QString, trace);
+    QFETCH(QString, expected);
+    ErrorGuard::reportUncaught(error, trace);
+    const QString log = readLog();
+    QVERIFY2(log.startsWith(QLatin1Char('[')) && log.indexOf(QStringLiteral("] ")) > 0, qPrintable(log.left(100)));
+    QCOMPARE(log.mid(log.indexOf(QStringLiteral("] ")) + 2), expected);
+
+    // The toolkit's errors, too.
+    QFile::remove(ErrorGuard::logFilePath());
+    ErrorGuard::installToolkitHook();
+    qCritical().noquote() << QString(1000, QLatin1Char('q'));
+    QVERIFY2(readLog().endsWith(QStringLiteral("\u2026\nnull\n\n")), qPrintable(readLog().right(100)));
+}
+
+// The write is left to a thread of its own: with the file a pipe that nobody reads yet (so
+// that any write to it blocks), logging returns at once, and the entry arrives when it is read.
+void ErrorGuardTest::logReturnsBeforeTheWrite()
+{
+    const QString path = ErrorGuard::logFilePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    std::atomic<bool> readerOpened{false};
+    QByteArray read;
+    // The reader opens the pipe after two seconds, whatever happens: a log that writes on the
+    // caller's path is then freed, and found out, instead of hanging the test.
+    std::thread reader([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        readerOpened = true;
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+        char buf[4096];
+        for (ssize_t n; fd >= 0 && (n = ::read(fd, buf, sizeof buf)) > 0;)
+            read.append(buf, n);
+        if (fd >= 0)
+            ::close(fd);
+    });
+    ErrorGuard::_logToFile(QStringLiteral("sem esperar\nnull"));
+    const bool returnedFirst = !readerOpened;
+    ErrorGuard::flushLog();
+    reader.join();
+    QFile::remove(path);
+    QVERIFY2(returnedFirst, "the caller waited for the write");
+    QVERIFY2(read.endsWith("] sem esperar\nnull\n\n"), read.constData());
+}
+
+// The toolkit's hook goes in before the application object: an error that Qt reports while
+// that object is made (here, a display platform that does not exist) is in the log file of the
+// real program.
+void ErrorGuardTest::hookInBeforeTheApplicationObject()
+{
+    const QString client = qEnvironmentVariable("TARVICO_CLIENT");
+    if (client.isEmpty())
+        QSKIP("TARVICO_CLIENT does not name the program");
+    QTemporaryDir home;
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("nenhuma-plataforma"));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(home.path());
+    process.start(client, {});
+    QVERIFY(process.waitForFinished(60000));
+    QVERIFY(process.exitStatus() == QProcess::CrashExit || process.exitCode() != 0);
+    QFile log(home.path() + QStringLiteral("/data/Tarvico/Tarvico/app_log.txt"));
+    QVERIFY2(log.open(QIODevice::ReadOnly), qPrintable(process.readAllStandardError().left(2000)));
+    const QString text = QString::fromUtf8(log.readAll());
+    static const QRegularExpression entry(QStringLiteral(
+        R"(^\[\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(\d{3})?\] Qt Error: [^\n]*no Qt platform plugin could be initialized)"));
+    QVERIFY2(entry.match(text).hasMatch(), qPrintable(text.left(1000)));
+}
+
+// The product's application object, whose notify is under test.
+#ifdef TARVICO_TEST_REGISTRY
+TARVICO_TEST_REGISTER_(ErrorGuardTest, Application app(argc, argv); TestSupport::configureApplication();
+                       ErrorGuardTest tc; return QTest::qExec(&tc, argc, argv);)
+#else
+int main(int argc, char **argv)
+{
+    Application app(argc, argv);
+    TestSupport::configureApplication();
+    ErrorGuardTest tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+#endif
 #include "error_guard_test.moc"

@@ -12,6 +12,7 @@
 #include "widgets/btn_alterar_ambiente.h"
 #include "widgets/btn_logout.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -69,6 +70,32 @@ void entrarNoPdv(HomeBalcoScreen *balco, const QString &caixa)
     campo->clear();
     QTest::keyClicks(campo, caixa);
     QTest::mouseClick(login->findChild<QPushButton *>(QStringLiteral("entrar")), Qt::LeftButton);
+}
+
+// What the user reads on a screen: the text of every label and button that is shown.
+QStringList textosVisiveis(QWidget *root)
+{
+    QStringList out;
+    for (auto *l : root->findChildren<QLabel *>())
+        if (l->isVisible() && !l->text().isEmpty())
+            out << l->text();
+    for (auto *b : root->findChildren<QAbstractButton *>())
+        if (b->isVisible() && !b->text().isEmpty())
+            out << b->text();
+    return out;
+}
+
+// A label shown whole: visible, inside the window, and wide enough for its text.
+void mostradoInteiro(QWidget *window, QLabel *label, const QString &text)
+{
+    QVERIFY2(label, qPrintable(text));
+    QCOMPARE(label->text(), text);
+    QVERIFY2(label->isVisible(), qPrintable(text));
+    const QRect where(label->mapTo(window, QPoint(0, 0)), label->size());
+    QVERIFY2(window->rect().contains(where), qPrintable(text));
+    QTRY_VERIFY2(label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(text),
+                 qPrintable(QStringLiteral("%1: %2 of %3").arg(text).arg(label->contentsRect().width())
+                                .arg(label->fontMetrics().horizontalAdvance(text))));
 }
 
 // Answers the open confirmation; false where the shared dialogs are not built yet.
@@ -351,9 +378,23 @@ void HomeScreenTest::pictures()
     home.resize(1100, 700);
     home.show();
     escolher(home.shell(), QStringLiteral("Produtos"));
+    mostradoInteiro(&home, home.shell()->findChild<QLabel *>(QStringLiteral("appBarTitle")), QStringLiteral("Produtos"));
     auto *erpMenu = home.shell()->findChild<QToolButton *>(QStringLiteral("menuButton"))->menu();
     erpMenu->popup(QPoint(0, 0));
     QTRY_VERIFY(erpMenu->isVisible());
+    // Every entry of the open menu is there to be read and clicked.
+    QStringList entradas;
+    for (auto *a : erpMenu->actions()) {
+        if (a->isSeparator())
+            continue;
+        const QRect where = erpMenu->actionGeometry(a);
+        QVERIFY2(!where.isEmpty() && erpMenu->rect().contains(where), qPrintable(a->text()));
+        QVERIFY(a->isVisible() && a->isEnabled());
+        entradas << a->text();
+    }
+    QCOMPARE(entradas, (QStringList{"Home", "Configurações", "Contas a Pagar", "Contas a Receber", "Produtos",
+                                    "Estoque Entrada", "Estoque Baixa", "Pessoas", "OS", "MDFe", "NFe Danfe",
+                                    "Cupom Fiscal NFCe", "Nota de Serviço"}));
     grab(erpMenu, QStringLiteral("menu_erp"));
     erpMenu->hide();
 
@@ -362,10 +403,28 @@ void HomeScreenTest::pictures()
     QTRY_VERIFY(balco->loginScreen()->height() > 0);
     QTRY_COMPARE(balco->loginScreen()->findChild<QComboBox *>(QStringLiteral("operador"))->currentText(),
                  QStringLiteral("Ana Demo"));
+    // Before the operator is in: the point of sale's title, the operator login and no menu.
+    mostradoInteiro(&home, balco->findChild<QLabel *>(QStringLiteral("appBarTitle")),
+                    QStringLiteral("Frente de Caixa - PDV"));
+    const QStringList login = textosVisiveis(&home);
+    for (const char *texto : {"Login Frente de Caixa - PDV", "Caixa:", "Filial:", "Operador:", "Entrar"})
+        QVERIFY2(login.contains(QString::fromUtf8(texto)), qPrintable(login.join(QStringLiteral(" | "))));
+    QCOMPARE(balco->loginScreen()->findChild<QComboBox *>(QStringLiteral("filial"))->currentText(),
+             QStringLiteral("Loja Centro"));
+    QVERIFY(!balco->findChild<QToolButton *>(QStringLiteral("menuButton"))->isVisible());
+    QVERIFY(!balco->findChild<QLabel *>(QStringLiteral("bemVindo"))->isVisible());
     grab(&home, QStringLiteral("home_pdv_login"));
+
     entrarNoPdv(balco, QStringLiteral("101"));
     QTRY_VERIFY(balco->guard()->height() > 0);
-    QTRY_VERIFY(balco->findChild<QLabel *>(QStringLiteral("caixaOperador"))->width() > 100);
+    // Logged in: the two lines of the operator and the register, and the menu.
+    QTRY_VERIFY(balco->findChild<QLabel *>(QStringLiteral("caixaOperador"))->isVisible());
+    mostradoInteiro(&home, balco->findChild<QLabel *>(QStringLiteral("bemVindo")), QStringLiteral("Bem-vindo, Ana Demo !"));
+    mostradoInteiro(&home, balco->findChild<QLabel *>(QStringLiteral("caixaOperador")),
+                    QStringLiteral("Caixa 101 Operador 5"));
+    QVERIFY(!balco->findChild<QLabel *>(QStringLiteral("appBarTitle"))->isVisible());
+    QVERIFY(balco->findChild<QToolButton *>(QStringLiteral("menuButton"))->isVisible());
+    QVERIFY(!textosVisiveis(&home).contains(QStringLiteral("Login Frente de Caixa - PDV")));
     grab(&home, QStringLiteral("home_pdv_caixa"));
 }
 

@@ -4,6 +4,7 @@
 #include "core/app_error.h"
 #include "services/printer_service.h"
 #include "test_support.h"
+#include "widgets/definir_impressora_padrao.h"
 #include "widgets/message_bar.h"
 #include "widgets/modal_dialog.h"
 #include "widgets/modal_ticket_nfce.h"
@@ -17,6 +18,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QScrollArea>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 using namespace TestSupport;
 
@@ -120,6 +123,7 @@ private Q_SLOTS:
     void nativeSaveDialogDoesNotBlock();
     void print_data();
     void print();
+    void printOnNetworkPeerThatIsNoPrinter();
     void lookAtDialogs();
 
 private:
@@ -675,6 +679,43 @@ void ModalTicketNfceTest::print()
         QCOMPARE(_printer->made, 2);
     }
     QTRY_VERIFY(!loadingShown(dialog));
+    QVERIFY(clickButton(dialog, QStringLiteral("Fechar")));
+    TestSupport::await(std::move(task));
+}
+
+// The default printer's address holds something that reads a little, answers and closes: the
+// print ends, the waiting dialog closes and the failure is told.
+void ModalTicketNfceTest::printOnNetworkPeerThatIsNoPrinter()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    connect(&server, &QTcpServer::newConnection, this, [&] {
+        while (auto *s = server.nextPendingConnection())
+            connect(s, &QTcpSocket::readyRead, this, [s] {
+                s->read(16);
+                s->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
+                s->flush();
+                s->abort();
+                s->deleteLater();
+            });
+    });
+    ModalTicketNFCe::setPrinterServiceMakerForTesting({}); // the real network service
+    AppController::instance().impressoraTermicaPadrao =
+        std::make_shared<WifiImpressora>(ProtocoloImpressora::escpos, 3, QStringLiteral("127.0.0.1"), server.serverPort());
+    Callback nada = [] {};
+    auto task = showModalTicketNFCe(_host, QStringLiteral("Venda Nº 123"), std::nullopt,
+                                    DefinirImpressoraPadrao::amostraReciboBase64(), std::nullopt, std::nullopt, nada,
+                                    QString(), QString(), QStringLiteral("Cupom_123.pdf"), QString(), QString(),
+                                    QStringLiteral("123"));
+    QPointer<QDialog> dialog = openDialog();
+    QVERIFY(clickButton(dialog, QStringLiteral("Imprimir")));
+    QTRY_VERIFY_WITH_TIMEOUT(topNamed(QStringLiteral("errorModal")), 7000);
+    auto *shown = openDialog();
+    QCOMPARE(messageOf(shown), QStringLiteral("Não foi possível imprimir: Não foi possível conectar à impressora 127.0.0.1:%1.")
+                                   .arg(server.serverPort()));
+    QVERIFY(!loadingShown(dialog));
+    QVERIFY(clickButton(shown, QStringLiteral("OK")));
+    QTRY_COMPARE(openDialog(), dialog.data());
     QVERIFY(clickButton(dialog, QStringLiteral("Fechar")));
     TestSupport::await(std::move(task));
 }

@@ -50,7 +50,81 @@ std::shared_ptr<UsbImpressora> usb(ProtocoloImpressora protocolo)
                                            QStringLiteral("POS58"), QStringLiteral("usb://POS58"));
 }
 
+// A network peer on loopback that is no printer, as found where a printer was expected.
+enum class Peer { refuses, closesAtOnce, answersAndCloses, answersAtOnceAndCloses, neverReads };
+
+class PeerOnLoopback : public QObject
+{
+public:
+    explicit PeerOnLoopback(Peer kind) : _kind(kind)
+    {
+        if (kind == Peer::refuses) {
+            _port = portOfPrinterThatIsOff();
+            return;
+        }
+        if (kind == Peer::neverReads) {
+            // The kernel takes the connection and nobody ever reads it: a small receive buffer
+            // that fills up and stays full.
+            _fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            const int small = 4096;
+            ::setsockopt(_fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            ::bind(_fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+            ::listen(_fd, 8);
+            socklen_t length = sizeof address;
+            ::getsockname(_fd, reinterpret_cast<sockaddr *>(&address), &length);
+            _port = ntohs(address.sin_port);
+            return;
+        }
+        QObject::connect(&_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = _server.nextPendingConnection()) {
+                ++connections;
+                if (_kind == Peer::closesAtOnce) {
+                    socket->close();
+                    socket->deleteLater();
+                    continue;
+                }
+                if (_kind == Peer::answersAtOnceAndCloses) {
+                    socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
+                    socket->disconnectFromHost();
+                    continue;
+                }
+                // Reads a little of what comes, answers and closes, the rest unread.
+                QObject::connect(socket, &QTcpSocket::readyRead, this, [socket] {
+                    if (socket->property("answered").toBool())
+                        return;
+                    socket->setProperty("answered", true);
+                    socket->read(16);
+                    socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
+                    socket->flush();
+                    socket->abort();
+                    socket->deleteLater();
+                });
+            }
+        });
+        _server.listen(QHostAddress::LocalHost);
+        _port = _server.serverPort();
+    }
+    ~PeerOnLoopback() override
+    {
+        if (_fd >= 0)
+            ::close(_fd);
+    }
+    int port() const { return _port; }
+    int connections = 0;
+
+private:
+    Peer _kind;
+    QTcpServer _server;
+    int _fd = -1;
+    int _port = 0;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(Peer)
 
 class PrinterServicesTest : public QObject
 {
@@ -66,6 +140,9 @@ private Q_SLOTS:
     void networkPrinterThatIsOff();
     void networkPrinterThatDoesNotAnswer();
     void networkNeedsConnect();
+    void networkPrintToAnyPeerEnds_data();
+    void networkPrintToAnyPeerEnds();
+    void networkPeerThatNeverReadsTimesOut();
     void networkZplConversionFailureSendsNothing();
 
     void usbThroughSpooler();
@@ -237,6 +314,74 @@ void PrinterServicesTest::networkPrinterThatDoesNotAnswer()
     if (connected)
         QSKIP("this kernel accepts connections past a full queue");
     QVERIFY2(waited >= 350, qPrintable(QString::number(waited)));
+}
+
+void PrinterServicesTest::networkPrintToAnyPeerEnds_data()
+{
+    QTest::addColumn<Peer>("peer");
+    QTest::addColumn<int>("protocolo");
+    QTest::addColumn<bool>("connects"); // what connect gives
+    QTest::addColumn<int>("failure");   // the print fails: 1, succeeds: 0, either: -1
+    for (const auto protocolo : {ProtocoloImpressora::escpos, ProtocoloImpressora::zpl}) {
+        const char *p = protocolo == ProtocoloImpressora::escpos ? "escpos" : "zpl";
+        QTest::addRow("%s, refuses", p) << Peer::refuses << int(protocolo) << false << 1;
+        QTest::addRow("%s, accepts and closes", p) << Peer::closesAtOnce << int(protocolo) << true << 1;
+        QTest::addRow("%s, reads a little, answers, closes", p) << Peer::answersAndCloses << int(protocolo) << true << 1;
+        QTest::addRow("%s, answers at once and closes", p) << Peer::answersAtOnceAndCloses << int(protocolo) << true << 1;
+        // Its buffers may take the whole receipt (handed over) or not (the time-out).
+        QTest::addRow("%s, accepts and never reads", p) << Peer::neverReads << int(protocolo) << true << -1;
+    }
+}
+
+// Whatever is at the address, a print as the callers make it (connect; print when connected;
+// disconnect) ends within the time-outs, and a peer that took no job is told as a failure.
+void PrinterServicesTest::networkPrintToAnyPeerEnds()
+{
+    QFETCH(Peer, peer);
+    QFETCH(int, protocolo);
+    QFETCH(bool, connects);
+    QFETCH(int, failure);
+    PeerOnLoopback at(peer);
+    const auto record = wifi(ProtocoloImpressora(protocolo), at.port());
+    std::unique_ptr<PrinterService> service;
+    if (ProtocoloImpressora(protocolo) == ProtocoloImpressora::zpl)
+        service = std::make_unique<WifiZplPrinterService>(record);
+    else
+        service = std::make_unique<WifiEscPosPrinterService>(record);
+
+    QElapsedTimer clock;
+    clock.start();
+    const bool connected = TestSupport::await(service->connect());
+    QCOMPARE(connected, connects);
+    const QString printed = failureOf(service->printBase64Pdf(receipt));
+    failureOf(service->disconnect());
+    const qint64 took = clock.elapsed();
+    qInfo("%s after %lld ms", qPrintable(printed), took);
+    QVERIFY2(took < 5000 + 1500, qPrintable(QString::number(took)));
+    const QString noPrinter = QStringLiteral("Não foi possível conectar à impressora 127.0.0.1:%1.").arg(at.port());
+    const QString sendFailed = QStringLiteral("Erro ao enviar à impressora 127.0.0.1:%1: ").arg(at.port());
+    if (failure == 1)
+        QVERIFY2(printed == noPrinter || printed.startsWith(sendFailed), qPrintable(printed));
+    else if (failure == 0)
+        QCOMPARE(printed, QStringLiteral("(no failure)"));
+    else
+        QVERIFY2(printed == QStringLiteral("(no failure)") || printed.startsWith(sendFailed), qPrintable(printed));
+}
+
+// A peer that takes the connection and never reads: once the kernel's buffers are full, the
+// ticket write gives up at the time-out and says so.
+void PrinterServicesTest::networkPeerThatNeverReadsTimesOut()
+{
+    PeerOnLoopback at(Peer::neverReads);
+    NetworkPrinterConnection connection(QStringLiteral("127.0.0.1"), at.port(), std::chrono::milliseconds(400));
+    QVERIFY(TestSupport::await(connection.connect()));
+    QElapsedTimer clock;
+    clock.start();
+    const QString failure = failureOf(connection.printTicket(QByteArray(64 * 1024 * 1024, 'x')));
+    const qint64 took = clock.elapsed();
+    QVERIFY2(failure.startsWith(QStringLiteral("Erro ao enviar à impressora 127.0.0.1:%1: ").arg(at.port())),
+             qPrintable(failure));
+    QVERIFY2(took < 3000, qPrintable(QString::number(took)));
 }
 
 void PrinterServicesTest::networkNeedsConnect()

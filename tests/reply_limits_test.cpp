@@ -8,7 +8,10 @@
 #include "test_support.h"
 
 #include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QThread>
+#include <atomic>
 #include <QRegularExpression>
 
 using Json = nlohmann::json;
@@ -111,6 +114,71 @@ private:
     FakeApi *_api = nullptr;
 };
 
+// A server on loopback, on a thread of its own, that answers every request with a body sent in
+// chunks (no length declared), each chunk made as the client takes the last ones.
+class ChunkedServer : public QObject
+{
+public:
+    explicit ChunkedServer(qint64 bytes) : _bytes(bytes)
+    {
+        moveToThread(&_thread);
+        _thread.start();
+        QMetaObject::invokeMethod(this, [this] { listen(); }, Qt::BlockingQueuedConnection);
+    }
+    ~ChunkedServer() override
+    {
+        QMetaObject::invokeMethod(this, [this] { delete _server; _server = nullptr; }, Qt::BlockingQueuedConnection);
+        _thread.quit();
+        _thread.wait();
+    }
+    quint16 port() const { return _port; }
+    qint64 sent() const { return _sent.load(); }
+
+private:
+    void listen()
+    {
+        _server = new QTcpServer;
+        QObject::connect(_server, &QTcpServer::newConnection, _server, [this] {
+            while (QTcpSocket *socket = _server->nextPendingConnection())
+                serve(socket);
+        });
+        _server->listen(QHostAddress::LocalHost);
+        _port = _server->serverPort();
+    }
+    void serve(QTcpSocket *socket)
+    {
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        auto request = std::make_shared<QByteArray>();
+        auto left = std::make_shared<qint64>(_bytes);
+        const QByteArray piece(256 * 1024, ' ');
+        const auto pump = [this, socket, left, piece] {
+            while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < MB && *left > 0) {
+                const qint64 n = qMin<qint64>(*left, piece.size());
+                socket->write(QByteArray::number(n, 16) + "\r\n" + piece.left(n) + "\r\n");
+                *left -= n;
+                _sent += n;
+                if (*left == 0)
+                    socket->write("0\r\n\r\n");
+            }
+        };
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, request, pump] {
+            const bool started = request->contains("\r\n\r\n");
+            *request += socket->readAll();
+            if (started || !request->contains("\r\n\r\n"))
+                return;
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n");
+            QObject::connect(socket, &QTcpSocket::bytesWritten, socket, pump);
+            pump();
+        });
+    }
+
+    QThread _thread;
+    QTcpServer *_server = nullptr;
+    qint64 _bytes;
+    std::atomic<qint64> _sent{0};
+    quint16 _port = 0;
+};
+
 } // namespace
 
 class ReplyLimitsTest : public QObject
@@ -124,6 +192,8 @@ private Q_SLOTS:
     void gzipBombRefusedByTheInflatedSize();
     void hostileRepliesStayWithinTheMemoryBound_data();
     void hostileRepliesStayWithinTheMemoryBound();
+    void chunkedReplyRefusedWithinTheLimitOnce_data();
+    void chunkedReplyRefusedWithinTheLimitOnce();
     void compressedRepliesAreRead_data();
     void compressedRepliesAreRead();
     void brokenCompressionFails();
@@ -245,6 +315,40 @@ void ReplyLimitsTest::hostileRepliesStayWithinTheMemoryBound()
     qInfo("peak memory +%lld MB", rise);
     QVERIFY2(got.startsWith(start), qPrintable(got.left(300)));
     QVERIFY2(rise <= 64 + 40, qPrintable(QStringLiteral("+%1 MB").arg(rise)));
+}
+
+void ReplyLimitsTest::chunkedReplyRefusedWithinTheLimitOnce_data()
+{
+    QTest::addColumn<qint64>("sent");
+    QTest::newRow("200 MB in chunks") << 200 * MB;
+    QTest::newRow("1 GB in chunks") << 1024 * MB;
+}
+
+// A body in chunks declares no length: refused once the client's 64 MB limit is passed, and
+// costing that limit once, not the old and the new block of a buffer grown to it.
+void ReplyLimitsTest::chunkedReplyRefusedWithinTheLimitOnce()
+{
+    QFETCH(qint64, sent);
+    ChunkedServer server(sent);
+    QVERIFY(HttpService::setBaseUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.port())));
+    // Warm the path once, so that the peak is the reply's own.
+    {
+        ChunkedServer warm(4);
+        QVERIFY(HttpService::setBaseUrl(QStringLiteral("http://127.0.0.1:%1").arg(warm.port())));
+        QVERIFY(run([] { return HttpService().get("x"); }).startsWith(QStringLiteral("ERR:")));
+        QVERIFY(HttpService::setBaseUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.port())));
+    }
+    PeakMemory peak;
+    if (!peak.start())
+        QSKIP("the peak of resident memory cannot be reset on this system");
+    QElapsedTimer clock;
+    clock.start();
+    const QString got = run([] { return HttpService().get("x"); });
+    const qint64 rise = peak.riseMb();
+    qInfo("refused after %lld ms, %lld MB sent; peak memory +%lld MB", clock.elapsed(), server.sent() / MB, rise);
+    QCOMPARE(got, QStringLiteral("ERR:Resposta da API grande demais para ser lida"));
+    QVERIFY2(rise <= 64 + 40, qPrintable(QStringLiteral("+%1 MB").arg(rise)));
+    QVERIFY2(server.sent() < 64 * MB + 16 * MB, qPrintable(QString::number(server.sent())));
 }
 
 void ReplyLimitsTest::compressedRepliesAreRead_data()

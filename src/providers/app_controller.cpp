@@ -1,4 +1,5 @@
 #include "providers/app_controller.h"
+#include "providers/impressora_padrao.h"
 
 #include "core/app_error.h"
 #include "core/secrets.h"
@@ -216,15 +217,46 @@ void AppController::setThemeMode(ThemeMode mode)
     Q_EMIT changed();
 }
 
+namespace {
+
+// Stores the default printer: its entry, then its password when it has one. Clearing the
+// password of an earlier printer is not waited for (a failure goes to the debug console).
+QCoro::Task<> gravarImpressora(std::shared_ptr<const Impressora> impressora)
+{
+    const auto *wifi = dynamic_cast<const WifiImpressora *>(impressora.get());
+    const QString senhaImpressora = wifi && wifi->senha ? *wifi->senha : QString();
+    const QString entrada = QString::fromStdString(impressora->toJson().dump());
+    co_await LocalStorageService::write(kImpressora, entrada);
+    if (senhaImpressora.isEmpty())
+        LocalStorageService::set(kImpressoraSenha, QString());
+    else
+        co_await LocalStorageService::write(kImpressoraSenha, senhaImpressora);
+}
+
+} // namespace
+
 void AppController::setImpressoraTermicaPadrao(std::shared_ptr<Impressora> impressora)
 {
     impressoraTermicaPadrao = std::move(impressora);
     if (impressoraTermicaPadrao) {
-        LocalStorageService::set(kImpressora, QString::fromStdString(impressoraTermicaPadrao->toJson().dump()));
-        const auto *wifi = dynamic_cast<const WifiImpressora *>(impressoraTermicaPadrao.get());
-        LocalStorageService::set(kImpressoraSenha, wifi && wifi->senha ? *wifi->senha : QString());
+        // Started, not waited for: a failure is on the debug console already.
+        launch([](std::shared_ptr<const Impressora> p) -> QCoro::Task<> {
+            try {
+                co_await gravarImpressora(std::move(p));
+            } catch (const AppError &) {
+            }
+        }(impressoraTermicaPadrao));
     }
     Q_EMIT changed();
+}
+
+QCoro::Task<> definirImpressoraTermicaPadrao(std::shared_ptr<Impressora> impressora)
+{
+    auto &app = AppController::instance();
+    app.impressoraTermicaPadrao = impressora;
+    Q_EMIT app.changed();
+    if (impressora)
+        co_await gravarImpressora(std::move(impressora));
 }
 
 bool AppController::isValidCpfCnpj(const QString &text)

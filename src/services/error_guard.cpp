@@ -23,10 +23,24 @@ namespace {
 // What a line or a log entry may show: the secrets in play removed, and no more than the one
 // cap of text allows. The secrets go first, from a window long enough to hold whole any secret
 // that starts before the cut, so that no part of one is left at the end.
+constexpr qsizetype redactWindow = TextCap::maxChars + 64 * 1024;
+
 QString shownText(const QString &text)
 {
-    constexpr qsizetype window = TextCap::maxChars + 64 * 1024;
-    return TextCap::capped(Secrets::redact(text.size() > window ? text.left(window) : text));
+    return TextCap::capped(Secrets::redact(text.size() > redactWindow ? text.left(redactWindow) : text));
+}
+
+// What an entry shows of its text: the error (everything before the last line break) and the
+// stack-trace line that ends it are cleaned and capped each on its own, so that a long error
+// never cuts the trace off.
+QString entryText(const QString &text)
+{
+    // Cleaned whole where it can be, so that not even a secret with a line break in it is split.
+    const QString clean = text.size() > redactWindow ? text : Secrets::redact(text);
+    const qsizetype lastBreak = clean.lastIndexOf(QLatin1Char('\n'));
+    if (lastBreak < 0)
+        return shownText(clean);
+    return shownText(clean.left(lastBreak)) + QLatin1Char('\n') + shownText(clean.mid(lastBreak + 1));
 }
 
 } // namespace
@@ -161,7 +175,7 @@ void _logToFile(const QString &text)
     const QDateTime local = QDateTime::fromMSecsSinceEpoch(micros / 1000);
     // No secret in play reaches the file, whatever error text carries it: the text is
     // cleaned here, and only the write is left to the writer's thread.
-    const QString entry = formatEntry(local, int(micros % 1000), shownText(text));
+    const QString entry = formatEntry(local, int(micros % 1000), entryText(text));
     logWriter().enqueue(logFilePath(), entry.toUtf8());
 }
 

@@ -167,7 +167,13 @@ public:
     // A compressed body must end where its stream ends.
     bool truncated() const { return _coding != Coding::identity && _wireBytes > 0 && !_ended; }
     qint64 wireBytes() const { return _wireBytes; }
-    QByteArray take() { return std::exchange(_body, QByteArray()); }
+    QByteArray take()
+    {
+        // What a small body leaves of the room it was given goes back at once.
+        if (_body.capacity() - _body.size() > (1 << 20))
+            _body.squeeze();
+        return std::exchange(_body, QByteArray());
+    }
 
 private:
     enum class Coding { identity, gzip, deflate };
@@ -193,9 +199,10 @@ private:
     {
         const qsizetype room = qsizetype(_limit + 1 - _body.size());
         const qsizetype taken = qMin(size, room);
-        // Past a megabyte, room for the whole limit at once: growing by copies would touch
-        // (and hold for a moment) half as much again.
-        if (_body.size() + taken > _body.capacity() && _body.size() + taken > (1 << 20))
+        // A body of unknown length gets room for the whole limit before its first byte: the
+        // buffer is never moved, so no old and new block are ever held together, and only
+        // the pages written cost memory.
+        if (_body.size() + taken > _body.capacity())
             _body.reserve(qsizetype(_limit + 1));
         _body.append(data, taken);
         if (_body.size() > _limit)

@@ -52,15 +52,26 @@ QCoro::Task<std::optional<QString>> LocalStorageService::get(QString key)
     co_return std::nullopt;
 }
 
-QCoro::Task<bool> LocalStorageService::store(QString key, QString value)
+QCoro::Task<> LocalStorageService::write(QString key, QString value)
 {
-    const auto store = storeFor(key);
+    const auto store = storeFor(key); // keeps the store alive across the wait
     try {
         co_await store->write(key, value);
-        co_return true;
     } catch (const std::exception &e) {
         qDebug().noquote() << QStringLiteral("LocalStorageService: falha ao gravar no %1: %2")
                                   .arg(store->name(), errorText(e));
+        const auto *app = dynamic_cast<const AppError *>(&e);
+        throw AppError(app ? app->message() : QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<bool> LocalStorageService::store(QString key, QString value)
+{
+    try {
+        co_await write(std::move(key), std::move(value));
+        co_return true;
+    } catch (const AppError &) {
+        // Already on the debug console.
     }
     co_return false;
 }

@@ -19,6 +19,9 @@ public:
     // The same write, for whoever needs to know when it is done and whether it was stored
     // (a failure is written to the debug console all the same).
     static QCoro::Task<bool> store(QString key, QString value);
+    // The same write, for whoever must tell the user: throws AppError with the store's failure
+    // (also written to the debug console).
+    static QCoro::Task<> write(QString key, QString value);
 
     static bool isProtectedKey(const QString &key);
 

@@ -2,6 +2,7 @@
 
 #include "platform/ble_transport.h"
 #include "platform/signal_race.h"
+#include "platform/socket_end.h"
 #include "platform/spooler.h"
 #include "core/app_error.h"
 
@@ -44,21 +45,63 @@ QCoro::Task<bool> NetworkPrinterConnection::connect()
 
 QCoro::Task<> NetworkPrinterConnection::printTicket(QByteArray bytes)
 {
+    const QString semImpressora = QStringLiteral("Não foi possível conectar à impressora %1:%2.").arg(_ip).arg(_port);
+    const auto falhaEnvio = [this](const QString &error) {
+        return AppError(QStringLiteral("Erro ao enviar à impressora %1:%2: %3").arg(_ip).arg(_port).arg(error));
+    };
     const bool conectado = co_await connect();
     if (!conectado)
-        throw AppError(QStringLiteral("Não foi possível conectar à impressora %1:%2.").arg(_ip).arg(_port));
+        throw AppError(semImpressora);
     QTcpSocket *socket = _socket.get();
+    // A receipt printer takes the job in silence and ends the link only after the client has
+    // ended it. Whatever answers, or ends the link first, is no printer that took the job.
+    bool respondeu = false;
     if (socket->write(bytes) != bytes.size())
-        throw AppError(QStringLiteral("Erro ao enviar à impressora %1:%2: %3").arg(_ip).arg(_port).arg(socket->errorString()));
-    while (socket->bytesToWrite() > 0) {
-        const auto written = co_await qCoro(socket).waitForBytesWritten(_timeout);
-        if (!written || socket->state() != QAbstractSocket::ConnectedState) {
-            const QString error = socket->errorString();
+        throw falhaEnvio(socket->errorString());
+    // Every wait is for an event that comes in any case: a byte taken, the link ended, or the
+    // time-out of a peer that takes nothing more.
+    while (socket->bytesToWrite() > 0 && socket->state() == QAbstractSocket::ConnectedState) {
+        SignalRace progresso;
+        progresso.on(socket, &QTcpSocket::bytesWritten, 0);
+        progresso.on(socket, &QTcpSocket::disconnected, 1);
+        progresso.on(socket, &QTcpSocket::errorOccurred, 1);
+        const auto resultado = co_await progresso.wait(_timeout);
+        if (!resultado) {
             socket->abort();
-            throw AppError(QStringLiteral("Erro ao enviar à impressora %1:%2: %3").arg(_ip).arg(_port).arg(error));
+            throw falhaEnvio(QStringLiteral("a impressora não recebeu os dados a tempo"));
         }
     }
+    if (socket->state() != QAbstractSocket::ConnectedState) {
+        const QString error = socket->errorString();
+        socket->abort();
+        throw falhaEnvio(error);
+    }
+
+    // Everything is handed over. A peer that has answered or ended the link by now did not
+    // take the job; otherwise the sending half is ended, and the peer, having read it all, ends
+    // the link in turn (a peer that keeps it open is left at the time-out).
+    const bool calado = socket->bytesAvailable() == 0
+        && SocketEnd::peerSoFar(socket->socketDescriptor()) == SocketEnd::Peer::silent;
+    if (!calado) {
+        socket->abort();
+        throw AppError(semImpressora);
+    }
+    SocketEnd::endSending(socket->socketDescriptor());
+    if (socket->state() == QAbstractSocket::ConnectedState) {
+        SignalRace fim;
+        fim.on(socket, &QTcpSocket::disconnected, 0);
+        fim.on(socket, &QTcpSocket::errorOccurred, 0);
+        QObject::connect(socket, &QTcpSocket::readyRead, &fim, [&respondeu, socket] {
+            respondeu = true;
+            socket->readAll();
+        });
+        co_await fim.wait(_timeout);
+    }
+    respondeu = respondeu || socket->bytesAvailable() > 0;
+    socket->readAll(); // nothing unread left behind, so that closing does not reset the link
     co_await disconnect();
+    if (respondeu)
+        throw AppError(semImpressora);
 }
 
 QCoro::Task<> NetworkPrinterConnection::disconnect()

@@ -2,6 +2,7 @@
 
 #include "platform/permissions.h"
 #include "providers/app_controller.h"
+#include "providers/impressora_padrao.h"
 #include "core/app_error.h"
 #include "services/error_guard.h"
 #include "services/printer_service.h"
@@ -455,14 +456,21 @@ QCoro::Task<> DefinirImpressoraPadrao::_salvarPrinter(PrinterData printer)
 
 QCoro::Task<> DefinirImpressoraPadrao::_definirPadrao(std::shared_ptr<Impressora> impressora)
 {
+    // Said to be the default only once the settings keep it: otherwise it would be gone at the
+    // next start.
+    QPointer<DefinirImpressoraPadrao> self(this);
     QString falha;
     try {
-        AppController::instance().setImpressoraTermicaPadrao(std::move(impressora));
+        co_await definirImpressoraTermicaPadrao(std::move(impressora));
+    } catch (const AppError &e) {
+        falha = QStringLiteral("Não foi possível salvar a impressora padrão: ") + e.textForm();
     } catch (const std::exception &e) {
-        falha = QStringLiteral("Exception: ") + errorText(e);
+        falha = QStringLiteral("Não foi possível salvar a impressora padrão: Exception: ") + errorText(e);
     }
+    if (!self)
+        co_return;
     const bool mostrou = co_await mostrouFalha(this, falha);
-    if (mostrou)
+    if (mostrou || !self)
         co_return;
     showSuccessModal(this, QStringLiteral("Impressora Padra\u0303o Definida")); // decomposed accent, kept
 }
