@@ -180,6 +180,9 @@ void AccessibilityTest::initTestCase()
     QVERIFY(_filter);
     QVERIFY(_filter != &capture);
     Accessibility::install();
+    // Under the accessibility bus the toolkit's bridge turns on once it has reached the bus.
+    if (qEnvironmentVariableIsSet("TARVICO_ACCESSIBILITY_BUS"))
+        QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 10000);
 }
 
 void AccessibilityTest::init()
@@ -242,7 +245,15 @@ void AccessibilityTest::secretFieldsSayNoTypedCharacter()
     QTest::keyClick(edit, Qt::Key_Home);
     QTest::keyClick(edit, Qt::Key_Delete);
     QCOMPARE(edit->text(), QStringLiteral("rrada9"));
+    // What the toolkit itself dispatched while the keys were typed (nothing without a bridge).
+    const auto dispatched = heardFrom(edit);
+    if (QAccessible::isActive())
+        QVERIFY(dispatched.size() >= typed.size() + 2);
+    for (const auto &h : dispatched)
+        for (const auto &t : h.texts)
+            QVERIFY2(QString(t).remove(u'*').isEmpty(), qPrintable(QStringLiteral("heard \"%1\"").arg(t)));
 
+    heard().clear();
     sendTypingEvents(edit, typed);
     const auto events = heardFrom(edit);
     QCOMPARE(events.size(), typed.size() + 3);
@@ -298,9 +309,13 @@ void AccessibilityTest::eventsFollowEchoMode()
 
     // Events of other objects pass untouched.
     auto *label = new QLabel(QStringLiteral("x"), _window.get());
+    heard().clear();
     QAccessibleEvent named(label, QAccessible::NameChanged);
     _filter(&named);
-    QCOMPARE(heardFrom(label).size(), 1);
+    int names = 0;
+    for (const auto &h : heardFrom(label))
+        names += h.type == QAccessible::NameChanged;
+    QCOMPARE(names, 1);
 }
 
 // Every query at every offset from the cursor's (-2) and the end's (-1) to the length, each
