@@ -472,6 +472,8 @@ void AccessibilityTest::messageBarIsAnnouncedNotification()
 {
     auto *focused = new QLineEdit(_window.get());
     _window->layout()->addWidget(focused);
+    _window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(_window.get()));
     focused->setFocus();
     QTRY_VERIFY(focused->hasFocus());
     heard().clear();
@@ -484,8 +486,14 @@ void AccessibilityTest::messageBarIsAnnouncedNotification()
     QCOMPARE(i->role(), QAccessible::Notification);
     QCOMPARE(i->text(QAccessible::Name), text);
     QVERIFY(!i->state().invisible);
-    // Shown at once: the toolkit tells its showing (offscreen, nothing is dispatched to see).
+    // Shown at once, and its showing told (what the toolkit dispatches is seen under a bridge).
     QVERIFY(bar->isVisible());
+    if (QAccessible::isActive()) {
+        bool told = false;
+        for (const auto &h : heardFrom(bar))
+            told = told || h.type == QAccessible::ObjectShow;
+        QVERIFY(told);
+    }
     // In the tree under its window, and the focus stays where it was.
     QCOMPARE(i->parent()->object(), _window.get());
     QVERIFY(focused->hasFocus());
