@@ -33,16 +33,16 @@ int codeSent(const FakeApi::Request &request)
     return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
-// The first alert with this name under an accessible node, walking the tree as a screen
+// The first notification with this name under an accessible node, walking the tree as a screen
 // reader does, from the application down.
-QAccessibleInterface *alertUnder(QAccessibleInterface *node, const QString &name, int depth = 0)
+QAccessibleInterface *notificationUnder(QAccessibleInterface *node, const QString &name, int depth = 0)
 {
     if (!node || depth > 16)
         return nullptr;
-    if (node->role() == QAccessible::AlertMessage && node->text(QAccessible::Name) == name)
+    if (node->role() == QAccessible::Notification && node->text(QAccessible::Name) == name)
         return node;
     for (int i = 0; i < node->childCount(); ++i)
-        if (auto *found = alertUnder(node->child(i), name, depth + 1))
+        if (auto *found = notificationUnder(node->child(i), name, depth + 1))
             return found;
     return nullptr;
 }
@@ -69,7 +69,7 @@ private Q_SLOTS:
     void recoveryCodeBeforeSending();
     void recoverySendFails();
     void recoveryPasswordRequestFails();
-    void messageBarHeardAsAlert();
+    void messageBarHeardAsNotification();
     void loginFieldEmptyAfterLogout();
     void echoedPasswordStaysOffTheConsole();
 
@@ -486,18 +486,18 @@ void LoginScreenTest::echoedPasswordStaysOffTheConsole()
 
 TARVICO_TEST_MAIN(LoginScreenTest)
 // A failure told in the message bar reaches a screen reader: the bar is in the accessibility
-// tree under the window, as an alert whose name is the text.
-void LoginScreenTest::messageBarHeardAsAlert()
+// tree under the window, as a notification whose name is the text.
+void LoginScreenTest::messageBarHeardAsNotification()
 {
     start();
     const QString text = QStringLiteral("Não foi possível salvar o arquivo: Disco cheio");
     showMessageBar(screen(), text);
 
-    QAccessibleInterface *alert = alertUnder(QAccessible::queryAccessibleInterface(qApp), text);
-    QVERIFY(alert);
-    QVERIFY(!alert->state().invisible);
-    QCOMPARE(alert->object()->objectName(), QStringLiteral("messageBar"));
-    QCOMPARE(alert->parent()->object(), _root.get());
+    QAccessibleInterface *bar = notificationUnder(QAccessible::queryAccessibleInterface(qApp), text);
+    QVERIFY(bar);
+    QVERIFY(!bar->state().invisible);
+    QCOMPARE(bar->object()->objectName(), QStringLiteral("messageBar"));
+    QCOMPARE(bar->parent()->object(), _root.get());
 }
 
 #include "login_screen_test.moc"

@@ -2,6 +2,7 @@
 
 #include "core/build_settings.h"
 #include "services/error_guard.h"
+#include "widgets/accessibility.h"
 #include "widgets/app_style.h"
 #include "widgets/wheel_guard.h"
 
@@ -39,6 +40,7 @@ void Application::configure()
     initResources();
     AppStyle::install();
     WheelGuard::install();
+    Accessibility::install();
     setNames();
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
 

@@ -1,10 +1,15 @@
 #include "widgets/bottom_sheet.h"
 
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextEdit>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -64,6 +69,31 @@ private:
     bool _dragging = false;
 };
 
+// What a user types in or chooses from: a picker (a read-only field that opens a dialog) is
+// not one.
+bool isField(const QWidget *w)
+{
+    if (const auto *edit = qobject_cast<const QLineEdit *>(w))
+        return !edit->isReadOnly();
+    if (const auto *edit = qobject_cast<const QPlainTextEdit *>(w))
+        return !edit->isReadOnly();
+    if (const auto *edit = qobject_cast<const QTextEdit *>(w))
+        return !edit->isReadOnly();
+    return qobject_cast<const QComboBox *>(w) || qobject_cast<const QAbstractSpinBox *>(w);
+}
+
+// The first field of `body` in the keyboard's order that can take the focus now.
+QWidget *firstField(QWidget *body, const QWidget *window)
+{
+    QWidget *start = body;
+    for (QWidget *w = start->nextInFocusChain(); w && w != start; w = w->nextInFocusChain()) {
+        if (body->isAncestorOf(w) && isField(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(window)
+            && w->isEnabledTo(window))
+            return w;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 BottomSheet::BottomSheet(QWidget *context, int cornerRadius, bool dismissable)
@@ -99,6 +129,18 @@ BottomSheet::BottomSheet(QWidget *context, int cornerRadius, bool dismissable)
     contentLayout()->addWidget(_footer);
     if (dismissable)
         setCloseOnDragDown(true);
+}
+
+void BottomSheet::showEvent(QShowEvent *event)
+{
+    ModalDialog::showEvent(event);
+    if (!_body)
+        return;
+    QWidget *given = focusWidget();
+    if (given && given != this && isAncestorOf(given))
+        return;
+    if (QWidget *field = firstField(_body, this))
+        field->setFocus(Qt::TabFocusReason);
 }
 
 void BottomSheet::setActions(QWidget *actions)

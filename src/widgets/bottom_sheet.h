@@ -52,6 +52,9 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // A sheet that opens is entered: its body's first field takes the focus, unless the content
+    // gave the focus to one of its own widgets already.
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

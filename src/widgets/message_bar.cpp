@@ -8,6 +8,10 @@
 #include <QPointer>
 #include <QTimer>
 
+#ifdef Q_OS_WIN
+#include "widgets/announce_win.h"
+#endif
+
 namespace {
 
 const QString kName = QStringLiteral("messageBar");
@@ -31,11 +35,16 @@ public:
         window->installEventFilter(this);
         place();
         raise();
+        // Told at once to whoever listens with a screen reader, without moving the focus: these
+        // are failures the user must hear of. Showing it tells a notification's showing, which
+        // is spoken on Linux; UI Automation speaks what is raised as a notification of the window.
         QLabel::show();
-        // Told at once to whoever listens with a screen reader: these are failures the user
-        // must hear of.
         QAccessibleEvent alerta(this, QAccessible::Alert);
         QAccessible::updateAccessibility(&alerta);
+#ifdef Q_OS_WIN
+        if (QAccessible::isActive())
+            WinAnnounce::announce(reinterpret_cast<void *>(window->winId()), text.toStdWString());
+#endif
     }
 
 protected:
@@ -60,11 +69,12 @@ private:
     }
 };
 
-// The bar as assistive technology sees it: an alert whose name is its text.
+// The bar as assistive technology sees it: a notification whose name is its text (screen
+// readers speak a notification when it shows; an alert's showing goes unheard).
 class MessageBarAccessible : public QAccessibleWidget
 {
 public:
-    explicit MessageBarAccessible(QWidget *bar) : QAccessibleWidget(bar, QAccessible::AlertMessage) {}
+    explicit MessageBarAccessible(QWidget *bar) : QAccessibleWidget(bar, QAccessible::Notification) {}
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name)

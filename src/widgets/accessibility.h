@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QAccessible>
+#include <QList>
+#include <QString>
+
+class QLineEdit;
+
+// What assistive technology (screen readers through AT-SPI or UI Automation) gets from the
+// client's line edits, in place of the toolkit's own answers:
+// - a secret field (any echo mode but Normal) gives its masked text ("*" for each character,
+//   nothing when it echoes nothing), in its text queries and in the events that tell of a
+//   change: no typed character of a password is ever spoken;
+// - every text query (character, word, sentence, line, at any offset from 0 to the length)
+//   returns at once;
+// - the text attributes cover the whole text in one run, so a value is read whole.
+namespace Accessibility {
+
+// Installs the line edits' interface and the filter of the change events. Safe to call more
+// than once; an update handler installed before the filter still receives every event, after
+// the filter.
+void install();
+
+// The text of a line edit as assistive technology gets it.
+QString shownText(const QLineEdit *edit);
+
+// The edges of the pieces of `text` for a kind of boundary, ascending from 0 to the text's
+// length (a single 0 for an empty text). `whole` makes the text one piece for words and
+// sentences (a masked secret has neither).
+QList<int> pieceEdges(const QString &text, QAccessible::TextBoundaryType boundary, bool whole = false);
+
+} // namespace Accessibility

@@ -1,0 +1,541 @@
+// What assistive technology gets from the client, through the toolkit's own accessibility
+// interfaces and the change events it sends (captured by an update handler, as a platform
+// bridge would receive them): no typed secret, text queries that return, values in one
+// attribute run, the message bar as a notification, sheets that open in their first field.
+#include "test_support.h"
+
+#include "pages/erp/empresa_senha_tab.h"
+#include "screens/login_screen.h"
+#include "services/error_guard.h"
+#include "widgets/accessibility.h"
+#include "widgets/bottom_sheet.h"
+#include "widgets/form_kit.h"
+#include "widgets/labelled_field.h"
+#include "widgets/message_bar.h"
+#include "widgets/modais.h"
+
+#include <QAccessible>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+using namespace TestSupport;
+
+namespace {
+
+// An event as the platform's bridge would get it, copied while it exists.
+struct Heard
+{
+    QAccessible::Event type;
+    QObject *object;
+    QStringList texts; // every text the event carries
+};
+
+QList<Heard> &heard()
+{
+    static QList<Heard> list;
+    return list;
+}
+
+void capture(QAccessibleEvent *event)
+{
+    Heard h{event->type(), event->object(), {}};
+    switch (event->type()) {
+    case QAccessible::TextInserted:
+        h.texts << static_cast<QAccessibleTextInsertEvent *>(event)->textInserted();
+        break;
+    case QAccessible::TextRemoved:
+        h.texts << static_cast<QAccessibleTextRemoveEvent *>(event)->textRemoved();
+        break;
+    case QAccessible::TextUpdated: {
+        const auto *e = static_cast<QAccessibleTextUpdateEvent *>(event);
+        h.texts << e->textRemoved() << e->textInserted();
+        break;
+    }
+    case QAccessible::ValueChanged:
+        h.texts << static_cast<QAccessibleValueChangeEvent *>(event)->value().toString();
+        break;
+    default:
+        break;
+    }
+    heard().append(h);
+}
+
+QList<Heard> heardFrom(const QObject *object)
+{
+    QList<Heard> out;
+    for (const auto &h : heard())
+        if (h.object == object)
+            out.append(h);
+    return out;
+}
+
+// Ends the process when the guarded code has not returned in time: a query that loops never
+// gives the test thread back.
+class Watchdog
+{
+public:
+    explicit Watchdog(int ms)
+        : _thread([this, ms] {
+              std::unique_lock lock(_mutex);
+              if (!_cv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return _done; })) {
+                  std::fprintf(stderr, "FAIL: a text query did not return within %d ms\n", ms);
+                  std::fflush(stderr);
+                  std::abort();
+              }
+          })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard lock(_mutex);
+            _done = true;
+        }
+        _cv.notify_one();
+        _thread.join();
+    }
+
+private:
+    std::mutex _mutex;
+    std::condition_variable _cv;
+    bool _done = false;
+    std::thread _thread;
+};
+
+QCoro::Task<> askPassword(QWidget *context)
+{
+    co_await showSenhaModal(context, QStringLiteral("Senha de cancelamento de venda"));
+}
+
+QCoro::Task<> openSheet(ModalDialog *sheet) { co_await ModalDialog::openAndWait(sheet); }
+
+QAccessibleTextInterface *textOf(QWidget *w)
+{
+    QAccessibleInterface *i = QAccessible::queryAccessibleInterface(w);
+    return i ? i->textInterface() : nullptr;
+}
+
+} // namespace
+
+class AccessibilityTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void secretFieldsSayNoTypedCharacter_data();
+    void secretFieldsSayNoTypedCharacter();
+    void eventsFollowEchoMode_data();
+    void eventsFollowEchoMode();
+    void textQueriesReturnEverywhere();
+    void textQueryAnswers_data();
+    void textQueryAnswers();
+    void attributeRunSpansWholeText_data();
+    void attributeRunSpansWholeText();
+    void readOnlyFieldKeepsLabelAndValue();
+    void messageBarIsAnnouncedNotification();
+    void openedSheetEntersFirstField_data();
+    void openedSheetEntersFirstField();
+
+private:
+    // Hands the filter the events a line edit sends while `typed` is typed at its end, then
+    // while the last character is erased and the text is set anew to `typed`.
+    void sendTypingEvents(QLineEdit *edit, const QString &typed);
+
+    std::unique_ptr<QWidget> _window;
+    QAccessible::UpdateHandler _filter = nullptr;
+};
+
+void AccessibilityTest::sendTypingEvents(QLineEdit *edit, const QString &typed)
+{
+    for (int i = 0; i < typed.size(); ++i) {
+        QAccessibleTextInsertEvent inserted(edit, i, typed.mid(i, 1));
+        _filter(&inserted);
+    }
+    QAccessibleTextRemoveEvent removed(edit, int(typed.size()) - 1, typed.right(1));
+    _filter(&removed);
+    QAccessibleTextUpdateEvent updated(edit, 0, typed.chopped(1), typed);
+    _filter(&updated);
+    QAccessibleValueChangeEvent value(edit, typed);
+    _filter(&value);
+}
+
+void AccessibilityTest::initTestCase()
+{
+    // Under the offscreen platform the toolkit dispatches no accessibility event (only a
+    // platform bridge turns that on): the events that the line edits send are handed to the
+    // client's filter here, as the dispatch would, and the capture stands where the platform's
+    // bridge would, after the filter.
+    _filter = QAccessible::installUpdateHandler(&capture);
+    QVERIFY(_filter);
+    QVERIFY(_filter != &capture);
+    Accessibility::install();
+    // Under the accessibility bus the toolkit's bridge turns on once it has reached the bus.
+    if (qEnvironmentVariableIsSet("TARVICO_ACCESSIBILITY_BUS"))
+        QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 10000);
+}
+
+void AccessibilityTest::init()
+{
+    resetState();
+    _window = std::make_unique<QWidget>();
+    _window->resize(900, 700);
+    new QVBoxLayout(_window.get());
+    _window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
+    heard().clear();
+}
+
+void AccessibilityTest::cleanup()
+{
+    while (auto *d = openDialog())
+        d->done(0);
+    _window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void AccessibilityTest::secretFieldsSayNoTypedCharacter_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("login") << "login" << "senhaField";
+    QTest::newRow("password dialog") << "dialog" << "senhaField";
+    QTest::newRow("company: password") << "empresa" << "Senha";
+    QTest::newRow("company: new password") << "empresa" << "Nova Senha";
+    QTest::newRow("company: new password again") << "empresa" << "Nova Senha Novamente";
+}
+
+// Typed, edited and read back: every event of the field and every answer of its interface
+// holds asterisks only, one for each character.
+void AccessibilityTest::secretFieldsSayNoTypedCharacter()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, field);
+    QWidget *host = nullptr;
+    if (where == QLatin1String("login")) {
+        host = new LoginScreen(_window.get());
+    } else if (where == QLatin1String("empresa")) {
+        host = new ConfigSenhaTab(_window.get());
+    } else {
+        launch(askPassword(_window.get()));
+        QTRY_VERIFY(openDialog());
+        host = openDialog();
+    }
+    _window->layout()->addWidget(host);
+    host->show();
+    auto *edit = host->findChild<QLineEdit *>(field);
+    QVERIFY(edit);
+    QVERIFY(edit->echoMode() != QLineEdit::Normal);
+    edit->setFocus();
+    heard().clear();
+
+    const QString typed = QStringLiteral("errada99");
+    QTest::keyClicks(edit, typed);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClick(edit, Qt::Key_Home);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QCOMPARE(edit->text(), QStringLiteral("rrada9"));
+    // What the toolkit itself dispatched while the keys were typed (nothing without a bridge).
+    const auto dispatched = heardFrom(edit);
+    if (QAccessible::isActive())
+        QVERIFY(dispatched.size() >= typed.size() + 2);
+    for (const auto &h : dispatched)
+        for (const auto &t : h.texts)
+            QVERIFY2(QString(t).remove(u'*').isEmpty(), qPrintable(QStringLiteral("heard \"%1\"").arg(t)));
+
+    heard().clear();
+    sendTypingEvents(edit, typed);
+    const auto events = heardFrom(edit);
+    QCOMPARE(events.size(), typed.size() + 3);
+    for (const auto &h : events)
+        for (const auto &t : h.texts)
+            QVERIFY2(QString(t).remove(u'*').isEmpty(), qPrintable(QStringLiteral("heard \"%1\"").arg(t)));
+    // The masked text keeps the places: one "*" for each character.
+    QCOMPARE(events.first().texts, QStringList{QStringLiteral("*")});
+    QCOMPARE(events.at(typed.size() + 1).texts, (QStringList{QStringLiteral("*******"), QStringLiteral("********")}));
+
+    QAccessibleInterface *i = QAccessible::queryAccessibleInterface(edit);
+    QVERIFY(i->state().passwordEdit);
+    QCOMPARE(i->text(QAccessible::Value), QStringLiteral("******"));
+    QAccessibleTextInterface *t = i->textInterface();
+    QVERIFY(t);
+    QCOMPARE(t->characterCount(), 6);
+    QCOMPARE(t->text(0, 6), QStringLiteral("******"));
+    int start = -1, end = -1;
+    QCOMPARE(t->textAtOffset(6, QAccessible::WordBoundary, &start, &end), QStringLiteral("******"));
+    QCOMPARE(t->textAtOffset(2, QAccessible::CharBoundary, &start, &end), QStringLiteral("*"));
+    // The field's name is still heard.
+    QVERIFY(!i->text(QAccessible::Name).isEmpty());
+}
+
+void AccessibilityTest::eventsFollowEchoMode_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QStringList>("expected"); // every text heard, in order
+    const QStringList none;
+    QTest::newRow("normal: as typed") << int(QLineEdit::Normal)
+                                      << QStringList{"a", "b", "1", "1", "ab", "ab1", "ab1"};
+    QTest::newRow("password: masked") << int(QLineEdit::Password)
+                                      << QStringList{"*", "*", "*", "*", "**", "***", "***"};
+    QTest::newRow("echo on edit: masked") << int(QLineEdit::PasswordEchoOnEdit)
+                                          << QStringList{"*", "*", "*", "*", "**", "***", "***"};
+    QTest::newRow("no echo: nothing") << int(QLineEdit::NoEcho) << QStringList{""};
+}
+
+// What each kind of field lets through: a plain field's events go on unchanged, a secret
+// field's with the masked text, a field that echoes nothing tells only that its value changed.
+void AccessibilityTest::eventsFollowEchoMode()
+{
+    QFETCH(int, mode);
+    QFETCH(QStringList, expected);
+    auto *edit = new QLineEdit(_window.get());
+    edit->setEchoMode(QLineEdit::EchoMode(mode));
+    _window->layout()->addWidget(edit);
+    sendTypingEvents(edit, QStringLiteral("ab1"));
+    QStringList texts;
+    for (const auto &h : heardFrom(edit))
+        texts << h.texts;
+    QCOMPARE(texts, expected);
+
+    // Events of other objects pass untouched.
+    auto *label = new QLabel(QStringLiteral("x"), _window.get());
+    heard().clear();
+    QAccessibleEvent named(label, QAccessible::NameChanged);
+    _filter(&named);
+    int names = 0;
+    for (const auto &h : heardFrom(label))
+        names += h.type == QAccessible::NameChanged;
+    QCOMPARE(names, 1);
+}
+
+// Every query at every offset from the cursor's (-2) and the end's (-1) to the length, each
+// kind of boundary, before, at and after: all return, within a bound.
+void AccessibilityTest::textQueriesReturnEverywhere()
+{
+    const QStringList texts{QStringLiteral("26/12/2026"), QStringLiteral("39053344705"), QStringLiteral("0,0"),
+                            QStringLiteral("Rua das Flores, 10. Sala 2"), QStringLiteral("  "), QStringLiteral("a"),
+                            QString(), QStringLiteral("Jo\u00e3o \U0001F600 Jos\u00e9")};
+    const QList<QAccessible::TextBoundaryType> kinds{QAccessible::CharBoundary, QAccessible::WordBoundary,
+                                                     QAccessible::SentenceBoundary, QAccessible::ParagraphBoundary,
+                                                     QAccessible::LineBoundary, QAccessible::NoBoundary};
+    auto *edit = new QLineEdit(_window.get());
+    _window->layout()->addWidget(edit);
+    QAccessibleTextInterface *t = textOf(edit);
+    QVERIFY(t);
+    const Watchdog watchdog(20000);
+    for (const auto &text : texts) {
+        edit->setText(text);
+        const int n = int(text.size());
+        for (const auto kind : kinds) {
+            for (int offset = -2; offset <= n + 1; ++offset) {
+                int s = 0, e = 0;
+                const QString at = t->textAtOffset(offset, kind, &s, &e);
+                if (offset >= 0 && offset <= n) {
+                    QVERIFY2(s >= 0 && s <= e && e <= n, qPrintable(QStringLiteral("%1 at %2").arg(text).arg(offset)));
+                    QCOMPARE(at, text.mid(s, e - s));
+                }
+                t->textBeforeOffset(offset, kind, &s, &e);
+                t->textAfterOffset(offset, kind, &s, &e);
+            }
+        }
+    }
+}
+
+void AccessibilityTest::textQueryAnswers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("boundary");
+    QTest::addColumn<QString>("which");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    const int ch = QAccessible::CharBoundary, word = QAccessible::WordBoundary, line = QAccessible::LineBoundary;
+    QTest::newRow("word at the end") << "ab cd" << 5 << word << "at" << "cd" << 3 << 5;
+    QTest::newRow("word at the end (-1)") << "ab cd" << -1 << word << "at" << "cd" << 3 << 5;
+    QTest::newRow("word at the start") << "ab cd" << 0 << word << "at" << "ab" << 0 << 2;
+    QTest::newRow("word inside") << "ab cd" << 4 << word << "at" << "cd" << 3 << 5;
+    QTest::newRow("word before the end") << "ab cd" << 5 << word << "before" << " " << 2 << 3;
+    QTest::newRow("word after the start") << "ab cd" << 0 << word << "after" << " " << 2 << 3;
+    QTest::newRow("no word after the end") << "ab cd" << 5 << word << "after" << "" << 5 << 5;
+    QTest::newRow("no word before the start") << "ab cd" << 0 << word << "before" << "" << 0 << 0;
+    QTest::newRow("date: last word") << "26/12/2026" << 10 << word << "at" << "2026" << 6 << 10;
+    QTest::newRow("line at the end") << "26/12/2026" << 10 << line << "at" << "26/12/2026" << 0 << 10;
+    QTest::newRow("line at the start") << "39053344705" << 0 << line << "at" << "39053344705" << 0 << 11;
+    QTest::newRow("no line after") << "39053344705" << 11 << line << "after" << "" << 11 << 11;
+    QTest::newRow("char at the end") << "0,0" << 3 << ch << "at" << "" << 3 << 3;
+    QTest::newRow("char before the end") << "0,0" << 3 << ch << "before" << "0" << 2 << 3;
+    QTest::newRow("char at 1") << "0,0" << 1 << ch << "at" << "," << 1 << 2;
+    QTest::newRow("char: a pair of surrogates") << "a\U0001F600b" << 1 << ch << "at" << "\U0001F600" << 1 << 3;
+    QTest::newRow("empty text") << "" << 0 << word << "at" << "" << 0 << 0;
+    QTest::newRow("past the end") << "abc" << 4 << word << "at" << "" << -1 << -1;
+}
+
+void AccessibilityTest::textQueryAnswers()
+{
+    QFETCH(QString, text);
+    QFETCH(int, offset);
+    QFETCH(int, boundary);
+    QFETCH(QString, which);
+    QFETCH(QString, expected);
+    QFETCH(int, start);
+    QFETCH(int, end);
+    auto *edit = new QLineEdit(text, _window.get());
+    _window->layout()->addWidget(edit);
+    QAccessibleTextInterface *t = textOf(edit);
+    QVERIFY(t);
+    const Watchdog watchdog(5000);
+    const auto kind = QAccessible::TextBoundaryType(boundary);
+    int s = -7, e = -7;
+    QString got;
+    if (which == QLatin1String("at"))
+        got = t->textAtOffset(offset, kind, &s, &e);
+    else if (which == QLatin1String("before"))
+        got = t->textBeforeOffset(offset, kind, &s, &e);
+    else
+        got = t->textAfterOffset(offset, kind, &s, &e);
+    QCOMPARE(got, expected);
+    QCOMPARE(s, start);
+    QCOMPARE(e, end);
+}
+
+void AccessibilityTest::attributeRunSpansWholeText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<bool>("secret");
+    QTest::newRow("date") << "26/12/2026" << false << false;
+    QTest::newRow("document") << "39053344705" << false << false;
+    QTest::newRow("read-only date") << "26/12/2026" << true << false;
+    QTest::newRow("short value") << "15" << false << false;
+    QTest::newRow("password") << "demo1234" << false << true;
+    QTest::newRow("empty") << "" << false << false;
+}
+
+void AccessibilityTest::attributeRunSpansWholeText()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, readOnly);
+    QFETCH(bool, secret);
+    auto *edit = new QLineEdit(text, _window.get());
+    edit->setReadOnly(readOnly);
+    if (secret)
+        edit->setEchoMode(QLineEdit::Password);
+    _window->layout()->addWidget(edit);
+    QAccessibleTextInterface *t = textOf(edit);
+    QVERIFY(t);
+    const int n = int(text.size());
+    for (int offset = 0; offset <= n; ++offset) {
+        int s = -1, e = -1;
+        t->attributes(offset, &s, &e);
+        QCOMPARE(s, 0);
+        QCOMPARE(e, n);
+    }
+    // A reader that joins the runs' texts reads the whole value.
+    int s = -1, e = -1;
+    t->attributes(0, &s, &e);
+    QCOMPARE(t->text(s, e), secret ? QString(n, u'*') : text);
+}
+
+// A read-only date field under its label, as the lists and forms build it: heard with its
+// label and its whole value, read-only.
+void AccessibilityTest::readOnlyFieldKeepsLabelAndValue()
+{
+    QLineEdit *date = FormKit::pickerField(QStringLiteral("vencimento"), nullptr, [] {});
+    auto *labelled = new FormKit::LabelledField(QStringLiteral("Data vencimento"), date, _window.get());
+    _window->layout()->addWidget(labelled);
+    date->setText(QStringLiteral("26/12/2026"));
+    QAccessibleInterface *i = QAccessible::queryAccessibleInterface(date);
+    QCOMPARE(i->role(), QAccessible::EditableText);
+    QCOMPARE(i->text(QAccessible::Name), QStringLiteral("Data vencimento"));
+    QCOMPARE(i->text(QAccessible::Value), QStringLiteral("26/12/2026"));
+    QVERIFY(i->state().readOnly);
+    // Assistive technology cannot change it either.
+    QVERIFY(i->editableTextInterface());
+    i->editableTextInterface()->insertText(0, QStringLiteral("9"));
+    i->setText(QAccessible::Value, QStringLiteral("01/01/2020"));
+    QCOMPARE(date->text(), QStringLiteral("26/12/2026"));
+}
+
+// The bar reaches the tree as a notification with its text as its name, shown at once.
+void AccessibilityTest::messageBarIsAnnouncedNotification()
+{
+    auto *focused = new QLineEdit(_window.get());
+    _window->layout()->addWidget(focused);
+    _window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+    focused->setFocus();
+    QTRY_VERIFY(focused->hasFocus());
+    heard().clear();
+    const QString text = QStringLiteral("N\u00e3o foi poss\u00edvel salvar o arquivo: Disco cheio");
+    showMessageBar(focused, text);
+
+    auto *bar = _window->findChild<QLabel *>(QStringLiteral("messageBar"));
+    QVERIFY(bar);
+    QAccessibleInterface *i = QAccessible::queryAccessibleInterface(bar);
+    QCOMPARE(i->role(), QAccessible::Notification);
+    QCOMPARE(i->text(QAccessible::Name), text);
+    QVERIFY(!i->state().invisible);
+    // Shown at once, and its showing told (what the toolkit dispatches is seen under a bridge).
+    QVERIFY(bar->isVisible());
+    if (QAccessible::isActive()) {
+        bool told = false;
+        for (const auto &h : heardFrom(bar))
+            told = told || h.type == QAccessible::ObjectShow;
+        QVERIFY(told);
+    }
+    // In the tree under its window, and the focus stays where it was.
+    QCOMPARE(i->parent()->object(), _window.get());
+    QVERIFY(focused->hasFocus());
+}
+
+void AccessibilityTest::openedSheetEntersFirstField_data()
+{
+    QTest::addColumn<bool>("contentChose");
+    QTest::newRow("first field") << false;
+    QTest::newRow("the content's choice kept") << true;
+}
+
+// A picker and a disabled field come before the first field a user types in.
+void AccessibilityTest::openedSheetEntersFirstField()
+{
+    QFETCH(bool, contentChose);
+    auto *form = new QWidget;
+    auto *rows = new QVBoxLayout(form);
+    auto *picker = FormKit::pickerField(QStringLiteral("data"), form, [] {});
+    auto *disabled = new QLineEdit(form);
+    disabled->setEnabled(false);
+    auto *nome = new QLineEdit(form);
+    nome->setObjectName(QStringLiteral("nome"));
+    auto *tipo = new QComboBox(form);
+    tipo->addItems({QStringLiteral("A"), QStringLiteral("B")});
+    rows->addWidget(new FormKit::LabelledField(QStringLiteral("Data"), picker, form));
+    rows->addWidget(disabled);
+    rows->addWidget(new FormKit::LabelledField(QStringLiteral("Nome"), nome, form));
+    rows->addWidget(new FormKit::LabelledField(QStringLiteral("Tipo"), tipo, form));
+    auto *sheet = new BottomSheet(_window.get());
+    sheet->setBody(form);
+    if (contentChose)
+        tipo->setFocus();
+    launch(openSheet(sheet));
+    QTRY_VERIFY(sheet->isVisible());
+    QWidget *expected = contentChose ? static_cast<QWidget *>(tipo) : nome;
+    QTRY_COMPARE(QApplication::focusWidget(), expected);
+    QAccessibleInterface *focus = QAccessible::queryAccessibleInterface(QApplication::focusWidget());
+    QVERIFY(focus->state().focused);
+    if (!contentChose)
+        QCOMPARE(focus->text(QAccessible::Name), QStringLiteral("Nome"));
+}
+
+TARVICO_TEST_MAIN(AccessibilityTest)
+#include "accessibility_test.moc"
