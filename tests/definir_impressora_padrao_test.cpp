@@ -377,25 +377,15 @@ void DefinirImpressoraPadraoTest::networkTestPrintUnreachable()
 // the test print ends and says that there was no printer to print on.
 void DefinirImpressoraPadraoTest::networkTestPrintToPeerThatIsNoPrinter()
 {
-    QTcpServer server;
-    QVERIFY(server.listen(QHostAddress::LocalHost));
-    connect(&server, &QTcpServer::newConnection, this, [&] {
-        while (auto *s = server.nextPendingConnection())
-            connect(s, &QTcpSocket::readyRead, this, [s] {
-                s->read(16);
-                s->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
-                s->flush();
-                s->abort();
-                s->deleteLater();
-            });
-    });
+    PeerThatAnswersAndCloses server;
+    QVERIFY(server.listening());
     auto *d = open();
     d->findChild<QLineEdit *>(QStringLiteral("ip"))->setText(QStringLiteral("127.0.0.1"));
-    d->findChild<QLineEdit *>(QStringLiteral("porta"))->setText(QString::number(server.serverPort()));
+    d->findChild<QLineEdit *>(QStringLiteral("porta"))->setText(QString::number(server.port()));
     QVERIFY(clickButton(d, QStringLiteral("Test network printer")));
     QTRY_COMPARE_WITH_TIMEOUT(messageOf(openDialog()),
                               QStringLiteral("Exception: Não foi possível conectar à impressora 127.0.0.1:%1.")
-                                  .arg(server.serverPort()),
+                                  .arg(server.port()),
                               7000);
 }
 

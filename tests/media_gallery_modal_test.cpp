@@ -47,21 +47,6 @@ bool temTinta(const QImage &imagem)
     return escuros > 50;
 }
 
-// A drag with the left button held, in steps.
-void arrastarSobre(QWidget *alvo, int dx, int passos = 8)
-{
-    const QPoint inicio = alvo->rect().center();
-    const QPoint origem = alvo->mapToGlobal(QPoint(0, 0));
-    auto enviar = [alvo, origem](QEvent::Type tipo, QPoint local, Qt::MouseButton botao, Qt::MouseButtons seguros) {
-        QMouseEvent e(tipo, QPointF(local), QPointF(origem + local), botao, seguros, Qt::NoModifier);
-        QApplication::sendEvent(alvo, &e);
-    };
-    enviar(QEvent::MouseButtonPress, inicio, Qt::LeftButton, Qt::LeftButton);
-    for (int i = 1; i <= passos; ++i)
-        enviar(QEvent::MouseMove, inicio + QPoint(dx * i / passos, 0), Qt::NoButton, Qt::LeftButton);
-    enviar(QEvent::MouseButtonRelease, inicio + QPoint(dx, 0), Qt::LeftButton, Qt::NoButton);
-}
-
 } // namespace
 
 class MediaGalleryModalTest : public QObject
@@ -150,9 +135,9 @@ void MediaGalleryModalTest::saiDoPdf()
     else if (como == QStringLiteral("proximo"))
         v->botaoProximo()->click();
     else if (como == QStringLiteral("arrastoEsquerda"))
-        arrastarSobre(superficie, -largura / 2);
+        TestSupport::dragAcross(superficie, -largura / 2);
     else if (como == QStringLiteral("arrastoDireita"))
-        arrastarSobre(superficie, largura / 2);
+        TestSupport::dragAcross(superficie, largura / 2);
     else if (como == QStringLiteral("fechar"))
         v->findChild<QToolButton *>(QStringLiteral("fecharMedia"))->click();
     else if (como == QStringLiteral("esc"))

@@ -3,6 +3,7 @@
 #include "providers/app_controller.h"
 #include "core/app_error.h"
 #include "services/printer_service.h"
+#include "printer_fakes.h"
 #include "test_support.h"
 #include "widgets/definir_impressora_padrao.h"
 #include "widgets/message_bar.h"
@@ -687,21 +688,11 @@ void ModalTicketNfceTest::print()
 // print ends, the waiting dialog closes and the failure is told.
 void ModalTicketNfceTest::printOnNetworkPeerThatIsNoPrinter()
 {
-    QTcpServer server;
-    QVERIFY(server.listen(QHostAddress::LocalHost));
-    connect(&server, &QTcpServer::newConnection, this, [&] {
-        while (auto *s = server.nextPendingConnection())
-            connect(s, &QTcpSocket::readyRead, this, [s] {
-                s->read(16);
-                s->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
-                s->flush();
-                s->abort();
-                s->deleteLater();
-            });
-    });
+    PeerThatAnswersAndCloses server;
+    QVERIFY(server.listening());
     ModalTicketNFCe::setPrinterServiceMakerForTesting({}); // the real network service
     AppController::instance().impressoraTermicaPadrao =
-        std::make_shared<WifiImpressora>(ProtocoloImpressora::escpos, 3, QStringLiteral("127.0.0.1"), server.serverPort());
+        std::make_shared<WifiImpressora>(ProtocoloImpressora::escpos, 3, QStringLiteral("127.0.0.1"), server.port());
     Callback nada = [] {};
     auto task = showModalTicketNFCe(_host, QStringLiteral("Venda Nº 123"), std::nullopt,
                                     DefinirImpressoraPadrao::amostraReciboBase64(), std::nullopt, std::nullopt, nada,
@@ -712,7 +703,7 @@ void ModalTicketNfceTest::printOnNetworkPeerThatIsNoPrinter()
     QTRY_VERIFY_WITH_TIMEOUT(topNamed(QStringLiteral("errorModal")), 7000);
     auto *shown = openDialog();
     QCOMPARE(messageOf(shown), QStringLiteral("Não foi possível imprimir: Não foi possível conectar à impressora 127.0.0.1:%1.")
-                                   .arg(server.serverPort()));
+                                   .arg(server.port()));
     QVERIFY(!loadingShown(dialog));
     QVERIFY(clickButton(shown, QStringLiteral("OK")));
     QTRY_COMPARE(openDialog(), dialog.data());

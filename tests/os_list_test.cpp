@@ -60,22 +60,6 @@ MediaViewerModal *abrirTresFotos(QWidget &janela)
     return qobject_cast<MediaViewerModal *>(openDialog());
 }
 
-// A drag with the left button held, in steps, as a mouse or a finger does it.
-void arrastarSobre(QWidget *alvo, int dx, int passos = 8)
-{
-    const QPoint inicio = alvo->rect().center();
-    // The pointer's place on the screen; the page under it moves with the pager.
-    const QPoint origem = alvo->mapToGlobal(QPoint(0, 0));
-    auto enviar = [alvo, origem](QEvent::Type tipo, QPoint local, Qt::MouseButton botao, Qt::MouseButtons seguros) {
-        QMouseEvent e(tipo, QPointF(local), QPointF(origem + local), botao, seguros, Qt::NoModifier);
-        QApplication::sendEvent(alvo, &e);
-    };
-    enviar(QEvent::MouseButtonPress, inicio, Qt::LeftButton, Qt::LeftButton);
-    for (int i = 1; i <= passos; ++i)
-        enviar(QEvent::MouseMove, inicio + QPoint(dx * i / passos, 0), Qt::NoButton, Qt::LeftButton);
-    enviar(QEvent::MouseButtonRelease, inicio + QPoint(dx, 0), Qt::LeftButton, Qt::NoButton);
-}
-
 QWidget *superficieDaPagina(MediaViewerModal *v)
 {
     auto *vista = qobject_cast<QAbstractScrollArea *>(v->paginaAtual());
@@ -564,24 +548,24 @@ void OsListTest::visualizadorArrastado()
     const int largura = area->width();
 
     // Dragged to the left by 40% of a page: the next page comes in and the pager settles on it.
-    arrastarSobre(superficieDaPagina(v), -largura * 2 / 5);
+    TestSupport::dragAcross(superficieDaPagina(v), -largura * 2 / 5);
     QVERIFY(v->posicao() > 0.3);
     QTRY_COMPARE(v->atual(), 1);
     QCOMPARE(v->posicao(), 1.0);
     QCOMPARE(v->contador()->text(), QStringLiteral("2 / 3"));
 
     // A short drag springs back.
-    arrastarSobre(superficieDaPagina(v), largura / 10);
+    TestSupport::dragAcross(superficieDaPagina(v), largura / 10);
     QTRY_VERIFY(!v->animando());
     QCOMPARE(v->atual(), 1);
     QCOMPARE(v->posicao(), 1.0);
 
     // To the right: the page before.
-    arrastarSobre(superficieDaPagina(v), largura / 2);
+    TestSupport::dragAcross(superficieDaPagina(v), largura / 2);
     QTRY_COMPARE(v->atual(), 0);
     QVERIFY(v->botaoAnterior()->isHidden());
     // Nothing lies before the first page.
-    arrastarSobre(superficieDaPagina(v), largura / 2);
+    TestSupport::dragAcross(superficieDaPagina(v), largura / 2);
     QTRY_VERIFY(!v->animando());
     QCOMPARE(v->atual(), 0);
     QCOMPARE(v->posicao(), 0.0);

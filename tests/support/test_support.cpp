@@ -10,6 +10,8 @@
 #include "services/local_storage_services.h"
 
 #include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QDebug>
 #include <QImage>
 #include <QNetworkAccessManager>
@@ -137,6 +139,21 @@ bool clickButton(QWidget *root, const QString &text)
         return false;
     QTest::mouseClick(b, Qt::LeftButton);
     return true;
+}
+
+void dragAcross(QWidget *target, int dx, int steps)
+{
+    const QPoint start = target->rect().center();
+    // The pointer's place on the screen; the widget under it may move with the drag.
+    const QPoint origin = target->mapToGlobal(QPoint(0, 0));
+    const auto send = [target, origin](QEvent::Type type, QPoint local, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent e(type, QPointF(local), QPointF(origin + local), button, held, Qt::NoModifier);
+        QApplication::sendEvent(target, &e);
+    };
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    for (int i = 1; i <= steps; ++i)
+        send(QEvent::MouseMove, start + QPoint(dx * i / steps, 0), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, start + QPoint(dx, 0), Qt::LeftButton, Qt::NoButton);
 }
 
 QString screenshotDir()

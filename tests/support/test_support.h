@@ -93,6 +93,9 @@ QString messageOf(QDialog *dialog);
 QAbstractButton *findButton(QWidget *root, const QString &text);
 // Clicks the button with this text; fails the test when it is missing.
 bool clickButton(QWidget *root, const QString &text);
+// A drag across the widget's middle with the left button held, in steps, as a mouse or a finger
+// does it: `dx` logical pixels to the right (to the left when negative).
+void dragAcross(QWidget *target, int dx, int steps = 8);
 // The folder that pictures taken by the tests go to.
 QString screenshotDir();
 // Saves a picture of the widget under the build's screenshots directory; returns the path, or
