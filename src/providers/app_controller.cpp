@@ -1,5 +1,4 @@
 #include "providers/app_controller.h"
-#include "providers/impressora_padrao.h"
 
 #include "core/app_error.h"
 #include "core/secrets.h"
@@ -250,11 +249,10 @@ void AppController::setImpressoraTermicaPadrao(std::shared_ptr<Impressora> impre
     Q_EMIT changed();
 }
 
-QCoro::Task<> definirImpressoraTermicaPadrao(std::shared_ptr<Impressora> impressora)
+QCoro::Task<> AppController::definirImpressoraTermicaPadrao(std::shared_ptr<Impressora> impressora)
 {
-    auto &app = AppController::instance();
-    app.impressoraTermicaPadrao = impressora;
-    Q_EMIT app.changed();
+    impressoraTermicaPadrao = impressora;
+    Q_EMIT changed();
     if (impressora)
         co_await gravarImpressora(std::move(impressora));
 }

@@ -36,6 +36,10 @@ public:
     void setLoginSenha(std::optional<QString> login, std::optional<QString> senha);
     void setThemeMode(ThemeMode mode);
     void setImpressoraTermicaPadrao(std::shared_ptr<Impressora> impressora);
+    // The same, completing only once the settings keep the printer: throws AppError with the
+    // store's failure when they could not (the printer stays set for this run all the same).
+    // For whoever tells the user that the printer was saved.
+    QCoro::Task<> definirImpressoraTermicaPadrao(std::shared_ptr<Impressora> impressora);
 
     static bool isValidCpfCnpj(const QString &text);
 

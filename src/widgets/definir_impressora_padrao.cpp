@@ -2,7 +2,6 @@
 
 #include "platform/permissions.h"
 #include "providers/app_controller.h"
-#include "providers/impressora_padrao.h"
 #include "core/app_error.h"
 #include "services/error_guard.h"
 #include "services/printer_service.h"
@@ -461,7 +460,7 @@ QCoro::Task<> DefinirImpressoraPadrao::_definirPadrao(std::shared_ptr<Impressora
     QPointer<DefinirImpressoraPadrao> self(this);
     QString falha;
     try {
-        co_await definirImpressoraTermicaPadrao(std::move(impressora));
+        co_await AppController::instance().definirImpressoraTermicaPadrao(std::move(impressora));
     } catch (const AppError &e) {
         falha = QStringLiteral("Não foi possível salvar a impressora padrão: ") + e.textForm();
     } catch (const std::exception &e) {
