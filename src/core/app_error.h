@@ -21,5 +21,21 @@ private:
     std::string _utf8;
 };
 
+// The web API's own answer refused the request: a status other than 200, or an envelope whose
+// code says it failed. The server has seen the request and judged it.
+class ApiRefusal : public AppError
+{
+public:
+    using AppError::AppError;
+};
+
+// The token that every authorised request asks for first was refused, so the request itself
+// never went out.
+class TokenRefusal : public AppError
+{
+public:
+    using AppError::AppError;
+};
+
 // Text of any exception, for logs and for the debug console.
 QString errorText(const std::exception &e);

@@ -12,32 +12,12 @@ namespace FormSave {
 
 namespace {
 
-// The texts with which the web API client reports the server's own refusal of a request, and
-// a token request that failed before the request itself went out.
-const char *prefixoDaResposta(Method method)
+Delivery entregaDaFalha(const std::exception &e)
 {
-    switch (method) {
-    case Method::post:
-        return "Erro POST ";
-    case Method::put:
-        return "Erro PUT ";
-    case Method::del:
-        return "Erro DELETE ";
-    case Method::get:
-        return "Erro GET ";
-    }
-    return "";
-}
-
-Delivery entregaDaFalha(Method method, const std::exception &e)
-{
-    const auto *app = dynamic_cast<const AppError *>(&e);
-    if (!app)
-        return Delivery::uncertain;
-    if (app->message().startsWith(QLatin1String(prefixoDaResposta(method))))
-        return Delivery::answered;
-    if (app->message().startsWith(QLatin1String("Erro ao obter token")))
+    if (dynamic_cast<const TokenRefusal *>(&e))
         return Delivery::notSent;
+    if (dynamic_cast<const ApiRefusal *>(&e))
+        return Delivery::answered;
     return Delivery::uncertain;
 }
 
@@ -47,7 +27,6 @@ QCoro::Task<Outcome> send(Request request, Reader read)
 {
     Outcome resultado;
     enum class Etapa { preparando, enviando, lendo } etapa = Etapa::preparando;
-    const Method method = request.method;
     try {
         if (request.makeBody)
             request.body = request.makeBody();
@@ -79,7 +58,7 @@ QCoro::Task<Outcome> send(Request request, Reader read)
             resultado.delivery = Delivery::notSent;
             break;
         case Etapa::enviando:
-            resultado.delivery = entregaDaFalha(method, e);
+            resultado.delivery = entregaDaFalha(e);
             break;
         case Etapa::lendo:
             // The server took it; only what it answered could not be read.

@@ -421,24 +421,29 @@ QCoro::Task<QString> requestToken(QString host, QString clientKey)
     if (!r.status)
         throw AppError(r.transportError);
     if (*r.status != 200)
-        throw AppError(QStringLiteral("Erro ao obter token %1: %2")
+        throw TokenRefusal(QStringLiteral("Erro ao obter token %1: %2")
                            .arg(*r.status)
                            .arg(ReplyContent::serverText(r.body, r.contentType)));
     // A reply that cannot hold a token of the size a header takes is refused by its size
     // alone, before megabytes of it are parsed: at most six bytes stand for each character of
     // the token ("\u0041"), and the envelope's other keys take a few kilobytes.
     if (r.body.size() > 6 * HttpService::maxTokenBytes + tokenEnvelopeBytes)
-        throw AppError(QStringLiteral("Erro ao obter token: token grande demais"));
-    const auto content = co_await ReplyContent::takeAsync(r.body, r.contentType, "Erro ao obter token: ");
+        throw TokenRefusal(QStringLiteral("Erro ao obter token: token grande demais"));
+    nlohmann::json content;
+    try {
+        content = co_await ReplyContent::takeAsync(r.body, r.contentType, "Erro ao obter token: ");
+    } catch (const ApiRefusal &e) {
+        throw TokenRefusal(e.message()); // the token's envelope refused it
+    }
     if (!content.is_string())
-        throw AppError(QStringLiteral("Erro ao obter token: token ausente na resposta"));
+        throw TokenRefusal(QStringLiteral("Erro ao obter token: token ausente na resposta"));
     // The token goes into a header: a line break in it would add headers of the server's
     // choosing, and megabytes of it would go out with every request.
     if (content.get_ref<const std::string &>().size() > std::size_t(HttpService::maxTokenBytes))
-        throw AppError(QStringLiteral("Erro ao obter token: token grande demais"));
+        throw TokenRefusal(QStringLiteral("Erro ao obter token: token grande demais"));
     const QString token = QString::fromStdString(content.get<std::string>());
     if (!HttpService::isSafeHeaderValue(token))
-        throw AppError(QStringLiteral("Erro ao obter token: token com caracteres não permitidos"));
+        throw TokenRefusal(QStringLiteral("Erro ao obter token: token com caracteres não permitidos"));
     Secrets::add(token);
     co_return token;
 }
@@ -489,7 +494,7 @@ QCoro::Task<nlohmann::json> call(Verb verb, QString host, std::optional<QString>
             + ReplyContent::serverText(r.body, r.contentType);
         if (verb.trailingBlank)
             message += QLatin1Char(' ');
-        throw AppError(message);
+        throw ApiRefusal(message);
     }
     if (reader) {
         co_await ReplyContent::readAsync(r.body, r.contentType, verb.prefix, *reader);

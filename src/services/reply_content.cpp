@@ -86,7 +86,7 @@ nlohmann::json takeWith(const QByteArray &body, const Charset &charset, const ch
     if (!envelope.is_object())
         notAnObject();
     if (!codeIsZero(envelope))
-        throw AppError(QString::fromLatin1(prefix) + msgText(envelope));
+        throw ApiRefusal(QString::fromLatin1(prefix) + msgText(envelope));
     const auto content = envelope.find("content");
     return content == envelope.end() ? nlohmann::json() : std::move(*content);
 }
