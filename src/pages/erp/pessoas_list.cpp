@@ -151,10 +151,8 @@ QCoro::Task<> PessoasList::deletar(Pessoas pessoa)
     const QString pergunta = QStringLiteral("Deseja realmente deletar a pessoa ") +
                              pessoa.nome.value_or(pessoa.nomeFantasia.value_or(QString())) + QStringLiteral("?");
     const bool confirmado = co_await askConfirm(this, pergunta);
-    if (!self || !confirmado || _deletando.contains(pessoa.idPessoa))
+    if (!self || !confirmado || !_deletando.begin(pessoa.idPessoa))
         co_return;
-    _deletando.insert(pessoa.idPessoa);
-    habilitarDeletar(pessoa.idPessoa);
     _lista->setOcupado(true);
     const auto &funcionario = AppController::instance().funcionario;
     bool ok = false;
@@ -171,8 +169,7 @@ QCoro::Task<> PessoasList::deletar(Pessoas pessoa)
     }
     if (!self)
         co_return;
-    _deletando.remove(pessoa.idPessoa);
-    habilitarDeletar(pessoa.idPessoa);
+    _deletando.end(pessoa.idPessoa);
     if (ok)
         _refreshSearch();
     else
@@ -211,14 +208,6 @@ QWidget *PessoasList::criarCartao(const Pessoas &p, QWidget *pai)
     l->addLayout(botoes);
     connect(editar, &QPushButton::clicked, this, [this, p] { launch(abrirForm(p)); });
     connect(deletarButton, &QPushButton::clicked, this, [this, p] { launch(deletar(p)); });
-    deletarButton->setProperty("idPessoa", p.idPessoa);
-    deletarButton->setEnabled(!_deletando.contains(p.idPessoa));
+    _deletando.bind(deletarButton, p.idPessoa);
     return cartao;
-}
-
-void PessoasList::habilitarDeletar(int idPessoa)
-{
-    for (auto *b : findChildren<QPushButton *>(QStringLiteral("deletar")))
-        if (b->property("idPessoa").toInt() == idPessoa)
-            b->setEnabled(!_deletando.contains(idPessoa));
 }

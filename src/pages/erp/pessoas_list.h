@@ -2,10 +2,10 @@
 
 #include "models/pessoas.h"
 #include "widgets/paged_card_list.h"
+#include "widgets/records_under_way.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
-#include <QSet>
 #include <QWidget>
 
 class FilterBar;
@@ -41,15 +41,13 @@ public:
 private:
     QCoro::Task<> abrirForm(std::optional<Pessoas> pessoa);
     QCoro::Task<> deletar(Pessoas pessoa);
-    // The delete button of a person's card is off while that person's DELETE runs.
-    void habilitarDeletar(int idPessoa);
     QWidget *criarCartao(const Pessoas &pessoa, QWidget *pai);
     // A document typed in part does not search: "Documento invalido!".
     bool documentoValido();
 
     QString _tipo = QStringLiteral("PF");
     // The people whose DELETE is under way: one deletion of a person at a time.
-    QSet<int> _deletando;
+    RecordsUnderWay _deletando;
 
     FilterBar *_filtros = nullptr;
     QLineEdit *_nome = nullptr;

@@ -145,11 +145,9 @@ QCoro::Task<> ProdutoList::excluir(Produto produto)
     const QString pergunta = QStringLiteral("Deseja realmente excluir o produto ") + produto.nomeProduto.value_or(QString())
                              + QStringLiteral(" ?");
     const bool confirmado = co_await askConfirm(this, pergunta);
-    if (!self || !confirmado || _excluindo.contains(produto.idProduto))
-        co_return;
     const int id = produto.idProduto;
-    _excluindo.insert(id);
-    habilitarExcluir(id);
+    if (!self || !confirmado || !_excluindo.begin(id))
+        co_return;
     const auto &funcionario = AppController::instance().funcionario;
     bool ok = false;
     try {
@@ -165,19 +163,11 @@ QCoro::Task<> ProdutoList::excluir(Produto produto)
     }
     if (!self)
         co_return;
-    _excluindo.remove(id);
-    habilitarExcluir(id);
+    _excluindo.end(id);
     if (ok)
         _refreshSearch();
     else
         co_await showErrorModal(this, QStringLiteral("Ocorreu um erro ao tentar excluir o produto"));
-}
-
-void ProdutoList::habilitarExcluir(int idProduto)
-{
-    for (auto *b : findChildren<QToolButton *>(QStringLiteral("deleteButton")))
-        if (b->property("idProduto").toInt() == idProduto)
-            b->setEnabled(!_excluindo.contains(idProduto));
 }
 
 QWidget *ProdutoList::buildCard(const Produto &produto, QWidget *parent)
@@ -250,7 +240,6 @@ QWidget *ProdutoList::buildCard(const Produto &produto, QWidget *parent)
     column->addLayout(acoes);
     connect(editar, &QToolButton::clicked, this, [this, produto] { abrirForm(produto); });
     connect(apagar, &QToolButton::clicked, this, [this, produto] { launch(excluir(produto)); });
-    apagar->setProperty("idProduto", produto.idProduto);
-    apagar->setEnabled(!_excluindo.contains(produto.idProduto));
+    _excluindo.bind(apagar, produto.idProduto);
     return card;
 }

@@ -2,10 +2,10 @@
 
 #include "models/produto.h"
 #include "widgets/paged_card_list.h"
+#include "widgets/records_under_way.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
-#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -42,8 +42,6 @@ public:
 
 private:
     QCoro::Task<> excluir(Produto produto);
-    // The delete button of a product's card is off while that product's DELETE runs.
-    void habilitarExcluir(int idProduto);
     void abrirForm(std::optional<Produto> produto);
     QWidget *buildCard(const Produto &produto, QWidget *parent);
 
@@ -51,5 +49,5 @@ private:
     QLineEdit *_busca = nullptr;
     PagedCards<Produto> *_lista = nullptr;
     // The products whose DELETE is under way: one deletion of a product at a time.
-    QSet<int> _excluindo;
+    RecordsUnderWay _excluindo;
 };
