@@ -7,6 +7,7 @@
 #include <QTcpSocket>
 #include <QPointer>
 #include <QTimer>
+#include <QUrlQuery>
 #include <memory>
 #include <zlib.h>
 
@@ -287,6 +288,11 @@ bool FakeApi::Request::hasHeader(const QByteArray &name) const
         if (h.first.compare(name, Qt::CaseInsensitive) == 0)
             return true;
     return false;
+}
+
+QString FakeApi::Request::queryValue(const QString &name) const
+{
+    return QUrlQuery(QString::fromLatin1(query)).queryItemValue(name, QUrl::FullyDecoded);
 }
 
 nlohmann::json FakeApi::Request::json() const { return nlohmann::json::parse(body.toStdString()); }

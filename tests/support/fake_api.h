@@ -88,6 +88,7 @@ public:
 
         QByteArray header(const QByteArray &name) const; // first value, case-insensitive
         bool hasHeader(const QByteArray &name) const;
+        QString queryValue(const QString &name) const;      // a query item, percent-decoded; empty if absent
         nlohmann::json json() const;                      // body parsed (ordered keys kept)
         nlohmann::ordered_json orderedJson() const;
     };

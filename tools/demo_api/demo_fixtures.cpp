@@ -38,3 +38,11 @@ FakeApi::Reply respostaDaFixture(const FakeApi::Request &r)
         return FakeApi::Reply::ok(*content);
     return FakeApi::Reply::fail(QStringLiteral("Rota não disponível na API de demonstração: ") + r.path);
 }
+
+nlohmann::json *documentoPor(nlohmann::json &lista, const char *raiz, const char *chave, const std::string &valor)
+{
+    for (auto &d : lista)
+        if (d[raiz].value(chave, nlohmann::json()).is_string() && d[raiz][chave].get<std::string>() == valor)
+            return &d;
+    return nullptr;
+}

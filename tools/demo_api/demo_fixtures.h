@@ -19,6 +19,10 @@ std::optional<nlohmann::json> fixture(const QString &path, const QByteArray &met
 // failure naming the route.
 FakeApi::Reply respostaDaFixture(const FakeApi::Request &r);
 
+// In a list of fiscal documents as their lists read them ({"nfe": {...}, ...}), the one whose
+// `raiz` object has the text `valor` under `chave`, or null.
+nlohmann::json *documentoPor(nlohmann::json &lista, const char *raiz, const char *chave, const std::string &valor);
+
 // A person of the demo by id, as the register holds it now (with what was saved in this
 // run), or null.
 nlohmann::json pessoaDaDemo(const nlohmann::json &id);

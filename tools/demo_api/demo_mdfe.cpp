@@ -6,7 +6,6 @@
 #include "fake_api.h"
 
 #include <QDateTime>
-#include <QUrlQuery>
 #include <memory>
 
 namespace {
@@ -17,11 +16,6 @@ std::string pdfDemo(const char *qual)
 {
     const auto pdfs = fixture(QStringLiteral("Fiscal/MDFe"), "PDFS").value_or(json::object());
     return pdfs.value(qual, std::string());
-}
-
-QString itemDe(const FakeApi::Request &r, const char *chave)
-{
-    return QUrlQuery(QString::fromLatin1(r.query)).queryItemValue(QString::fromLatin1(chave), QUrl::FullyDecoded);
 }
 
 // The manifest as the list reads it, from the body the form posts.
@@ -61,14 +55,6 @@ json manifestoDoCorpo(const json &corpo, const std::string &local)
                 {"municipioCarrega", corpo.value("municipiosCarrega", json::array())}};
 }
 
-json *acharPor(json &lista, const char *chave, const std::string &valor)
-{
-    for (auto &m : lista)
-        if (m["mdfe"].value(chave, json()).is_string() && m["mdfe"][chave].get<std::string>() == valor)
-            return &m;
-    return nullptr;
-}
-
 } // namespace
 
 void registrarMdfe(FakeApi &api)
@@ -79,15 +65,15 @@ void registrarMdfe(FakeApi &api)
 
     // Every manifest on the first page, whatever the filters; no more pages after it.
     api.on("GET", caminho, [lista](const FakeApi::Request &r) {
-        return FakeApi::Reply::ok(itemDe(r, "pagina") == QStringLiteral("1") ? *lista : json::array());
+        return FakeApi::Reply::ok(r.queryValue(QStringLiteral("pagina")) == QStringLiteral("1") ? *lista : json::array());
     });
 
     api.on("POST", caminho, [lista, proximoLocal](const FakeApi::Request &r) {
-        std::string local = itemDe(r, "uuidNfeLocal").toStdString();
+        std::string local = r.queryValue(QStringLiteral("uuidNfeLocal")).toStdString();
         if (local.empty())
             local = "local-demo-" + std::to_string((*proximoLocal)++);
         json manifesto = manifestoDoCorpo(r.json(), local);
-        if (itemDe(r, "emiteMDFe") == QStringLiteral("true")) {
+        if (r.queryValue(QStringLiteral("emiteMDFe")) == QStringLiteral("true")) {
             qint64 numero = 43;
             for (const auto &m : *lista)
                 numero = std::max<qint64>(numero, m["mdfe"].value("numeroMdFe", json(0)).is_number_integer()
@@ -101,7 +87,7 @@ void registrarMdfe(FakeApi &api)
             h["statusFinal"] = "Autorizado";
             h["base64PdfDanfe"] = pdfDemo("danfe");
         }
-        if (json *antes = acharPor(*lista, "uuidMdfeLocal", local))
+        if (json *antes = documentoPor(*lista, "mdfe", "uuidMdfeLocal", local))
             *antes = manifesto;
         else
             lista->insert(lista->begin(), manifesto);
@@ -109,7 +95,7 @@ void registrarMdfe(FakeApi &api)
     });
 
     api.on("DELETE", caminho, [lista](const FakeApi::Request &r) {
-        json *m = acharPor(*lista, "uuidMdfe", itemDe(r, "uuid").toStdString());
+        json *m = documentoPor(*lista, "mdfe", "uuidMdfe", r.queryValue(QStringLiteral("uuid")).toStdString());
         if (!m)
             return FakeApi::Reply::fail(QStringLiteral("MDF-e não encontrado"));
         (*m)["mdfe"]["statusFinal"] = "Cancelado";
@@ -118,8 +104,8 @@ void registrarMdfe(FakeApi &api)
     });
 
     api.on("GET", QStringLiteral("Fiscal/EncerarMDFe"), [lista](const FakeApi::Request &r) {
-        json *m = acharPor(*lista, "uuidMdfe", itemDe(r, "uuid").toStdString());
-        if (!m || itemDe(r, "idMunicipio").isEmpty())
+        json *m = documentoPor(*lista, "mdfe", "uuidMdfe", r.queryValue(QStringLiteral("uuid")).toStdString());
+        if (!m || r.queryValue(QStringLiteral("idMunicipio")).isEmpty())
             return FakeApi::Reply::fail(QStringLiteral("MDF-e não encontrado"));
         (*m)["mdfe"]["statusFinal"] = "Encerrado";
         (*m)["mdfe"]["base64pdfEnceramento"] = pdfDemo("encerramento");

@@ -7,7 +7,6 @@
 #include "fake_api.h"
 
 #include <QDateTime>
-#include <QUrlQuery>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -15,11 +14,6 @@
 namespace {
 
 using Json = nlohmann::json;
-
-QString itemDe(const FakeApi::Request &r, const char *chave)
-{
-    return QUrlQuery(QString::fromLatin1(r.query)).queryItemValue(QString::fromLatin1(chave), QUrl::FullyDecoded);
-}
 
 // A one-page PDF whose text names the note.
 std::string danfe(qint64 numero)
@@ -159,14 +153,6 @@ Json notaDoCorpo(const Json &corpo, const std::string &local, qint64 id)
                 {"cartasDeCorrecao", Json::array()}};
 }
 
-Json *acharPor(Json &lista, const char *chave, const std::string &valor)
-{
-    for (auto &n : lista)
-        if (n["nfe"].value(chave, Json()).is_string() && n["nfe"][chave].get<std::string>() == valor)
-            return &n;
-    return nullptr;
-}
-
 } // namespace
 
 void registrarNfe(FakeApi &api)
@@ -176,15 +162,15 @@ void registrarNfe(FakeApi &api)
     const QString caminho = QStringLiteral("Fiscal/NFe");
 
     api.on("GET", caminho, [lista](const FakeApi::Request &r) {
-        return FakeApi::Reply::ok(itemDe(r, "pagina") == QStringLiteral("1") ? *lista : Json::array());
+        return FakeApi::Reply::ok(r.queryValue(QStringLiteral("pagina")) == QStringLiteral("1") ? *lista : Json::array());
     });
 
     api.on("POST", caminho, [lista, proximoLocal](const FakeApi::Request &r) {
         const Json corpo = r.json();
-        std::string local = itemDe(r, "uuidNfeLocal").toStdString();
+        std::string local = r.queryValue(QStringLiteral("uuidNfeLocal")).toStdString();
         if (local.empty())
             local = "local-demo-" + std::to_string(1000 + (*proximoLocal)++);
-        Json *antes = acharPor(*lista, "uuidNfeLocal", local);
+        Json *antes = documentoPor(*lista, "nfe", "uuidNfeLocal", local);
         qint64 id = 1;
         for (const auto &n : *lista)
             id = std::max<qint64>(id, n["nfe"].value("idNfeNuvemFiscal", qint64(0)) + 1);
@@ -215,7 +201,7 @@ void registrarNfe(FakeApi &api)
     });
 
     api.on("DELETE", caminho, [lista](const FakeApi::Request &r) {
-        Json *n = acharPor(*lista, "uuidNfe", itemDe(r, "uuid").toStdString());
+        Json *n = documentoPor(*lista, "nfe", "uuidNfe", r.queryValue(QStringLiteral("uuid")).toStdString());
         if (!n)
             return FakeApi::Reply::fail(QStringLiteral("NF-e não encontrada"));
         (*n)["nfe"]["statusFinal"] = "Cancelado";

@@ -9,7 +9,6 @@
 #include <QDateTime>
 #include <QMap>
 #include <QSet>
-#include <QUrlQuery>
 #include <memory>
 
 namespace {
@@ -22,16 +21,11 @@ struct Codigos
     QMap<int, QSet<qint64>> vinculos;
 };
 
-QString valor(const FakeApi::Request &r, const QString &chave)
-{
-    return QUrlQuery(QString::fromLatin1(r.query)).queryItemValue(chave, QUrl::FullyDecoded);
-}
-
 void registrarCodigos(FakeApi &api, std::shared_ptr<Codigos> c)
 {
     api.on("GET", c->recurso, [c](const FakeApi::Request &r) {
         const auto tabela = fixture(c->recurso, "GET").value_or(nlohmann::json::array());
-        const QString filial = valor(r, QStringLiteral("idFilial"));
+        const QString filial = r.queryValue(QStringLiteral("idFilial"));
         if (filial.isEmpty())
             return FakeApi::Reply::ok(tabela);
         auto ligados = nlohmann::json::array();
@@ -42,11 +36,11 @@ void registrarCodigos(FakeApi &api, std::shared_ptr<Codigos> c)
         return FakeApi::Reply::ok(ligados);
     });
     api.on("POST", c->recurso, [c](const FakeApi::Request &r) {
-        c->vinculos[valor(r, QStringLiteral("idFilial")).toInt()].insert(valor(r, c->chaveVinculo).toLongLong());
+        c->vinculos[r.queryValue(QStringLiteral("idFilial")).toInt()].insert(r.queryValue(c->chaveVinculo).toLongLong());
         return FakeApi::Reply::ok(true);
     });
     api.on("DELETE", c->recurso, [c](const FakeApi::Request &r) {
-        c->vinculos[valor(r, QStringLiteral("idFilial")).toInt()].remove(valor(r, c->chaveVinculo).toLongLong());
+        c->vinculos[r.queryValue(QStringLiteral("idFilial")).toInt()].remove(r.queryValue(c->chaveVinculo).toLongLong());
         return FakeApi::Reply::ok(true);
     });
 }
@@ -119,11 +113,11 @@ void registrarNfse(FakeApi &api)
     const QString caminho = QStringLiteral("Fiscal/NFSe");
     // Every note of the demo whatever the filters: a first page, then nothing.
     api.on("GET", caminho, [notas](const FakeApi::Request &r) {
-        return FakeApi::Reply::ok(valor(r, QStringLiteral("pagina")) == QStringLiteral("1") ? *notas : nlohmann::json::array());
+        return FakeApi::Reply::ok(r.queryValue(QStringLiteral("pagina")) == QStringLiteral("1") ? *notas : nlohmann::json::array());
     });
     api.on("POST", caminho, [notas](const FakeApi::Request &r) {
         const auto corpo = r.json();
-        const bool emitir = valor(r, QStringLiteral("emitir")) == QStringLiteral("true");
+        const bool emitir = r.queryValue(QStringLiteral("emitir")) == QStringLiteral("true");
         qint64 maiorId = 500;
         int maiorNumero = 125;
         for (const auto &n : *notas) {
@@ -141,8 +135,8 @@ void registrarNfse(FakeApi &api)
         return FakeApi::Reply::ok(notas->front());
     });
     api.on("DELETE", caminho, [notas](const FakeApi::Request &r) {
-        const auto uuid = valor(r, QStringLiteral("uuid")).toStdString();
-        if (valor(r, QStringLiteral("codigoMotivoCancelamento")).isEmpty())
+        const auto uuid = r.queryValue(QStringLiteral("uuid")).toStdString();
+        if (r.queryValue(QStringLiteral("codigoMotivoCancelamento")).isEmpty())
             return FakeApi::Reply::fail(QStringLiteral("Informe o código do motivo de cancelamento"));
         for (auto &n : *notas)
             if (n.value("uuid", nlohmann::json(nullptr)) == uuid)

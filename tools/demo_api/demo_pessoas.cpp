@@ -6,7 +6,6 @@
 #include "fake_api.h"
 
 #include <QRegularExpression>
-#include <QUrlQuery>
 #include <algorithm>
 #include <memory>
 
@@ -15,11 +14,6 @@ namespace {
 using Json = nlohmann::json;
 
 std::shared_ptr<Json> registro;
-
-QString itemDe(const FakeApi::Request &r, const char *chave)
-{
-    return QUrlQuery(QString::fromLatin1(r.query)).queryItemValue(QString::fromLatin1(chave), QUrl::FullyDecoded);
-}
 
 QString digitos(QString texto)
 {
@@ -97,16 +91,16 @@ Json pessoaDoCorpo(const Json &corpo, int id, const Json &antes)
 // "verificaNomeDocumentoJunto" either of the last two is enough.
 bool atende(const Json &p, const FakeApi::Request &r)
 {
-    const QString idCliente = itemDe(r, "idCliente");
+    const QString idCliente = r.queryValue(QStringLiteral("idCliente"));
     if (!idCliente.isEmpty() && QString::number(p.value("idPessoa", -1)) != idCliente)
         return false;
-    const QString documento = digitos(itemDe(r, "cpfCnpj"));
-    const QString nome = itemDe(r, "nomeCliente");
+    const QString documento = digitos(r.queryValue(QStringLiteral("cpfCnpj")));
+    const QString nome = r.queryValue(QStringLiteral("nomeCliente"));
     const bool porDocumento = !documento.isEmpty() && digitos(textoDe(p, "documento")) == documento;
     bool porNome = false;
     for (const char *chave : {"nome", "nomeFantasia", "razaoSocial"})
         porNome = porNome || (!nome.isEmpty() && textoDe(p, chave).contains(nome, Qt::CaseInsensitive));
-    if (itemDe(r, "verificaNomeDocumentoJunto") == QStringLiteral("true") && (!documento.isEmpty() || !nome.isEmpty()))
+    if (r.queryValue(QStringLiteral("verificaNomeDocumentoJunto")) == QStringLiteral("true") && (!documento.isEmpty() || !nome.isEmpty()))
         return porDocumento || porNome;
     return (documento.isEmpty() || porDocumento) && (nome.isEmpty() || porNome);
 }
@@ -156,8 +150,8 @@ void registrarPessoas(FakeApi &api)
                 achadas.push_back(p);
         // A page of the register when one is asked for; every match otherwise.
         bool temPagina = false, temTamanho = false;
-        const int pagina = itemDe(r, "pagina").toInt(&temPagina);
-        const int porPagina = itemDe(r, "numeroPorPagina").toInt(&temTamanho);
+        const int pagina = r.queryValue(QStringLiteral("pagina")).toInt(&temPagina);
+        const int porPagina = r.queryValue(QStringLiteral("numeroPorPagina")).toInt(&temTamanho);
         if (!temPagina || !temTamanho || pagina < 1 || porPagina < 1)
             return FakeApi::Reply::ok(achadas);
         Json pedaco = Json::array();
@@ -190,7 +184,7 @@ void registrarPessoas(FakeApi &api)
     });
 
     api.on("DELETE", caminho, [lista](const FakeApi::Request &r) {
-        const QString id = itemDe(r, "idPessoa");
+        const QString id = r.queryValue(QStringLiteral("idPessoa"));
         for (auto it = lista->begin(); it != lista->end(); ++it)
             if (QString::number(it->value("idPessoa", -1)) == id) {
                 lista->erase(it);

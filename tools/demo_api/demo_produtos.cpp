@@ -6,18 +6,12 @@
 #include "demo_fixtures.h"
 #include "fake_api.h"
 
-#include <QUrlQuery>
 #include <algorithm>
 #include <memory>
 
 namespace {
 
 using Json = nlohmann::json;
-
-QString itemDe(const FakeApi::Request &r, const char *chave)
-{
-    return QUrlQuery(QString::fromLatin1(r.query)).queryItemValue(QString::fromLatin1(chave), QUrl::FullyDecoded);
-}
 
 // The names that the product record carries beside the ids the form sends.
 Json nomeDaUnidade(const Json &idUnidade)
@@ -114,8 +108,8 @@ void registrarProdutos(FakeApi &api)
         *proximoId = std::max(*proximoId, p.value("idProduto", 0) + 1);
 
     api.on("GET", QStringLiteral("Produtos/ProdutosByEan"), [lista](const FakeApi::Request &r) {
-        const int pagina = std::max(1, itemDe(r, "pagina").toInt());
-        const int porPagina = std::max(1, itemDe(r, "numeroPorPagina").toInt());
+        const int pagina = std::max(1, r.queryValue(QStringLiteral("pagina")).toInt());
+        const int porPagina = std::max(1, r.queryValue(QStringLiteral("numeroPorPagina")).toInt());
         Json pedaco = Json::array();
         for (qsizetype i = qsizetype(pagina - 1) * porPagina; i < qsizetype(lista->size()) && i < qsizetype(pagina) * porPagina; ++i)
             pedaco.push_back((*lista)[size_t(i)]);
@@ -128,14 +122,14 @@ void registrarProdutos(FakeApi &api)
         return FakeApi::Reply::ok(nullptr);
     });
     api.on("PUT", caminho, [lista](const FakeApi::Request &r) {
-        const auto it = acharProduto(*lista, itemDe(r, "idProduto"));
+        const auto it = acharProduto(*lista, r.queryValue(QStringLiteral("idProduto")));
         if (it == lista->end())
             return FakeApi::Reply::fail(QStringLiteral("Produto não encontrado"));
         *it = produtoDoCorpo(r.json(), (*it)["idProduto"].get<int>());
         return FakeApi::Reply::ok(nullptr);
     });
     api.on("DELETE", caminho, [lista](const FakeApi::Request &r) {
-        const auto it = acharProduto(*lista, itemDe(r, "idProduto"));
+        const auto it = acharProduto(*lista, r.queryValue(QStringLiteral("idProduto")));
         if (it == lista->end())
             return FakeApi::Reply::fail(QStringLiteral("Produto não encontrado"));
         lista->erase(it);
