@@ -60,8 +60,7 @@ QCoro::Task<> LocalStorageService::write(QString key, QString value)
     } catch (const std::exception &e) {
         qDebug().noquote() << QStringLiteral("LocalStorageService: falha ao gravar no %1: %2")
                                   .arg(store->name(), errorText(e));
-        const auto *app = dynamic_cast<const AppError *>(&e);
-        throw AppError(app ? app->message() : QString::fromUtf8(e.what()));
+        throw AppError(QString::fromUtf8(e.what())); // an AppError's own message, without "Exception: "
     }
 }
 

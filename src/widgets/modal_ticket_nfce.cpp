@@ -109,8 +109,6 @@ nlohmann::ordered_json corpoWpp(const Documento &doc, const QString &numero)
     return EmailWpp::corpoWpp(mensagens);
 }
 
-QString mensagemDa(const std::exception &e);
-
 // The windows a failure may come up over, nearest first: the document dialog, the window it
 // stands on, and the windows under that one (a sheet that closes goes back to the page).
 using Janelas = QList<QPointer<QWidget>>;
@@ -123,50 +121,6 @@ Janelas janelasDe(ModalDialog *dialog)
     return janelas;
 }
 
-// Nobody waits for the sending, but a send that failed is told: the cashier must not believe
-// the customer has the document. The failure comes up over the nearest window still shown.
-QCoro::Task<> avisarFalha(Janelas janelas, QString texto)
-{
-    QWidget *sobre = nullptr;
-    for (const auto &janela : janelas)
-        if (janela && janela->isVisible()) {
-            sobre = janela;
-            break;
-        }
-    if (!sobre)
-        co_return;
-    Callback nada = [] {};
-    co_await showErrorModal(sobre, std::move(texto), std::move(nada));
-}
-
-QCoro::Task<> enviarEmail(Janelas janelas, nlohmann::ordered_json corpo)
-{
-    std::optional<QString> falha;
-    try {
-        co_await EmailWpp::enviarEmail(std::move(corpo));
-        qDebug().noquote() << QStringLiteral("E-mail enviado");
-    } catch (const std::exception &e) {
-        qDebug().noquote() << QStringLiteral("Erro ao enviar o e-mail: ") + errorText(e);
-        falha = mensagemDa(e);
-    }
-    if (falha)
-        co_await avisarFalha(std::move(janelas), QStringLiteral("Não foi possível enviar o e-mail: ") + *falha);
-}
-
-QCoro::Task<> enviarWpp(Janelas janelas, nlohmann::ordered_json corpo)
-{
-    std::optional<QString> falha;
-    try {
-        co_await EmailWpp::enviarWpp(std::move(corpo));
-        qDebug().noquote() << QStringLiteral("WhatsApp enviado");
-    } catch (const std::exception &e) {
-        qDebug().noquote() << QStringLiteral("Erro ao enviar o WhatsApp: ") + errorText(e);
-        falha = mensagemDa(e);
-    }
-    if (falha)
-        co_await avisarFalha(std::move(janelas), QStringLiteral("Não foi possível enviar o WhatsApp: ") + *falha);
-}
-
 QCoro::Task<> compartilhar(QPointer<ModalDialog> dialog, std::shared_ptr<const Documento> doc)
 {
     if (!dialog)
@@ -176,9 +130,11 @@ QCoro::Task<> compartilhar(QPointer<ModalDialog> dialog, std::shared_ptr<const D
     if (!destino)
         co_return;
     if (!destino->email.isEmpty())
-        launch(enviarEmail(janelas, corpoEmail(*doc, destino->email)));
+        launch(enviarAvisando(EmailWpp::enviarEmail(corpoEmail(*doc, destino->email)), QStringLiteral("E-mail enviado"),
+                              QStringLiteral("o e-mail"), janelas));
     if (!destino->wpp.isEmpty())
-        launch(enviarWpp(janelas, corpoWpp(*doc, destino->wpp)));
+        launch(enviarAvisando(EmailWpp::enviarWpp(corpoWpp(*doc, destino->wpp)), QStringLiteral("WhatsApp enviado"),
+                              QStringLiteral("o WhatsApp"), janelas));
 }
 
 // ---- saving -------------------------------------------------------------------------------
@@ -562,3 +518,28 @@ namespace ModalTicketNFCe {
 void setPrinterServiceMakerForTesting(PrinterServiceMaker maker) { printerServiceMaker() = std::move(maker); }
 
 } // namespace ModalTicketNFCe
+
+QCoro::Task<> enviarAvisando(QCoro::Task<> envio, QString enviado, QString oQue, QList<QPointer<QWidget>> janelas)
+{
+    std::optional<QString> falha;
+    try {
+        co_await std::move(envio);
+        qDebug().noquote() << enviado;
+    } catch (const std::exception &e) {
+        qDebug().noquote() << QStringLiteral("Erro ao enviar ") + oQue + QStringLiteral(": ") + errorText(e);
+        falha = QString::fromUtf8(e.what()); // an AppError's own message, without "Exception: "
+    }
+    if (!falha)
+        co_return;
+    QWidget *sobre = nullptr;
+    for (const auto &janela : janelas)
+        if (janela && janela->isVisible()) {
+            sobre = janela;
+            break;
+        }
+    if (!sobre)
+        co_return;
+    QString texto = QStringLiteral("Não foi possível enviar ") + oQue + QStringLiteral(": ") + *falha;
+    Callback nada = [] {};
+    co_await showErrorModal(sobre, std::move(texto), std::move(nada));
+}

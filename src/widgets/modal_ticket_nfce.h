@@ -7,6 +7,8 @@
 #include "widgets/modais.h"
 
 #include <QCoro/QCoroTask>
+#include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -45,6 +47,13 @@ QCoro::Task<> showModalTicketNFCe(QWidget *context, QString title, std::optional
                                   Callback onClose, QString emailBody, QString wppMessage, QString fileName,
                                   QString shareTitle, QString emailSubject,
                                   std::optional<QString> numCupom = std::nullopt);
+
+// Sends an e-mail or a WhatsApp message that nobody waits for (`envio`, already started): the
+// debug console says how it went (`enviado`, or "Erro ao enviar " + oQue + ": " and the failure),
+// and a failure comes up over the first of `janelas` still shown, in an error dialog
+// ("Não foi possível enviar " + oQue + ": " and the failure's message), so that nobody believes
+// the customer has the document.
+QCoro::Task<> enviarAvisando(QCoro::Task<> envio, QString enviado, QString oQue, QList<QPointer<QWidget>> janelas);
 
 namespace ModalTicketNFCe {
 

@@ -39,47 +39,6 @@ NfeList::AbrirNfeForm &abrirNfeForm()
 
 bool semTexto(const std::optional<QString> &texto) { return !texto || texto->isEmpty(); }
 
-QString mensagemDa(const std::exception &e)
-{
-    if (const auto *app = dynamic_cast<const AppError *>(&e))
-        return app->message();
-    return QString::fromUtf8(e.what());
-}
-
-// The e-mail and the WhatsApp message go without a waiting dialog; a failure is told over
-// the page, when it is still there.
-QCoro::Task<> enviarEmail(QPointer<QWidget> pagina, nlohmann::ordered_json corpo)
-{
-    std::optional<QString> falha;
-    try {
-        co_await EmailWpp::enviarEmail(std::move(corpo));
-        qDebug().noquote() << QStringLiteral("E-mail da NF-e enviado");
-    } catch (const std::exception &e) {
-        qDebug().noquote() << QStringLiteral("Erro ao enviar o e-mail da NF-e: ") + errorText(e);
-        falha = mensagemDa(e);
-    }
-    if (falha && pagina) {
-        Callback nada = [] {};
-        co_await showErrorModal(pagina, QStringLiteral("Não foi possível enviar o e-mail da NF-e: ") + *falha, std::move(nada));
-    }
-}
-
-QCoro::Task<> enviarWpp(QPointer<QWidget> pagina, nlohmann::ordered_json corpo)
-{
-    std::optional<QString> falha;
-    try {
-        co_await EmailWpp::enviarWpp(std::move(corpo));
-        qDebug().noquote() << QStringLiteral("WhatsApp da NF-e enviado");
-    } catch (const std::exception &e) {
-        qDebug().noquote() << QStringLiteral("Erro ao enviar o WhatsApp da NF-e: ") + errorText(e);
-        falha = mensagemDa(e);
-    }
-    if (falha && pagina) {
-        Callback nada = [] {};
-        co_await showErrorModal(pagina, QStringLiteral("Não foi possível enviar o WhatsApp da NF-e: ") + *falha, std::move(nada));
-    }
-}
-
 ListaFiscal::Documento documentoNfe()
 {
     ListaFiscal::Documento doc;
@@ -262,19 +221,22 @@ QCoro::Task<> NfeList::compartilhar(NFe nota)
     const QString razaoSocial = filial->razaoSocial.value_or(QString());
     const QString assunto = QStringLiteral("Nota Fiscal Nº ") + n + QStringLiteral(" - ") + razaoSocial;
     const QString nomePdf = QStringLiteral("NFe_") + n + QStringLiteral(".pdf");
-    QPointer<QWidget> pagina(this);
+    // A failure to send is told over the page, when it is still there.
+    const QList<QPointer<QWidget>> pagina{QPointer<QWidget>(this)};
     if (querEmail) {
         QList<EmailWpp::Anexo> anexos;
         anexos.append({nomePdf, {}, kPdfMime, *nota.base64PdfDanfe});
         anexos.append({QStringLiteral("NFe_xml_") + n + QStringLiteral(".xml"), nota.xmlNfeProcessada->toUtf8(),
                        QStringLiteral("application/xml")});
         auto corpo = EmailWpp::corpoEmailDocumento(destino->email, assunto, QStringLiteral("Segue Nota Fiscal Nº ") + n, anexos);
-        launch(enviarEmail(pagina, std::move(corpo)));
+        launch(enviarAvisando(EmailWpp::enviarEmail(std::move(corpo)), QStringLiteral("E-mail da NF-e enviado"),
+                              QStringLiteral("o e-mail da NF-e"), pagina));
     }
     if (!destino->wpp.isEmpty()) {
         QList<EmailWpp::MensagemWpp> mensagens;
         mensagens.append({destino->wpp, assunto, *nota.base64PdfDanfe, kPdfMime, nomePdf});
-        launch(enviarWpp(pagina, EmailWpp::corpoWpp(mensagens)));
+        launch(enviarAvisando(EmailWpp::enviarWpp(EmailWpp::corpoWpp(mensagens)), QStringLiteral("WhatsApp da NF-e enviado"),
+                              QStringLiteral("o WhatsApp da NF-e"), pagina));
     }
 }
 
