@@ -92,6 +92,7 @@ private Q_SLOTS:
     void duasPaginasDepoisUmaVazia();
     void semPararNaPaginaVazia();
     void semPedirAoRolar();
+    void gradeQueEncurtaNaoPede();
     void respostaAntigaDescartada();
     void umPedidoPorVez();
     void paginaComFalhaETentarDeNovo();
@@ -190,6 +191,38 @@ void PagedCardListTest::semPararNaPaginaVazia()
     QTRY_COMPARE(pagina.lista->paginasRecebidas(), 2);
     QCOMPARE(param(pedidos().last(), QStringLiteral("pagina")), QStringLiteral("2"));
     QVERIFY(!pagina.lista->noFim());
+}
+
+void PagedCardListTest::gradeQueEncurtaNaoPede()
+{
+    // Scrolled to the very end while a page loads (the busy cell included), an empty page leaves
+    // the grid shorter and the bar follows it back: that asks for nothing until the user scrolls.
+    Pagina pagina;
+    _api->on("GET", QStringLiteral("itens"), [](const FakeApi::Request &r) {
+        const int p = param(r, QStringLiteral("pagina")).toInt();
+        return FakeApi::Reply::ok(p == 1 ? numeros(1, 30) : Json::array()).after(150);
+    });
+    pagina.lista->carregarMais();
+    QTRY_COMPARE(pagina.cartoes().size(), 30);
+    QTRY_VERIFY(pagina.barra()->maximum() > 0);
+    const int fimSemCelula = pagina.barra()->maximum();
+    pagina.barra()->setValue(fimSemCelula);
+    QVERIFY(pagina.lista->carregando());
+    QTRY_VERIFY(pagina.barra()->maximum() > fimSemCelula); // the busy cell lengthens the grid
+    pagina.barra()->setValue(pagina.barra()->maximum());
+    QTRY_COMPARE(pagina.lista->paginasRecebidas(), 2);
+    QTRY_COMPARE(pagina.barra()->maximum(), fimSemCelula);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QVERIFY(!pagina.lista->carregando());
+    QCOMPARE(pedidos().size(), 2);
+
+    // The user's own scroll to the end asks for the next page.
+    pagina.barra()->setValue(0);
+    pagina.barra()->setValue(pagina.barra()->maximum());
+    QVERIFY(pagina.lista->carregando());
+    QTRY_COMPARE(pagina.lista->paginasRecebidas(), 3);
+    QCOMPARE(param(pedidos().last(), QStringLiteral("pagina")), QStringLiteral("3"));
 }
 
 void PagedCardListTest::semPedirAoRolar()

@@ -362,7 +362,12 @@ bool PagedCardList::eventFilter(QObject *watched, QEvent *event)
 
 void PagedCardList::aoRolar(int valor)
 {
+    // Only a move toward the end asks: when a page leaves the grid shorter (the busy cell goes,
+    // an empty page adds nothing), the bar's value is pulled back to the new end, and that is
+    // no request of the user's for one more page.
+    const bool paraOFim = valor > _valorAnterior;
+    _valorAnterior = valor;
     const auto *barra = _scroll->verticalScrollBar();
-    if (_pedirAoRolar && barra->maximum() > 0 && valor >= barra->maximum() - _distancia)
+    if (_pedirAoRolar && paraOFim && barra->maximum() > 0 && valor >= barra->maximum() - _distancia)
         carregarMais();
 }

@@ -152,6 +152,7 @@ private:
     Modo _modo;
     Grade _grade;
     int _distancia = 100;
+    int _valorAnterior = 0; // the scroll bar's last value, to tell a move toward the end
     bool _pararNaPaginaVazia = false;
     bool _umPedidoPorVez = false;
     bool _pedirAoRolar = true;
