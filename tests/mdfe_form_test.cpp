@@ -19,7 +19,7 @@ using Json = nlohmann::json;
 
 namespace {
 
-Json ufsReply() { return Json::parse(R"([{"idUf": 41, "uf": "PR"}, {"idUf": 35, "uf": "SP"}])"); }
+Json ufsReply() { return Json::parse(R"([{"idUf": 41, "uf": "PR"}, {"idUf": 35, "uf": "SP"}, {"idUf": 33, "uf": "RJ"}])"); }
 
 Json cidades(const QString &uf)
 {
@@ -27,6 +27,8 @@ Json cidades(const QString &uf)
         return Json::parse(R"([{"idCidade": 4106902, "cidade": "Curitiba"}, {"idCidade": 4113700, "cidade": "Londrina"}])");
     if (uf == QStringLiteral("SP"))
         return Json::parse(R"([{"idCidade": 3550308, "cidade": "S\u00e3o Paulo"}, {"idCidade": 3509502, "cidade": "Campinas"}])");
+    if (uf == QStringLiteral("RJ"))
+        return Json::parse(R"([{"idCidade": 3304557, "cidade": "Rio de Janeiro"}, {"idCidade": 3303302, "cidade": "Niter\u00f3i"}])");
     return Json::array();
 }
 
@@ -87,6 +89,8 @@ private Q_SLOTS:
     void falhaTabelas();
     void condutores();
     void cidadesEChavesNaTela();
+    void outraUfConfirmadaSoCidadesVistas_data();
+    void outraUfConfirmadaSoCidadesVistas();
     void dataEmissao();
     void guardadoSemDataEmissao();
 
@@ -159,7 +163,7 @@ void MdfeFormTest::openSheet(std::optional<Mdfe> mdfe)
     launch(runner(this, std::move(mdfe)));
     QTRY_VERIFY(openDialog() && openDialog()->findChild<MdfeForm *>());
     _form = openDialog()->findChild<MdfeForm *>();
-    QTRY_COMPARE(_form->estado().ufs.size(), 2);
+    QTRY_COMPARE(_form->estado().ufs.size(), 3);
 }
 
 void MdfeFormTest::choose(QComboBox *combo, const QString &text)
@@ -420,7 +424,7 @@ void MdfeFormTest::tabelas()
 {
     openSheet(std::nullopt);
     choose(in<QComboBox>("filial"), QStringLiteral("Loja Centro"));
-    QCOMPARE(in<QComboBox>("ufIni")->count(), 2);
+    QCOMPARE(in<QComboBox>("ufIni")->count(), 3);
     choose(in<QComboBox>("ufIni"), QStringLiteral("PR"));
     QTRY_COMPARE(_form->estado().cidadesIni.size(), 2);
     auto *carrega = in<MultiSelectField>("cidadesCarregamento");
@@ -450,7 +454,7 @@ void MdfeFormTest::falhaTabelas_data()
     QTest::newRow("cities") << QStringLiteral("pessoas/ListaCidades")
                             << QStringList{QStringLiteral("Ocorreu um erro ao buscar as cidades"),
                                            QStringLiteral("Ocorreu um erro ao buscar as cidades")}
-                            << QList<int>{2, 0, 0};
+                            << QList<int>{3, 0, 0};
 }
 
 void MdfeFormTest::falhaTabelas()
@@ -554,6 +558,47 @@ void MdfeFormTest::cidadesEChavesNaTela()
     const auto corpo = posts().at(0).orderedJson();
     QCOMPARE(QString::fromStdString(corpo.at("ufFim").dump() + corpo.at("municipiosDescarrega").dump()),
              QStringLiteral(R"("SP"[{"idMunicipio":3509502,"chCTes":["4324 1"],"chNFes":[],"chMDFes":[]}])"));
+}
+
+void MdfeFormTest::outraUfConfirmadaSoCidadesVistas_data()
+{
+    QTest::addColumn<QString>("uf");     // the drop-down of the UF
+    QTest::addColumn<QString>("campo");  // the multi-select of its cities
+    QTest::addColumn<QString>("chave");  // the body's key of those cities
+    QTest::addColumn<QString>("depois"); // what the body carries at the end
+    QTest::newRow("carregamento") << QStringLiteral("ufIni") << QStringLiteral("cidadesCarregamento")
+                                  << QStringLiteral("municipiosCarrega") << QStringLiteral("[3509502]");
+    QTest::newRow("descarregamento") << QStringLiteral("ufFim") << QStringLiteral("cidadesDescarregamento")
+                                     << QStringLiteral("municipiosDescarrega")
+                                     << QStringLiteral(R"([{"idMunicipio":3509502,"chCTes":[],"chNFes":[],"chMDFes":[]}])");
+}
+
+// RJ with Rio de Janeiro, then SP: Rio de Janeiro is still chosen (and sent) until the cities
+// are confirmed again; confirmed with Campinas, only Campinas is chosen, since Rio de Janeiro
+// was neither shown nor removable in that dialog.
+void MdfeFormTest::outraUfConfirmadaSoCidadesVistas()
+{
+    QFETCH(QString, uf);
+    QFETCH(QString, campo);
+    QFETCH(QString, chave);
+    QFETCH(QString, depois);
+    openSheet(guardado());
+    const bool inicio = uf == QStringLiteral("ufIni");
+    const auto tabela = [&] { return inicio ? _form->estado().cidadesIni : _form->estado().cidadesFim; };
+    auto *cidades = _form->findChild<MultiSelectField *>(campo);
+    choose(_form->findChild<QComboBox *>(uf), QStringLiteral("RJ"));
+    QTRY_COMPARE(tabela().value(0).second, QStringLiteral("Rio de Janeiro"));
+    marcarCidades(cidades, {QStringLiteral("Rio de Janeiro")});
+    QCOMPARE(cidades->selecionados(), QList<int>{3304557}); // the kept manifest's city of the old UF went too
+    choose(_form->findChild<QComboBox *>(uf), QStringLiteral("SP"));
+    QTRY_COMPARE(tabela().value(0).second, QStringLiteral("São Paulo"));
+    QCOMPARE(cidades->selecionados(), QList<int>{3304557});
+    marcarCidades(cidades, {QStringLiteral("Campinas")});
+    QCOMPARE(cidades->selecionados(), QList<int>{3509502});
+    QVERIFY(clickButton(openDialog(), QStringLiteral("Salvar e Continuar Depois")));
+    QTRY_COMPARE(posts().size(), 1);
+    const auto corpo = posts().at(0).orderedJson();
+    QCOMPARE(QString::fromStdString(corpo.at(chave.toStdString()).dump()), depois);
 }
 
 void MdfeFormTest::dataEmissao()

@@ -61,6 +61,7 @@ private Q_SLOTS:
     void abreComEscolhidosEConfirma();
     void cancelarEsaFecharMantem_data();
     void cancelarEsaFecharMantem();
+    void confirmarDaSoOsOferecidos();
     void busca_data();
     void busca();
     void semBuscaQuandoNaoPesquisavel();
@@ -170,6 +171,37 @@ void MultiSelectFieldTest::cancelarEsaFecharMantem()
     QTRY_VERIFY(openDialog());
     QVERIFY(chip(openDialog(), QStringLiteral("São Paulo"))->isChecked());
     QVERIFY(!chip(openDialog(), QStringLiteral("Campinas"))->isChecked());
+}
+
+// The choice holds a value that the options no longer offer (a city of the UF chosen before):
+// it is kept until the dialog is confirmed, and confirming gives only what the dialog showed
+// ticked.
+void MultiSelectFieldTest::confirmarDaSoOsOferecidos()
+{
+    QWidget janela;
+    janela.resize(800, 600);
+    auto *campo = new MultiSelectField({QStringLiteral("Cidades do carregamento"), QStringLiteral("Cidades"), true}, &janela);
+    campo->setOpcoes({{3550308, QStringLiteral("São Paulo")}, {3509502, QStringLiteral("Campinas")}});
+    campo->setSelecionados({3304557, 3509502});
+    janela.show();
+    QCOMPARE(escolhidos(campo), QStringList({QStringLiteral("Campinas")}));
+    QSignalSpy confirmado(campo, &MultiSelectField::confirmado);
+
+    QTest::mouseClick(campo->botao(), Qt::LeftButton);
+    QTRY_VERIFY(openDialog());
+    QCOMPARE(visiveis(openDialog()), QStringList({QStringLiteral("São Paulo"), QStringLiteral("Campinas")}));
+    QVERIFY(clickButton(openDialog(), QStringLiteral("CANCELAR")));
+    QTRY_VERIFY(!openDialog() && !campo->escolhendo());
+    QCOMPARE(campo->selecionados(), QList<int>({3304557, 3509502}));
+
+    QTest::mouseClick(campo->botao(), Qt::LeftButton);
+    QTRY_VERIFY(openDialog());
+    QTest::mouseClick(chip(openDialog(), QStringLiteral("São Paulo")), Qt::LeftButton);
+    QVERIFY(clickButton(openDialog(), QStringLiteral("CONFIRMAR")));
+    QTRY_COMPARE(confirmado.size(), 1);
+    QCOMPARE(confirmado.at(0).at(0).value<QList<int>>(), QList<int>({3509502, 3550308}));
+    QCOMPARE(campo->selecionados(), QList<int>({3509502, 3550308}));
+    QCOMPARE(escolhidos(campo), QStringList({QStringLiteral("Campinas"), QStringLiteral("São Paulo")}));
 }
 
 void MultiSelectFieldTest::busca_data()

@@ -87,6 +87,52 @@ private Q_SLOTS:
         QVERIFY(d.pagamentos.isEmpty());
         QVERIFY(d.formaPagamentoSelecionada);
     }
+
+    // An empty field holds no value and counts as 0; text that does not read is refused.
+    void textosDosItens_data()
+    {
+        QTest::addColumn<QString>("qtd");
+        QTest::addColumn<QString>("preco");
+        QTest::addColumn<QString>("desconto");
+        QTest::addColumn<QString>("falha"); // empty: the receipt may go
+        QTest::addColumn<QString>("item");  // the item as sent
+        QTest::newRow("desconto vazio") << "2" << "10,00" << "" << ""
+                                        << R"({"idProduto":1,"quantidade":2.0,"preco":10.0,"ean":null,"deconto":0.0})";
+        QTest::newRow("desconto em branco") << "2" << "10,00" << "  " << ""
+                                            << R"({"idProduto":1,"quantidade":2.0,"preco":10.0,"ean":null,"deconto":0.0})";
+        QTest::newRow("quantidade vazia") << "" << "10,00" << "1,00" << ""
+                                          << R"({"idProduto":1,"quantidade":0.0,"preco":10.0,"ean":null,"deconto":1.0})";
+        QTest::newRow("preço vazio") << "2" << "" << "0,00" << ""
+                                     << R"({"idProduto":1,"quantidade":2.0,"preco":0.0,"ean":null,"deconto":0.0})";
+        QTest::newRow("desconto ilegível") << "2" << "10,00" << "1,0x" << "O desconto do item 1 deve ser um número válido!" << "";
+        QTest::newRow("quantidade ilegível") << "dois" << "10,00" << "0,00" << "A quantidade do item 1 deve ser um número válido!"
+                                             << "";
+        QTest::newRow("preço com milhar") << "1" << "1.234,56" << "0,00" << "O preço do item 1 deve ser um número válido!" << "";
+    }
+
+    void textosDosItens()
+    {
+        QFETCH(QString, qtd);
+        QFETCH(QString, preco);
+        QFETCH(QString, desconto);
+        QFETCH(QString, falha);
+        QFETCH(QString, item);
+        NfceFormDados d;
+        d.filialSelecionada = Filiais();
+        NFCeItem i;
+        i.produto.idProduto = 1;
+        i.quantidade = qtd;
+        i.preco = preco;
+        i.desconto = desconto;
+        d.itens = {i};
+        d.recalcular();
+        // Cash covers any of these totals: what is paid beyond them is change.
+        d.formaPagamentoSelecionada = forma("Dinheiro");
+        QCOMPARE(d.adicionarPagamento(50), std::nullopt);
+        QCOMPARE(d.primeiraFalha(), falha.isEmpty() ? std::nullopt : std::optional<QString>(falha));
+        if (falha.isEmpty())
+            QCOMPARE(QString::fromStdString(d.corpoNfce(QString()).at("itens").at(0).dump()), item);
+    }
 };
 
 TARVICO_QTEST_MAIN(NfceFormStateTest)

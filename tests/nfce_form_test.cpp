@@ -477,7 +477,7 @@ void NfceFormTest::checagens_data()
     QTest::newRow("diferente") << 2 << QStringLiteral(u"O valor total dos pagamentos e\u0301 diferente que o total da compra!");
     QTest::newRow("quantidade ilegivel") << 3 << QStringLiteral("A quantidade do item 2 deve ser um número válido!");
     QTest::newRow("preco ilegivel") << 4 << QStringLiteral("O preço do item 1 deve ser um número válido!");
-    QTest::newRow("desconto vazio") << 5 << QStringLiteral("O desconto do item 1 deve ser um número válido!");
+    QTest::newRow("desconto ilegivel") << 5 << QStringLiteral("O desconto do item 1 deve ser um número válido!");
 }
 
 void NfceFormTest::checagens()
@@ -501,7 +501,7 @@ void NfceFormTest::checagens()
         if (caso == 4)
             digitar(campoDoItem(0, "preco"), QStringLiteral("1.234,56"));
         if (caso == 5)
-            digitar(campoDoItem(0, "desconto"), QString());
+            digitar(campoDoItem(0, "desconto"), QStringLiteral("um real"));
     }
     QTest::mouseClick(acao("emitir"), Qt::LeftButton);
     QTRY_COMPARE(erroAberto(), erro);
@@ -510,7 +510,8 @@ void NfceFormTest::checagens()
 
 void NfceFormTest::numerosComoDigitados()
 {
-    // A zero or negative number is no reason to refuse the receipt: it goes as typed.
+    // A zero or negative number is no reason to refuse the receipt: it goes as typed; an
+    // empty field counts as 0.
     QVERIFY(abrir());
     escolherFilial();
     adicionarPorCodigo(QStringLiteral("111"));
@@ -519,6 +520,9 @@ void NfceFormTest::numerosComoDigitados()
     digitar(campoDoItem(0, "desconto"), QStringLiteral("-1"));
     digitar(campoDoItem(1, "quantidade"), QStringLiteral("0"));
     digitar(campoDoItem(1, "preco"), QStringLiteral("-3"));
+    // An emptied discount is no discount.
+    digitar(campoDoItem(1, "desconto"), QString());
+    QCOMPARE(campoDoItem(1, "desconto")->text(), QString());
     QCOMPARE(texto(_form, "totalNota"), QStringLiteral("Total: 26,00"));
     pagar(1, QStringLiteral("26,00"));
     QTRY_COMPARE(_form->pagamentos.size(), 1);

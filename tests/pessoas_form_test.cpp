@@ -74,7 +74,9 @@ private Q_SLOTS:
     void bodyPessoaJuridicaComCnpj();
     void cnpjSemEstabelecimento();
     void cepPreencheEndereco();
-    void trocarUfLimpaCidade();
+    void trocarUfMantemCidade_data();
+    void trocarUfMantemCidade();
+    void ufTrocadaNaoPassaCidadeAOutraPessoa();
     void pickerAtualizaComIdsDaPessoa();
     void paisECidadeSoQuandoAsTabelasTem_data();
     void paisECidadeSoQuandoAsTabelasTem();
@@ -388,19 +390,77 @@ void PessoasFormTest::cepPreencheEndereco()
     fecharErro();
 }
 
-void PessoasFormTest::trocarUfLimpaCidade()
+void PessoasFormTest::trocarUfMantemCidade_data()
 {
-    abrirForm();
-    digitar("nome", QStringLiteral("Ana"));
-    escolher(campo<QComboBox>("uf"), QStringLiteral("SP"));
-    QTRY_COMPARE(campo<QComboBox>("cidade")->count(), 2);
-    escolher(campo<QComboBox>("cidade"), QStringLiteral("São Paulo"));
+    QTest::addColumn<bool>("porCnpj");
+    QTest::newRow("UF escolhida") << false;
+    // The establishment's city is not among the new UF's cities.
+    QTest::newRow("UF do CNPJ") << true;
+}
+
+// Joana (SP, São Paulo) gets the UF PR: the city stays chosen, the drop-down shows none of
+// the PR cities, and the update carries the kept id with the new UF.
+void PessoasFormTest::trocarUfMantemCidade()
+{
+    QFETCH(bool, porCnpj);
+    _api->on("GET", QStringLiteral("Filial/ConsultarCNPJ"), FakeApi::Reply::ok(json::parse(R"({
+        "razao_social": "JOANA LTDA",
+        "estabelecimento": {"nome_fantasia": "JOANA", "tipo_logradouro": "RUA", "logradouro": "XV", "numero": "1",
+            "bairro": "Centro", "cep": "86010000", "email": null, "estado": {"sigla": "PR"}, "cidade": {"nome": "Londrina"},
+            "inscricoes_estaduais": [{"estado": {"sigla": "PR"}, "inscricao_estadual": "901"}]}
+    })")));
+    abrirForm(Pessoas::fromJson(pessoaJson(9, "Joana")));
+    QTRY_COMPARE(campo<QComboBox>("cidade")->currentText(), QStringLiteral("São Paulo"));
+    if (porCnpj) {
+        escolher(campo<QComboBox>("tipoPessoa"), QStringLiteral("PJ"));
+        campo<QLineEdit>("documento")->clear();
+        digitar("documento", QStringLiteral("12345678000190"));
+        QVERIFY(clickButton(form(), QStringLiteral("Buscar CNPJ")));
+        QTRY_COMPARE(campo<QLineEdit>("ie")->text(), QStringLiteral("901"));
+    } else {
+        escolher(campo<QComboBox>("uf"), QStringLiteral("PR"));
+    }
+    QCOMPARE(campo<QComboBox>("uf")->currentText(), QStringLiteral("PR"));
+    QTRY_COMPARE(campo<QComboBox>("cidade")->count(), 1);
+    QCOMPARE(campo<QComboBox>("cidade")->itemText(0), QStringLiteral("Curitiba"));
+    QVERIFY(settle());
+    QCOMPARE(campo<QComboBox>("cidade")->currentIndex(), -1);
+    QCOMPARE(_api->requestsTo(QStringLiteral("pessoas/ListaCidades")).last().query, QByteArray("uf=PR"));
+    QVERIFY(mensagemErro().isEmpty());
+    confirmar();
+    QTRY_VERIFY(_estado->terminou);
+    const auto puts = _api->requestsTo(QStringLiteral("pessoas/Pessoas"));
+    QCOMPARE(puts.size(), 1);
+    QCOMPARE(puts.at(0).method, QByteArray("PUT"));
+    const auto body = puts.at(0).json();
+    QCOMPARE(body.at("idPessoa"), json(9));
+    QCOMPARE(body.at("idUf"), json(41));
+    QCOMPARE(body.at("idCidadeIBGE"), json(3550308));
+}
+
+// Joana's city, kept when the UF was changed by hand, is not the city of Bruno, then found
+// by his document under that UF without a city of his own.
+void PessoasFormTest::ufTrocadaNaoPassaCidadeAOutraPessoa()
+{
+    json b = pessoaJson(12, "Bruno");
+    b["documento"] = "98765432100";
+    b["idUfCorrespondencia"] = 41;
+    b["idCidadeCorrespondencia"] = nullptr;
+    _api->on("GET", QStringLiteral("pessoas/Pessoas"), FakeApi::Reply::ok(json::array({b})));
+    abrirForm(Pessoas::fromJson(pessoaJson(9, "Joana")));
+    QTRY_COMPARE(campo<QComboBox>("cidade")->currentText(), QStringLiteral("São Paulo"));
     escolher(campo<QComboBox>("uf"), QStringLiteral("PR"));
     QTRY_COMPARE(campo<QComboBox>("cidade")->count(), 1);
+
+    QTest::keyClick(campo<QLineEdit>("documento"), Qt::Key_Return);
+    QTRY_COMPARE(campo<QLineEdit>("nome")->text(), QStringLiteral("Bruno"));
+    QVERIFY(settle());
+    QCOMPARE(campo<QComboBox>("uf")->currentText(), QStringLiteral("PR"));
     QCOMPARE(campo<QComboBox>("cidade")->currentIndex(), -1);
     confirmar();
     QTRY_VERIFY(_estado->terminou);
-    const auto body = _api->requestsTo(QStringLiteral("pessoas/Pessoas")).at(0).json();
+    const auto body = _api->requestsTo(QStringLiteral("pessoas/Pessoas")).last().json();
+    QCOMPARE(body.at("idPessoa"), json(12));
     QCOMPARE(body.at("idUf"), json(41));
     QVERIFY(body.at("idCidadeIBGE").is_null());
 }

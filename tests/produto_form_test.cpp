@@ -1,6 +1,8 @@
 #include "pages/erp/produto_form.h"
 #include "providers/app_controller.h"
+#include "services/error_guard.h"
 #include "test_support.h"
+#include <QFile>
 
 #include <QComboBox>
 #include <QLabel>
@@ -88,6 +90,8 @@ private Q_SLOTS:
     void saveFailures();
     void priceRows();
     void barCodes();
+    void barCodeReplies_data();
+    void barCodeReplies();
     void loadFailureShown();
     void looks();
 
@@ -485,12 +489,49 @@ void ProdutoFormTest::barCodes()
     QTest::qWait(0);
     QCOMPARE(openDialog(), _form.data());
 
-    // Refused: reported, and the code stays as typed. The typed text is percent-encoded.
+    // Refused: the field is emptied, without a message. The typed text is percent-encoded.
     ean->setText(QStringLiteral("12 3&x=1"));
     QTest::keyClick(ean, Qt::Key_Return);
-    QCOMPARE(expectError(), QStringLiteral("Código de barras inválido: 12 3&x=1"));
+    QTRY_COMPARE(ean->text(), QString());
     QCOMPARE(_api.apiRequests().last().target, QByteArray("/produtos/ValidarEan?ean=12%203%26x%3D1"));
-    QCOMPARE(ean->text(), QStringLiteral("12 3&x=1"));
+    QCOMPARE(openDialog(), _form.data());
+}
+
+void ProdutoFormTest::barCodeReplies_data()
+{
+    QTest::addColumn<QByteArray>("resposta"); // the envelope's content, or empty for a failed request
+    QTest::addColumn<QString>("depois");
+    QTest::newRow("true") << QByteArray("true") << QStringLiteral("7891000100103");
+    QTest::newRow("false") << QByteArray("false") << QString();
+    QTest::newRow("texto true") << QByteArray(R"("true")") << QString();
+    QTest::newRow("1") << QByteArray("1") << QString();
+    QTest::newRow("null") << QByteArray("null") << QString();
+    // A failed request leaves the code as typed; the failure goes to the error log.
+    QTest::newRow("falha") << QByteArray() << QStringLiteral("7891000100103");
+}
+
+void ProdutoFormTest::barCodeReplies()
+{
+    QFETCH(QByteArray, resposta);
+    QFETCH(QString, depois);
+    const QString falha = QStringLiteral("servico de EAN fora do ar");
+    _api.on("GET", QStringLiteral("produtos/ValidarEan"),
+            resposta.isEmpty() ? FakeApi::Reply::fail(falha) : FakeApi::Reply::ok(Json::parse(resposta.toStdString())));
+    const auto lerLog = [] {
+        ErrorGuard::flushLog();
+        QFile log(ErrorGuard::logFilePath());
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    };
+    const QString logAntes = lerLog();
+    openForm();
+    auto *ean = _form->codBarras().first();
+    QTest::keyClicks(ean, QStringLiteral("7891000100103"));
+    QTest::keyClick(ean, Qt::Key_Return);
+    QTRY_COMPARE(_api.requestsTo(QStringLiteral("produtos/ValidarEan")).size(), qsizetype(1));
+    QVERIFY(settle());
+    QCOMPARE(ean->text(), depois);
+    QCOMPARE(openDialog(), _form.data()); // nothing is said
+    QCOMPARE(lerLog().mid(logAntes.size()).contains(falha), resposta.isEmpty());
 }
 
 void ProdutoFormTest::loadFailureShown()

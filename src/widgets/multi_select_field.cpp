@@ -190,8 +190,18 @@ QCoro::Task<std::optional<QList<int>>> showMultiSelectDialog(QWidget *context, M
 
     auto confirmados = std::make_shared<std::optional<QList<int>>>();
     dialogo->addAction(QStringLiteral("CANCELAR"), [dialogo] { dialogo->finish(ModalDialog::Dismissed); });
-    auto *confirmar = dialogo->addAction(QStringLiteral("CONFIRMAR"), [dialogo, escolhidos, confirmados] {
-        *confirmados = *escolhidos;
+    // What is confirmed is what the dialog showed ticked: a value chosen before but not offered
+    // now (a city of the UF chosen before) is neither seen nor removable here, so it goes.
+    QList<int> oferecidos;
+    oferecidos.reserve(opcoes.size());
+    for (const auto &opcao : opcoes)
+        oferecidos.append(opcao.valor);
+    auto *confirmar = dialogo->addAction(QStringLiteral("CONFIRMAR"), [dialogo, escolhidos, confirmados, oferecidos] {
+        QList<int> marcados;
+        for (const int v : *escolhidos)
+            if (oferecidos.contains(v))
+                marcados.append(v);
+        *confirmados = std::move(marcados);
         dialogo->finish(QDialog::Accepted);
     });
     // Enter confirms wherever the focus is: the chips never take it for themselves.

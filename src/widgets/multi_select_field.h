@@ -2,9 +2,10 @@
 
 // The one "choose several" field of the application: a button that opens a dialog of chips
 // (each option a value and its label), with a search box when the field is searchable, and
-// the buttons "CANCELAR" and "CONFIRMAR". Confirming replaces the choice and emits
-// `confirmado`; cancelling, Esc or a click outside keeps the old choice. Under the button the
-// chosen options stand as small chips, so the field always shows what is chosen.
+// the buttons "CANCELAR" and "CONFIRMAR". Confirming replaces the choice by the options
+// ticked and emits `confirmado`; cancelling, Esc or a click outside keeps the old choice.
+// Under the button the chosen options stand as small chips, so the field always shows what
+// is chosen.
 //
 //     auto *cidades = new MultiSelectField({QStringLiteral("Cidades do carregamento"),
 //                                           QStringLiteral("Cidades"), true}, this);
@@ -41,8 +42,9 @@ struct MultiSelectConfig
     bool mostrarEscolhidos = true;
 };
 
-// The dialog alone: the chosen values when confirmed (in the order they were chosen: the
-// initial ones first, then each as it was ticked), none when cancelled or dismissed.
+// The dialog alone: the ticked values when confirmed (in the order they were chosen: the
+// initial ones first, then each as it was ticked), none when cancelled or dismissed. An
+// initial value that is not among the options is not ticked and is not confirmed.
 QCoro::Task<std::optional<QList<int>>> showMultiSelectDialog(QWidget *context, MultiSelectConfig config,
                                                              QList<OpcaoMulti> opcoes, QList<int> iniciais);
 
@@ -55,7 +57,8 @@ class MultiSelectField : public QWidget
 public:
     explicit MultiSelectField(MultiSelectConfig config, QWidget *parent = nullptr);
 
-    // Replaces the options; the chosen values stay as they are (also those no longer offered).
+    // Replaces the options; the chosen values stay as they are (also those no longer offered,
+    // until the dialog is confirmed).
     void setOpcoes(QList<OpcaoMulti> opcoes);
     const QList<OpcaoMulti> &opcoes() const { return _opcoes; }
     // Sets the choice from code: no signal.

@@ -11,7 +11,7 @@
 
 namespace NFCeCalculo {
 
-bool ehNumero(const QString &texto) { return Money::parseDecimal(texto).has_value(); }
+bool legivel(const QString &texto) { return texto.trimmed().isEmpty() || Money::parseDecimal(texto).has_value(); }
 
 double numero(const QString &texto) { return Money::parseDecimal(texto).value_or(0.0); }
 
@@ -118,16 +118,17 @@ std::optional<QString> NfceFormDados::primeiraFalha() const
         .require([&] { return filialSelecionada.has_value(); }, QStringLiteral("A filial deve ser selecionada!"))
         .require([&] { return !itens.isEmpty(); }, QStringLiteral("Nenhum item foi adicionado!"))
         // A typed text that is not a number would go to the tax authority as 0; any number
-        // that reads is sent as typed.
+        // that reads is sent as typed, and an empty field, which holds no value, counts as 0
+        // (an empty discount is no discount), as the totals on screen count it.
         .add([&]() -> std::optional<QString> {
             for (int i = 0; i < itens.size(); ++i) {
                 const auto &item = itens.at(i);
                 const QString n = QString::number(i + 1);
-                if (!NFCeCalculo::ehNumero(item.quantidade))
+                if (!NFCeCalculo::legivel(item.quantidade))
                     return QStringLiteral("A quantidade do item ") + n + QStringLiteral(" deve ser um número válido!");
-                if (!NFCeCalculo::ehNumero(item.preco))
+                if (!NFCeCalculo::legivel(item.preco))
                     return QStringLiteral("O preço do item ") + n + QStringLiteral(" deve ser um número válido!");
-                if (!NFCeCalculo::ehNumero(item.desconto))
+                if (!NFCeCalculo::legivel(item.desconto))
                     return QStringLiteral("O desconto do item ") + n + QStringLiteral(" deve ser um número válido!");
             }
             return std::nullopt;

@@ -33,8 +33,8 @@ namespace NFCeCalculo {
 
 // A typed number: "," read as "."; a text that is not a number counts as 0.
 double numero(const QString &texto);
-// Whether the text reads as a number at all.
-bool ehNumero(const QString &texto);
+// Whether the text reads as a number, or holds none at all (empty or blanks: 0).
+bool legivel(const QString &texto);
 // A cash method: its name holds "dinheiro" in any letter case. A method without a name
 // cannot be told and throws AppError.
 bool ehDinheiro(const FormasPagamentos &forma);

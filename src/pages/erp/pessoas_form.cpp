@@ -256,7 +256,10 @@ void PessoasForm::montar()
     root->addWidget(campo(this, QStringLiteral("UF"), _ufCombo));
     _cidadeCombo = new QComboBox();
     _cidadeCombo->setObjectName(QStringLiteral("cidade"));
-    FormKit::onChosen<int>(_cidadeCombo, this, [this](int idCidade) { _cidade = idCidade; });
+    FormKit::onChosen<int>(_cidadeCombo, this, [this](int idCidade) {
+        _cidade = idCidade;
+        _ufDaCidade = _cidadesUf; // the drop-down offers the cities of the chosen UF only
+    });
     root->addWidget(campo(this, QStringLiteral("Cidade"), _cidadeCombo));
     _paisCombo = new QComboBox();
     _paisCombo->setObjectName(QStringLiteral("pais"));
@@ -336,9 +339,8 @@ void PessoasForm::redesenhar()
 
 void PessoasForm::escolherUf(std::optional<int> idUf)
 {
-    // A city of another UF is never kept: it would be sent with the new UF.
-    if (idUf != _uf)
-        _cidade.reset();
+    // The chosen city stays: when the new UF's cities do not hold it, the drop-down shows no
+    // city and its id is still sent.
     _uf = idUf;
     redesenhar();
     launch(getCidades());
@@ -444,13 +446,15 @@ QCoro::Task<> PessoasForm::setPessoas(Pessoas p)
     // The person's own city and country are held while the tables load, so that a
     // "Confirmar" before they arrive updates this person with its own data; once the tables
     // are in, each is kept only when its table holds it.
-    // A city chosen under another UF is never kept: it would be sent with this person's UF.
-    const auto cidadeAntes = _uf == p.idUf ? _cidade : std::nullopt;
+    // A city chosen under another UF is never kept: it would be sent with this person's UF
+    // (the city of the person shown before, kept by a UF changed by hand, included).
+    const auto cidadeAntes = _ufDaCidade == p.idUf ? _cidade : std::nullopt;
     const auto paisAntes = _pais;
     _editando = p;
     _tipo = p.tipoPessoa;
     _uf = p.idUf;
     _cidade = p.idCidade ? p.idCidade : cidadeAntes;
+    _ufDaCidade = p.idUf;
     if (p.codigoPaisIbge)
         _pais = p.codigoPaisIbge;
     _nome->setText(p.nome.value_or(QString()));
@@ -563,6 +567,7 @@ QCoro::Task<> PessoasForm::buscarCep()
     if (!self)
         co_return;
     _cidade = cep.idCidade;
+    _ufDaCidade = cep.idUf;
     redesenhar();
 }
 
@@ -598,8 +603,8 @@ QCoro::Task<> PessoasForm::buscarCnpj()
         if (d.siglaEstado) {
             for (const auto &[id, sigla] : _ufs) {
                 if (sigla == *d.siglaEstado) {
-                    if (_uf != id)
-                        _cidade.reset(); // never keep a city of the old UF
+                    // The chosen city stays until a city of the new UF's table has the
+                    // establishment's city name.
                     _uf = id;
                     ufAchada = true;
                 }
@@ -623,8 +628,10 @@ QCoro::Task<> PessoasForm::buscarCnpj()
             throw AppError(QStringLiteral("cidade do CNPJ ilegível"));
         if (d.nomeCidade)
             for (const auto &[id, nome] : _cidades)
-                if (nome == *d.nomeCidade)
+                if (nome == *d.nomeCidade) {
                     _cidade = id;
+                    _ufDaCidade = _cidadesUf;
+                }
         redesenhar();
     } catch (const std::exception &e) {
         qDebug() << "buscarCnpj, cidades:" << e.what();

@@ -74,6 +74,9 @@ private:
     std::optional<QString> _tipo = QStringLiteral("PF");
     std::optional<int> _uf;
     std::optional<int> _cidade;
+    // The UF under which the chosen city was chosen: a UF changed by hand keeps the city, so
+    // the two can differ.
+    std::optional<int> _ufDaCidade;
     std::optional<QString> _pais = QStringLiteral("1058");
     QList<int> _classificacoes;
     std::optional<QDate> _dataNascimento;

@@ -373,10 +373,10 @@ QCoro::Task<> ProdutoForm::validarEan(QLineEdit *field)
         // An answer for a field that is gone or was changed meanwhile is stale.
         if (!self || !guard || guard->text() != ean)
             co_return;
-        if (!(reply.is_boolean() && reply.get<bool>())) {
-            // The code stays as typed, so that the user sees what was refused and can mend it.
-            co_await showErrorModal(this, QStringLiteral("Código de barras inválido: ") + ean);
-        }
+        // A code the server does not accept is emptied, without a message; the save drops
+        // an empty field.
+        if (!(reply.is_boolean() && reply.get<bool>()))
+            guard->clear();
     } catch (...) {
         // The field stays as it is; the failure reaches the error log.
         ErrorGuard::reportUncaught(std::current_exception());
