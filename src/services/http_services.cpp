@@ -437,8 +437,9 @@ QCoro::Task<QString> requestToken(QString host, QString clientKey)
     // The token request goes without any header of the client's own.
     QNetworkRequest request(addressOf(host, path));
     const Response r = co_await exchange(request, "GET", std::nullopt);
+    // However the token request fails, the request it was for never goes out.
     if (!r.status)
-        throw AppError(r.transportError);
+        throw RequestNotSent(r.transportError);
     if (*r.status != 200)
         throw TokenRefusal(QStringLiteral("Erro ao obter token %1: %2")
                            .arg(*r.status)
@@ -453,6 +454,8 @@ QCoro::Task<QString> requestToken(QString host, QString clientKey)
         content = co_await ReplyContent::takeAsync(r.body, r.contentType, "Erro ao obter token: ");
     } catch (const ApiRefusal &e) {
         throw TokenRefusal(e.message()); // the token's envelope refused it
+    } catch (const AppError &e) {
+        throw RequestNotSent(e.message()); // a reply that cannot be read
     }
     if (!content.is_string())
         throw TokenRefusal(QStringLiteral("Erro ao obter token: token ausente na resposta"));
@@ -485,10 +488,19 @@ QCoro::Task<nlohmann::json> call(Verb verb, QString host, std::optional<QString>
                                  std::optional<nlohmann::ordered_json> body,
                                  const ReplyContent::Reader *reader = nullptr)
 {
-    if (body)
+    // The body is written out first: a body that cannot be (text that is not UTF-8) is a
+    // request that never left.
+    std::optional<QByteArray> bytes;
+    if (body) {
+        try {
+            bytes = QByteArray::fromStdString(body->dump());
+        } catch (const nlohmann::json::exception &e) {
+            throw RequestNotSent(QString::fromUtf8(e.what()));
+        }
         addSecretsOf(*body);
-    if (body && verb.logsBody && !carriesSecret(*body))
-        qDebug().noquote() << QStringLiteral("Data envio: ") + QString::fromStdString(body->dump());
+        if (verb.logsBody && !carriesSecret(*body))
+            qDebug().noquote() << QStringLiteral("Data envio: ") + QString::fromUtf8(*bytes);
+    }
 
     QNetworkRequest request(addressOf(host, path));
     QByteArray authorization;
@@ -498,13 +510,10 @@ QCoro::Task<nlohmann::json> call(Verb verb, QString host, std::optional<QString>
     }
     // No header value made of server data goes out unchecked.
     if (!HttpService::isSafeHeaderValue(QString::fromLatin1(authorization)))
-        throw AppError(QStringLiteral("Cabeçalho de autorização com caracteres não permitidos"));
+        throw RequestNotSent(QStringLiteral("Cabeçalho de autorização com caracteres não permitidos"));
     request.setRawHeader("Content-Type", "application/json");
     request.setRawHeader("Authorization", authorization.isNull() ? QByteArray("") : authorization);
 
-    std::optional<QByteArray> bytes;
-    if (body)
-        bytes = QByteArray::fromStdString(body->dump());
     const Response r = co_await exchange(request, verb.method, bytes);
     if (!r.status)
         throw AppError(r.transportError);
