@@ -23,6 +23,23 @@ QString outcome(Call &&call)
     }
 }
 
+// The kind of failure a call ends with, and its message: "refused" for a refused token,
+// "not sent" for a request that never left, "failed" for any other failure.
+template<class Call>
+QString failureKind(Call &&call)
+{
+    try {
+        TestSupport::await(call());
+        return QStringLiteral("(no failure)");
+    } catch (const TokenRefusal &e) {
+        return QStringLiteral("refused: ") + e.message();
+    } catch (const RequestNotSent &e) {
+        return QStringLiteral("not sent: ") + e.message();
+    } catch (const AppError &e) {
+        return QStringLiteral("failed: ") + e.message();
+    }
+}
+
 QCoro::Task<Json> verbCall(QString verb, QString path)
 {
     nlohmann::ordered_json body;
@@ -52,6 +69,8 @@ private Q_SLOTS:
     void charsets();
     void failedTokenSendsNothing_data();
     void failedTokenSendsNothing();
+    void unreachableApiSendsNothing();
+    void unwritableBodySendsNothing();
     void deleteCarriesBody();
     void postBodyAndContentType();
     void dataEnvioLogged();
@@ -170,23 +189,59 @@ void HttpServicesTest::charsets()
 
 void HttpServicesTest::failedTokenSendsNothing_data()
 {
-    QTest::addColumn<int>("status");
-    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<Reply>("reply");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("code 1") << 200 << QByteArray(R"({"code":1,"content":null,"msg":"Chave inválida"})") << "ERR:Erro ao obter token: Chave inválida";
-    QTest::newRow("status 401") << 401 << QByteArray("negado") << "ERR:Erro ao obter token 401: negado";
+    const QByteArray json = "application/json";
+    QTest::newRow("code 1") << Reply::raw(200, R"({"code":1,"content":null,"msg":"Chave inválida"})", json)
+                            << "refused: Erro ao obter token: Chave inválida";
+    QTest::newRow("status 401") << Reply::raw(401, "negado", json) << "refused: Erro ao obter token 401: negado";
+    // However the token request fails on the way, the request itself never left.
+    QTest::newRow("connection lost") << Reply::closeMidBody()
+                                     << QStringLiteral("not sent: A conex\u00e3o com a API caiu antes do fim da resposta");
+    QTest::newRow("stalled") << Reply::stallAfterHeaders() << "not sent: Tempo esgotado: a API deixou de responder";
+    QTest::newRow("not JSON") << Reply::raw(200, "<html>ok</html>", "text/html")
+                              << QStringLiteral("not sent: JSON inv\u00e1lido: [json.exception.parse_error.101] parse error at line 1, "
+                                                "column 1: syntax error while parsing value - invalid literal; last read: '<'");
+    QTest::newRow("not an object") << Reply::raw(200, "[1]", json)
+                                   << QStringLiteral("not sent: Resposta da API n\u00e3o \u00e9 um objeto JSON");
+    QTest::newRow("bytes not UTF-8") << Reply::raw(200, "{\"code\":0,\"content\":\"\xff\"}", json)
+                                     << QStringLiteral("not sent: Resposta com bytes inv\u00e1lidos para UTF-8");
 }
 
 void HttpServicesTest::failedTokenSendsNothing()
 {
-    QFETCH(int, status);
-    QFETCH(QByteArray, body);
+    QFETCH(Reply, reply);
     QFETCH(QString, expected);
     TestSupport::setLoggedIn();
-    api->setTokenReply(Reply::raw(status, body, "application/json"));
+    api->setTokenReply(reply);
     api->on("POST", "p", Reply::ok(1));
-    QCOMPARE(outcome([] { return verbCall("POST", "p"); }), expected);
+    QCOMPARE(failureKind([] { return verbCall("POST", "p"); }), expected);
     QCOMPARE(api->apiRequests().size(), 0);
+}
+
+// Nobody listens where the API should be: the token request cannot connect, and the request
+// is told as never sent.
+void HttpServicesTest::unreachableApiSendsNothing()
+{
+    TestSupport::setLoggedIn();
+    const quint16 port = api->port();
+    api.reset();
+    HttpService::setBaseUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
+    QCOMPARE(failureKind([] { return verbCall("POST", "p"); }), QStringLiteral("not sent: Conex\u00e3o recusada"));
+}
+
+// A body that cannot be written as JSON (text that is not UTF-8) fails before anything goes out.
+void HttpServicesTest::unwritableBodySendsNothing()
+{
+    TestSupport::setLoggedIn();
+    api->on("POST", "p", Reply::ok(1));
+    QCOMPARE(failureKind([] {
+                 nlohmann::ordered_json body;
+                 body["a"] = std::string("\xff");
+                 return HttpService().post("p", body);
+             }),
+             QStringLiteral("not sent: [json.exception.type_error.316] invalid UTF-8 byte at index 0: 0xFF"));
+    QCOMPARE(api->requests.size(), 0);
 }
 
 void HttpServicesTest::deleteCarriesBody()

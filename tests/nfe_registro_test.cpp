@@ -7,6 +7,8 @@
 #include "test_support.h"
 
 #include <QComboBox>
+#include <QScopeGuard>
+#include <QTcpServer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -142,6 +144,7 @@ private Q_SLOTS:
     void refusedByStatusClosesForm();
     void unansweredPostKeepsFormAndAsks_data();
     void unansweredPostKeepsFormAndAsks();
+    void tokenFailureKeepsForm_data();
     void tokenFailureKeepsForm();
     void continuesKeptNote();
     void keptNoteWithoutPayments();
@@ -901,26 +904,72 @@ void NfeRegistroTest::unansweredPostKeepsFormAndAsks()
     QTRY_VERIFY(_sheetDone);
 }
 
+void NfeRegistroTest::tokenFailureKeepsForm_data()
+{
+    QTest::addColumn<bool>("unreachable"); // nobody listens where the API should be
+    QTest::addColumn<FakeApi::Reply>("token"); // otherwise, the token request's reply
+    QTest::addColumn<QString>("falha");
+    QTest::newRow("token refused") << false << FakeApi::Reply::raw(500, "falhou")
+                                   << QStringLiteral("Erro ao obter token 500: falhou");
+    QTest::newRow("API unreachable") << true << FakeApi::Reply() << QStringLiteral("Conex\u00e3o recusada");
+    QTest::newRow("connection lost") << false << FakeApi::Reply::closeMidBody()
+                                     << QStringLiteral("A conex\u00e3o com a API caiu antes do fim da resposta");
+    QTest::newRow("unreadable token reply")
+        << false << FakeApi::Reply::raw(200, "<html>ok</html>", "text/html")
+        << QStringLiteral("JSON inv\u00e1lido: [json.exception.parse_error.101] parse error at line 1, column 1: syntax error "
+                          "while parsing value - invalid literal; last read: '<'");
+}
+
+// However the token request fails, the note never left: the sheet stays with what was typed,
+// tells the failure without the warning that the note may exist, and sends it again as it is,
+// without a question.
 void NfeRegistroTest::tokenFailureKeepsForm()
 {
+    QFETCH(bool, unreachable);
+    QFETCH(FakeApi::Reply, token);
+    QFETCH(QString, falha);
     noteReadyToSend();
     goTo(T::abaPagamentos());
     choose(in<QComboBox>("formaPagamento"), 0);
     QTest::mouseClick(in<QToolButton>("adicionarPagamento"), Qt::LeftButton);
     QTRY_COMPARE(_form->estado().pagamentos.size(), 1);
-    // The note never left: it may be sent again as it is, without a question.
-    _api.setTokenReply(FakeApi::Reply::raw(500, "falhou"));
+    _form->infCplController->setPlainText(QStringLiteral("Entregar \u00e0 tarde"));
+
+    const auto restore = qScopeGuard([this] {
+        _api.setTokenReply(std::nullopt);
+        HttpService::setBaseUrl(_api.baseUrl());
+    });
+    if (unreachable) {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        QVERIFY(HttpService::setBaseUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)));
+    } else {
+        _api.setTokenReply(token);
+    }
     QTest::mouseClick(acao(T::salvarTransmitir()), Qt::LeftButton);
-    QCOMPARE(expectError(), QStringLiteral("Ocorreu um erro ao tentar registrar a NF-e: Exception: Erro ao obter token 500: falhou"));
+    QCOMPARE(expectError(), QStringLiteral("Ocorreu um erro ao tentar registrar a NF-e: Exception: ") + falha);
     _api.setTokenReply(std::nullopt);
+    HttpService::setBaseUrl(_api.baseUrl());
+    // Still open, with everything typed, and nothing sent.
     QVERIFY(_form && !_sheetDone);
+    QTRY_VERIFY(openDialog() && openDialog()->findChild<NfeForm *>() == _form);
+    QCOMPARE(_form->natOpController->text(), QStringLiteral("Venda de mercadoria"));
+    QCOMPARE(_form->infCplController->toPlainText(), QStringLiteral("Entregar \u00e0 tarde"));
+    QCOMPARE(_form->estado().itens.size(), 1);
+    QCOMPARE(_form->estado().pagamentos.size(), 1);
     QVERIFY(acao(T::salvarTransmitir())->isEnabled());
     QCOMPARE(_api.requestsTo(QStringLiteral("Fiscal/NFe")).size(), 0);
+    // The next save goes straight out, once.
     QTest::mouseClick(acao(T::salvarTransmitir()), Qt::LeftButton);
-    QTRY_VERIFY(openDialog() && openDialog()->objectName() == QStringLiteral("successModal"));
+    QTRY_VERIFY(openDialog() && openDialog()->objectName() != QStringLiteral("loadingModal")
+                && openDialog()->findChild<NfeForm *>() != _form);
+    QCOMPARE(openDialog()->objectName(), QStringLiteral("successModal"));
     QCOMPARE(_api.requestsTo(QStringLiteral("Fiscal/NFe")).size(), 1);
     QVERIFY(clickButton(openDialog(), QStringLiteral("Fechar")));
     QTRY_VERIFY(_sheetDone);
+    QCOMPARE(_api.requestsTo(QStringLiteral("Fiscal/NFe")).size(), 1);
 }
 
 void NfeRegistroTest::continuesKeptNote()

@@ -1,7 +1,7 @@
 // Replies of any size at the client's real limits: an oversized reply is refused as it
-// streams, within a bound of memory and without pausing the window; a compression bomb by the
-// size of what it inflates to; a token too large for a header before any request; and the
-// server's text in an error capped however much of it came.
+// streams, within a bound of memory and without pausing the window, and leaves nothing behind
+// once refused; a compression bomb by the size of what it inflates to; a token too large for a
+// header before any request; and the server's text in an error capped however much of it came.
 #include "core/app_error.h"
 #include "pause_meter.h"
 #include "services/http_services.h"
@@ -13,6 +13,7 @@
 #include <QThread>
 #include <atomic>
 #include <QRegularExpression>
+#include <malloc.h>
 
 using Json = nlohmann::json;
 using Reply = FakeApi::Reply;
@@ -60,6 +61,14 @@ struct PeakMemory
     // Above what was resident at the start.
     qint64 riseMb() const { return (statusKb("VmHWM") - startKb) / 1024; }
 };
+
+// What the process' allocations hold right now, free memory that the allocator keeps for
+// later left out: a buffer still held shows here at once, and one released does not.
+qint64 liveHeapMb()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return qint64((m.uordblks + m.hblkhd) / std::size_t(MB));
+}
 
 // The fake API on a thread of its own, so that the interface thread's pauses are the client's
 // alone (the server writes megabytes too). It is scripted and read on its thread.
@@ -192,6 +201,8 @@ private Q_SLOTS:
     void gzipBombRefusedByTheInflatedSize();
     void hostileRepliesStayWithinTheMemoryBound_data();
     void hostileRepliesStayWithinTheMemoryBound();
+    void refusedRepliesLeaveNothingBehind_data();
+    void refusedRepliesLeaveNothingBehind();
     void chunkedReplyRefusedWithinTheLimitOnce_data();
     void chunkedReplyRefusedWithinTheLimitOnce();
     void compressedRepliesAreRead_data();
@@ -315,6 +326,52 @@ void ReplyLimitsTest::hostileRepliesStayWithinTheMemoryBound()
     qInfo("peak memory +%lld MB", rise);
     QVERIFY2(got.startsWith(start), qPrintable(got.left(300)));
     QVERIFY2(rise <= 64 + 40, qPrintable(QStringLiteral("+%1 MB").arg(rise)));
+}
+
+void ReplyLimitsTest::refusedRepliesLeaveNothingBehind_data()
+{
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<int>("idleMs"); // the inactivity time-out
+    QTest::addColumn<QString>("expected");
+    const QString tooLarge = QStringLiteral("ERR:Resposta da API grande demais para ser lida");
+    QTest::newRow("1 GB compression bombs") << Reply::gzipBomb(1024 * MB) << 60000 << tooLarge;
+    QTest::newRow("200 MB without a length") << Reply::streamed(200 * MB) << 60000 << tooLarge;
+    // Refused by time, not by size: 40 MB declared, half of it sent, then nothing.
+    Reply stalled = Reply::oversized(40 * MB, true);
+    stalled.fault = FakeApi::Fault::stallAfterHeaders;
+    QTest::newRow("40 MB declared, stalled halfway")
+        << stalled << 300 << QStringLiteral("ERR:Tempo esgotado: a API deixou de responder");
+}
+
+// Replies refused one after another: each costs at most the 64 MB limit (and 40 MB for what is
+// in flight), measured from the level before the first of them, and once refused it leaves
+// nothing behind, so the next one starts where the first did.
+void ReplyLimitsTest::refusedRepliesLeaveNothingBehind()
+{
+    QFETCH(Reply, reply);
+    QFETCH(int, idleMs);
+    QFETCH(QString, expected);
+    api->route("GET", "x", reply);
+    api->route("GET", "warm", Reply::compressed(Reply::ok("abc"), "gzip"));
+    QCOMPARE(run([] { return HttpService().get("warm"); }), QStringLiteral("\"abc\""));
+    HttpService::Limits limits;
+    limits.transferTimeoutMs = idleMs;
+    HttpService::setLimits(limits);
+
+    const qint64 liveBefore = liveHeapMb();
+    const qint64 residentBeforeKb = statusKb("VmRSS");
+    for (int i = 1; i <= 4; ++i) {
+        PeakMemory peak;
+        const bool measured = peak.start();
+        QCOMPARE(run([] { return HttpService().get("x"); }), expected);
+        const qint64 held = liveHeapMb() - liveBefore;
+        const qint64 peakAbove = measured ? (statusKb("VmHWM") - residentBeforeKb) / 1024 : -1;
+        qInfo("reply %d: peak +%lld MB above the level before the first; afterwards %lld MB still held, %lld MB resident", i,
+              peakAbove, held, statusKb("VmRSS") / 1024);
+        QVERIFY2(held < 8, qPrintable(QStringLiteral("reply %1: +%2 MB held").arg(i).arg(held)));
+        if (measured)
+            QVERIFY2(peakAbove <= 64 + 40, qPrintable(QStringLiteral("reply %1: peak +%2 MB").arg(i).arg(peakAbove)));
+    }
 }
 
 void ReplyLimitsTest::chunkedReplyRefusedWithinTheLimitOnce_data()

@@ -14,7 +14,7 @@ namespace {
 
 Delivery entregaDaFalha(const std::exception &e)
 {
-    if (dynamic_cast<const TokenRefusal *>(&e))
+    if (dynamic_cast<const TokenRefusal *>(&e) || dynamic_cast<const RequestNotSent *>(&e))
         return Delivery::notSent;
     if (dynamic_cast<const ApiRefusal *>(&e))
         return Delivery::answered;

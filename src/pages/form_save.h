@@ -57,10 +57,11 @@ struct Request
 };
 
 // How far a failed request got, for a step that must never be sent twice by mistake:
-// notSent when it never left (its body could not be made, the token was refused), answered
-// when the web API's own reply refused it ("Erro POST " and its message or status), and
-// uncertain when no readable answer came after it was sent (time-out, connection lost, a reply
-// that cannot be read): the server may have done it.
+// notSent when it never left (its body could not be made, its token was refused or could not
+// be had however the token request failed), answered when the web API's own reply refused it
+// ("Erro POST " and its message or status), and uncertain when no readable answer came after
+// it was sent (time-out, connection lost, a reply that cannot be read): the server may have
+// done it.
 enum class Delivery { notSent, answered, uncertain };
 
 // What a request step came to: the reply's content, or the text its failure is shown with

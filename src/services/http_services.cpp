@@ -16,6 +16,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -163,6 +164,14 @@ public:
         return _state;
     }
 
+    // The exchange is over: whatever was not taken goes back now.
+    void release()
+    {
+        _body = QByteArray();
+        _pending = QByteArray();
+        _pendingAt = 0;
+    }
+
     State state() const { return _state; }
     // A compressed body must end where its stream ends.
     bool truncated() const { return _coding != Coding::identity && _wireBytes > 0 && !_ended; }
@@ -199,11 +208,11 @@ private:
     {
         const qsizetype room = qsizetype(_limit + 1 - _body.size());
         const qsizetype taken = qMin(size, room);
-        // A body of unknown length gets room for the whole limit before its first byte: the
-        // buffer is never moved, so no old and new block are ever held together, and only
-        // the pages written cost memory.
+        // Room doubles as the body grows, never past the limit and one byte: a small reply of
+        // unknown length costs about its own size, not the whole limit set aside up front
+        // (which on Windows is committed memory however little of it is written).
         if (_body.size() + taken > _body.capacity())
-            _body.reserve(qsizetype(_limit + 1));
+            _body.reserve(qsizetype(qMin<qint64>(_limit + 1, qMax<qint64>(2 * _body.capacity(), _body.size() + taken))));
         _body.append(data, taken);
         if (_body.size() > _limit)
             _state = State::tooLarge;
@@ -245,10 +254,14 @@ QCoro::Task<Response> exchange(QNetworkRequest request, QByteArray verb, std::op
         bool sliceAhead = false;
         std::function<void()> take; // takes what Qt holds, and inflates what waits
     };
-    // The reply's connections keep the progress alive for as long as the reply may call them;
-    // the functions the progress holds itself see it through a plain pointer.
+    // The reply's connections keep the progress alive for as long as the reply may call them
+    // (it is deleted a turn of the event loop after the exchange); the functions the progress
+    // holds itself see it through a plain pointer.
     auto progress = std::make_shared<Progress>(limits.maxReplyBytes);
     Progress *p = progress.get();
+    // However the exchange ends, what it did not hand on is released with it, not with the
+    // reply's last connection.
+    const auto release = qScopeGuard([p] { p->intake.release(); });
     const auto stopWith = [raw, p](Stop why) {
         if (p->stop != Stop::none || raw->isFinished())
             return;
@@ -297,7 +310,12 @@ QCoro::Task<Response> exchange(QNetworkRequest request, QByteArray verb, std::op
     });
     idle->start();
     // A server that keeps sending a little at a time never trips the inactivity time-out.
-    QTimer::singleShot(limits.deadlineMs, raw, [stopWith, progress] { stopWith(Stop::deadline); });
+    // The timer goes with the reply: a free-standing one would hold the progress, and the
+    // body with it, until it fired long after the reply was gone.
+    auto *deadline = new QTimer(raw);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, raw, [stopWith, progress] { stopWith(Stop::deadline); });
+    deadline->start(limits.deadlineMs);
     QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, stopWith, limits, p, idle, progress] {
         p->awaitingHead = false;
         idle->start();
@@ -316,6 +334,7 @@ QCoro::Task<Response> exchange(QNetworkRequest request, QByteArray verb, std::op
     if (!raw->isFinished())
         co_await qCoro(raw).waitForFinished(std::chrono::milliseconds(-1));
     idle->stop();
+    deadline->stop();
     // What is still to be taken or inflated, a slice per turn of the event loop.
     for (;;) {
         progress->take();
@@ -418,8 +437,9 @@ QCoro::Task<QString> requestToken(QString host, QString clientKey)
     // The token request goes without any header of the client's own.
     QNetworkRequest request(addressOf(host, path));
     const Response r = co_await exchange(request, "GET", std::nullopt);
+    // However the token request fails, the request it was for never goes out.
     if (!r.status)
-        throw AppError(r.transportError);
+        throw RequestNotSent(r.transportError);
     if (*r.status != 200)
         throw TokenRefusal(QStringLiteral("Erro ao obter token %1: %2")
                            .arg(*r.status)
@@ -434,6 +454,8 @@ QCoro::Task<QString> requestToken(QString host, QString clientKey)
         content = co_await ReplyContent::takeAsync(r.body, r.contentType, "Erro ao obter token: ");
     } catch (const ApiRefusal &e) {
         throw TokenRefusal(e.message()); // the token's envelope refused it
+    } catch (const AppError &e) {
+        throw RequestNotSent(e.message()); // a reply that cannot be read
     }
     if (!content.is_string())
         throw TokenRefusal(QStringLiteral("Erro ao obter token: token ausente na resposta"));
@@ -466,10 +488,19 @@ QCoro::Task<nlohmann::json> call(Verb verb, QString host, std::optional<QString>
                                  std::optional<nlohmann::ordered_json> body,
                                  const ReplyContent::Reader *reader = nullptr)
 {
-    if (body)
+    // The body is written out first: a body that cannot be (text that is not UTF-8) is a
+    // request that never left.
+    std::optional<QByteArray> bytes;
+    if (body) {
+        try {
+            bytes = QByteArray::fromStdString(body->dump());
+        } catch (const nlohmann::json::exception &e) {
+            throw RequestNotSent(QString::fromUtf8(e.what()));
+        }
         addSecretsOf(*body);
-    if (body && verb.logsBody && !carriesSecret(*body))
-        qDebug().noquote() << QStringLiteral("Data envio: ") + QString::fromStdString(body->dump());
+        if (verb.logsBody && !carriesSecret(*body))
+            qDebug().noquote() << QStringLiteral("Data envio: ") + QString::fromUtf8(*bytes);
+    }
 
     QNetworkRequest request(addressOf(host, path));
     QByteArray authorization;
@@ -479,13 +510,10 @@ QCoro::Task<nlohmann::json> call(Verb verb, QString host, std::optional<QString>
     }
     // No header value made of server data goes out unchecked.
     if (!HttpService::isSafeHeaderValue(QString::fromLatin1(authorization)))
-        throw AppError(QStringLiteral("Cabeçalho de autorização com caracteres não permitidos"));
+        throw RequestNotSent(QStringLiteral("Cabeçalho de autorização com caracteres não permitidos"));
     request.setRawHeader("Content-Type", "application/json");
     request.setRawHeader("Authorization", authorization.isNull() ? QByteArray("") : authorization);
 
-    std::optional<QByteArray> bytes;
-    if (body)
-        bytes = QByteArray::fromStdString(body->dump());
     const Response r = co_await exchange(request, verb.method, bytes);
     if (!r.status)
         throw AppError(r.transportError);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/app_error.h"
 #include "services/reply_content.h"
 
 #include <QCoro/QCoroTask>
@@ -11,9 +12,19 @@
 
 class QNetworkAccessManager;
 
+// The request failed before it left the client, so nothing of it reached the server: its token
+// could not be had (the token request failed on the way, or its reply could not be read; a
+// token the server refused is a TokenRefusal), or its body could not be written out.
+class RequestNotSent : public AppError
+{
+public:
+    using AppError::AppError;
+};
+
 // The one way to the web API. Made anew for each request: it carries the client key of the
 // employee logged in when the request starts (the Session's). Every call yields the "content" of the
-// response envelope or throws AppError with the fixed failure texts.
+// response envelope or throws AppError with the fixed failure texts: ApiRefusal when the server
+// answered with a refusal, TokenRefusal or RequestNotSent when the request never went out.
 class HttpService
 {
 public:
