@@ -3,6 +3,7 @@
 #include "platform/secure_store.h"
 #include "platform/bluetooth_classic_serial.h"
 #include "printer_fakes.h"
+#include "recording_printer.h"
 #include "providers/app_controller.h"
 #include "services/error_guard.h"
 #include "services/printer_service.h"
@@ -16,8 +17,6 @@
 #include <QPdfDocument>
 #include <QBuffer>
 #include <QTabWidget>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QToolButton>
 
 using namespace TestSupport;
@@ -75,9 +74,9 @@ private Q_SLOTS:
     void networkSaveUsesDefaultPortForBadText();
     void saveThatCannotBeStoredSaysSo_data();
     void saveThatCannotBeStoredSaysSo();
+    void networkTestPrintSendsBytes_data();
     void networkTestPrintSendsBytes();
     void networkTestPrintUnreachable();
-    void networkTestPrintToPeerThatIsNoPrinter();
     void bluetoothPairedDevicesListedAndSaved();
     void bluetoothPermissionRefused();
 
@@ -341,52 +340,44 @@ void DefinirImpressoraPadraoTest::saveThatCannotBeStoredSaysSo()
     QVERIFY(openDialog() == d);
 }
 
+void DefinirImpressoraPadraoTest::networkTestPrintSendsBytes_data()
+{
+    QTest::addColumn<RecordingPrinter::Kind>("kind");
+    QTest::newRow("ends after the client") << RecordingPrinter::Kind::closesOnClientEnd;
+    QTest::newRow("status bytes first") << RecordingPrinter::Kind::statusFirst;
+    QTest::newRow("status bytes after the job") << RecordingPrinter::Kind::statusAfterJob;
+    QTest::newRow("keeps the link open") << RecordingPrinter::Kind::keepsLinkOpen;
+}
+
+// The sample receipt reaches the printer whole, the link ends after it without a reset, and
+// no failure is told, whatever the printer sends back.
 void DefinirImpressoraPadraoTest::networkTestPrintSendsBytes()
 {
-    QTcpServer server;
-    QVERIFY(server.listen(QHostAddress::LocalHost));
-    QByteArray received;
-    connect(&server, &QTcpServer::newConnection, this, [&] {
-        while (auto *s = server.nextPendingConnection())
-            connect(s, &QTcpSocket::readyRead, this, [s, &received] { received += s->readAll(); });
-    });
+    QFETCH(RecordingPrinter::Kind, kind);
+    RecordingPrinter printer(kind);
     auto *d = open();
     d->findChild<QLineEdit *>(QStringLiteral("ip"))->setText(QStringLiteral("127.0.0.1"));
-    d->findChild<QLineEdit *>(QStringLiteral("porta"))->setText(QString::number(server.serverPort()));
+    d->findChild<QLineEdit *>(QStringLiteral("porta"))->setText(QString::number(printer.port()));
     QVERIFY(clickButton(d, QStringLiteral("Test network printer")));
     const QByteArray expected = PrinterService::generatePdfAsEscPosImage(DefinirImpressoraPadrao::amostraReciboBase64());
-    QTRY_COMPARE(received.size(), expected.size());
-    QCOMPARE(received, expected);
+    QTRY_COMPARE(printer.received.size(), expected.size());
+    QCOMPARE(printer.received, expected);
+    // The test print is over by the time its end reaches the printer.
+    QTRY_COMPARE(printer.clientEnds, 1);
+    QCOMPARE(printer.resets, 0);
+    QCOMPARE(printer.connections, 1);
+    QCOMPARE(openDialog(), d);
 }
 
 void DefinirImpressoraPadraoTest::networkTestPrintUnreachable()
 {
     // A port nobody listens on: the connection is refused, and the test print says so once.
-    QTcpServer closed;
-    QVERIFY(closed.listen(QHostAddress::LocalHost));
-    const quint16 port = closed.serverPort();
-    closed.close();
+    const int port = RecordingPrinter(RecordingPrinter::Kind::refuses).port();
     auto *d = open();
     d->findChild<QLineEdit *>(QStringLiteral("ip"))->setText(QStringLiteral("127.0.0.1"));
     d->findChild<QLineEdit *>(QStringLiteral("porta"))->setText(QString::number(port));
     QVERIFY(clickButton(d, QStringLiteral("Test network printer")));
     QTRY_COMPARE(messageOf(openDialog()), QStringLiteral("Exception: Não foi possível conectar à impressora."));
-}
-
-// At the address is something that reads a little, answers as a web server does and closes:
-// the test print ends and says that there was no printer to print on.
-void DefinirImpressoraPadraoTest::networkTestPrintToPeerThatIsNoPrinter()
-{
-    PeerThatAnswersAndCloses server;
-    QVERIFY(server.listening());
-    auto *d = open();
-    d->findChild<QLineEdit *>(QStringLiteral("ip"))->setText(QStringLiteral("127.0.0.1"));
-    d->findChild<QLineEdit *>(QStringLiteral("porta"))->setText(QString::number(server.port()));
-    QVERIFY(clickButton(d, QStringLiteral("Test network printer")));
-    QTRY_COMPARE_WITH_TIMEOUT(messageOf(openDialog()),
-                              QStringLiteral("Exception: Não foi possível conectar à impressora 127.0.0.1:%1.")
-                                  .arg(server.port()),
-                              7000);
 }
 
 void DefinirImpressoraPadraoTest::bluetoothPairedDevicesListedAndSaved()

@@ -4,6 +4,8 @@
 #include "core/app_error.h"
 #include "services/printer_service.h"
 #include "printer_fakes.h"
+#include "receipt_pdf.h"
+#include "recording_printer.h"
 #include "test_support.h"
 #include "widgets/definir_impressora_padrao.h"
 #include "widgets/message_bar.h"
@@ -19,10 +21,10 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QScrollArea>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QElapsedTimer>
 
 using namespace TestSupport;
+using Kind = RecordingPrinter::Kind;
 
 namespace {
 
@@ -124,7 +126,8 @@ private Q_SLOTS:
     void nativeSaveDialogDoesNotBlock();
     void print_data();
     void print();
-    void printOnNetworkPeerThatIsNoPrinter();
+    void printOnNetworkPrinter_data();
+    void printOnNetworkPrinter();
     void lookAtDialogs();
 
 private:
@@ -684,29 +687,79 @@ void ModalTicketNfceTest::print()
     TestSupport::await(std::move(task));
 }
 
-// The default printer's address holds something that reads a little, answers and closes: the
-// print ends, the waiting dialog closes and the failure is told.
-void ModalTicketNfceTest::printOnNetworkPeerThatIsNoPrinter()
+void ModalTicketNfceTest::printOnNetworkPrinter_data()
 {
-    PeerThatAnswersAndCloses server;
-    QVERIFY(server.listening());
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("outcome"); // printed: 0, the failure told: 1, either: -1
+
+    const QString imprimir = QStringLiteral("Imprimir");
+    const QString crediario = QStringLiteral("Imprimir Crediario Fidelidade");
+    QTest::newRow("status bytes first") << Kind::statusFirst << imprimir << 0;
+    QTest::newRow("status bytes after the job, three booklet PDFs") << Kind::statusAfterJob << crediario << 0;
+    QTest::newRow("keeps the link open, three booklet PDFs") << Kind::keepsLinkOpen << crediario << 0;
+    QTest::newRow("refuses") << Kind::refuses << imprimir << 1;
+    QTest::newRow("reads a little, answers, closes") << Kind::readsALittleAnswersAndCloses << imprimir << -1;
+}
+
+// The real network service at the default printer's address: a printer that takes the job
+// prints every document without a failure told, whatever it sends back, and the waiting dialog
+// closes without waiting for the printer; what is no printer ends within the time-outs.
+void ModalTicketNfceTest::printOnNetworkPrinter()
+{
+    QFETCH(Kind, kind);
+    QFETCH(QString, button);
+    QFETCH(int, outcome);
+    RecordingPrinter printer(kind);
     ModalTicketNFCe::setPrinterServiceMakerForTesting({}); // the real network service
     AppController::instance().impressoraTermicaPadrao =
-        std::make_shared<WifiImpressora>(ProtocoloImpressora::escpos, 3, QStringLiteral("127.0.0.1"), server.port());
+        std::make_shared<WifiImpressora>(ProtocoloImpressora::escpos, 3, QStringLiteral("127.0.0.1"), printer.port());
+    const QString venda = DefinirImpressoraPadrao::amostraReciboBase64();
+    const QStringList booklet{QString::fromLatin1(ReceiptPdf::receipt(1).toBase64()),
+                              QString::fromLatin1(ReceiptPdf::receipt(2).toBase64()),
+                              QString::fromLatin1(ReceiptPdf::receipt(3).toBase64())};
     Callback nada = [] {};
-    auto task = showModalTicketNFCe(_host, QStringLiteral("Venda Nº 123"), std::nullopt,
-                                    DefinirImpressoraPadrao::amostraReciboBase64(), std::nullopt, std::nullopt, nada,
+    auto task = showModalTicketNFCe(_host, QStringLiteral("Venda Nº 123"), std::nullopt, venda, contrato, booklet, nada,
                                     QString(), QString(), QStringLiteral("Cupom_123.pdf"), QString(), QString(),
                                     QStringLiteral("123"));
     QPointer<QDialog> dialog = openDialog();
-    QVERIFY(clickButton(dialog, QStringLiteral("Imprimir")));
-    QTRY_VERIFY_WITH_TIMEOUT(topNamed(QStringLiteral("errorModal")), 7000);
-    auto *shown = openDialog();
-    QCOMPARE(messageOf(shown), QStringLiteral("Não foi possível imprimir: Não foi possível conectar à impressora 127.0.0.1:%1.")
-                                   .arg(server.port()));
-    QVERIFY(!loadingShown(dialog));
-    QVERIFY(clickButton(shown, QStringLiteral("OK")));
-    QTRY_COMPARE(openDialog(), dialog.data());
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(clickButton(dialog, button));
+    QTRY_VERIFY_WITH_TIMEOUT(!loadingShown(dialog), 7000);
+    const qint64 took = clock.elapsed();
+    qInfo("the waiting dialog closed after %lld ms", took);
+
+    const QString falhaEnvio = QStringLiteral("Não foi possível imprimir: Erro ao enviar à impressora 127.0.0.1:%1: ")
+                                   .arg(printer.port());
+    if (outcome == 0) {
+        // Handed over, not waited for: a few hundred milliseconds for the three documents, where
+        // waiting for the printer to end each link took a time-out of 5 s apiece.
+        QVERIFY2(took < 2000, qPrintable(QString::number(took)));
+        QByteArray expected;
+        for (const QString &documento : button == QStringLiteral("Imprimir") ? QStringList{venda} : booklet)
+            expected += PrinterService::generatePdfAsEscPosImage(documento);
+        QTRY_COMPARE(printer.received.size(), expected.size());
+        QCOMPARE(printer.received, expected);
+        QTRY_COMPARE(printer.clientEnds, printer.connections);
+        QCOMPARE(printer.resets, 0);
+        QCOMPARE(openDialog(), dialog.data()); // no failure told
+    } else {
+        QDialog *shown = nullptr;
+        if (outcome == 1) {
+            QTRY_VERIFY(topNamed(QStringLiteral("errorModal")));
+            shown = openDialog();
+            QCOMPARE(messageOf(shown), QStringLiteral("Não foi possível conectar à impressora."));
+        } else if ((shown = topNamed(QStringLiteral("errorModal")))) {
+            QVERIFY2(messageOf(shown).startsWith(falhaEnvio), qPrintable(messageOf(shown)));
+        } else {
+            QCOMPARE(openDialog(), dialog.data());
+        }
+        if (shown) {
+            QVERIFY(clickButton(shown, QStringLiteral("OK")));
+            QTRY_COMPARE(openDialog(), dialog.data());
+        }
+    }
     QVERIFY(clickButton(dialog, QStringLiteral("Fechar")));
     TestSupport::await(std::move(task));
 }

@@ -6,7 +6,6 @@
 #include "services/printer_service.h"
 
 #include <QElapsedTimer>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -22,16 +21,6 @@ QString base64(const QByteArray &pdf)
     return QString::fromLatin1(pdf.toBase64());
 }
 
-
-// A loopback port nobody listens on: a printer that is switched off.
-int portOfPrinterThatIsOff()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const int port = probe.serverPort();
-    probe.close();
-    return port;
-}
 
 std::shared_ptr<WifiImpressora> wifi(ProtocoloImpressora protocolo, int port)
 {
@@ -50,81 +39,9 @@ std::shared_ptr<UsbImpressora> usb(ProtocoloImpressora protocolo)
                                            QStringLiteral("POS58"), QStringLiteral("usb://POS58"));
 }
 
-// A network peer on loopback that is no printer, as found where a printer was expected.
-enum class Peer { refuses, closesAtOnce, answersAndCloses, answersAtOnceAndCloses, neverReads };
-
-class PeerOnLoopback : public QObject
-{
-public:
-    explicit PeerOnLoopback(Peer kind) : _kind(kind)
-    {
-        if (kind == Peer::refuses) {
-            _port = portOfPrinterThatIsOff();
-            return;
-        }
-        if (kind == Peer::neverReads) {
-            // The kernel takes the connection and nobody ever reads it: a small receive buffer
-            // that fills up and stays full.
-            _fd = ::socket(AF_INET, SOCK_STREAM, 0);
-            const int small = 4096;
-            ::setsockopt(_fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            ::bind(_fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-            ::listen(_fd, 8);
-            socklen_t length = sizeof address;
-            ::getsockname(_fd, reinterpret_cast<sockaddr *>(&address), &length);
-            _port = ntohs(address.sin_port);
-            return;
-        }
-        QObject::connect(&_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = _server.nextPendingConnection()) {
-                ++connections;
-                if (_kind == Peer::closesAtOnce) {
-                    socket->close();
-                    socket->deleteLater();
-                    continue;
-                }
-                if (_kind == Peer::answersAtOnceAndCloses) {
-                    socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
-                    socket->disconnectFromHost();
-                    continue;
-                }
-                // Reads a little of what comes, answers and closes, the rest unread.
-                QObject::connect(socket, &QTcpSocket::readyRead, this, [socket] {
-                    if (socket->property("answered").toBool())
-                        return;
-                    socket->setProperty("answered", true);
-                    socket->read(16);
-                    socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
-                    socket->flush();
-                    socket->abort();
-                    socket->deleteLater();
-                });
-            }
-        });
-        _server.listen(QHostAddress::LocalHost);
-        _port = _server.serverPort();
-    }
-    ~PeerOnLoopback() override
-    {
-        if (_fd >= 0)
-            ::close(_fd);
-    }
-    int port() const { return _port; }
-    int connections = 0;
-
-private:
-    Peer _kind;
-    QTcpServer _server;
-    int _fd = -1;
-    int _port = 0;
-};
+using Kind = RecordingPrinter::Kind;
 
 } // namespace
-
-Q_DECLARE_METATYPE(Peer)
 
 class PrinterServicesTest : public QObject
 {
@@ -140,8 +57,10 @@ private Q_SLOTS:
     void networkPrinterThatIsOff();
     void networkPrinterThatDoesNotAnswer();
     void networkNeedsConnect();
-    void networkPrintToAnyPeerEnds_data();
-    void networkPrintToAnyPeerEnds();
+    void networkPrintToEachKindOfPeer_data();
+    void networkPrintToEachKindOfPeer();
+    void networkPrintDoesNotWaitForThePrinter();
+    void networkPrinterAnswersWhileTheTicketIsOnItsWay();
     void networkPeerThatNeverReadsTimesOut();
     void networkZplConversionFailureSendsNothing();
 
@@ -247,15 +166,19 @@ void PrinterServicesTest::networkEscPos()
     TestSupport::await(service.printBase64Pdf(receipt));
     TestSupport::await(service.disconnect());
     const QByteArray expected = PrinterService::generatePdfAsEscPosImage(receipt);
-    QTRY_COMPARE(printer.closed, 1); // the ticket write closes the link after the bytes
+    QTRY_COMPARE(printer.closed, 1); // the link ends after the bytes, not with a reset
     QCOMPARE(printer.received.size(), expected.size());
     QCOMPARE(printer.received, expected);
+    QCOMPARE(printer.clientEnds, 1);
+    QCOMPARE(printer.resets, 0);
     QCOMPARE(printer.connections, 1);
 
     // A second document on the same service opens the link again.
     TestSupport::await(service.printBase64Pdf(receipt));
     QTRY_COMPARE(printer.closed, 2);
     QCOMPARE(printer.received, expected + expected);
+    QCOMPARE(printer.clientEnds, 2);
+    QCOMPARE(printer.connections, 2);
 }
 
 void PrinterServicesTest::networkZpl()
@@ -270,11 +193,13 @@ void PrinterServicesTest::networkZpl()
     const QByteArray expected = service.generatePdfAsZplImage(receipt).toLatin1();
     QVERIFY(expected.startsWith("^XA\n~DGR:LABEL.GRF,"));
     QCOMPARE(printer.received, expected);
+    QCOMPARE(printer.clientEnds, 1);
+    QCOMPARE(printer.resets, 0);
 }
 
 void PrinterServicesTest::networkPrinterThatIsOff()
 {
-    const int port = portOfPrinterThatIsOff();
+    const int port = RecordingPrinter(Kind::refuses).port();
     WifiEscPosPrinterService service(wifi(ProtocoloImpressora::escpos, port));
     QVERIFY(!TestSupport::await(service.connect()));
     // A caller that prints anyway learns that nothing was printed.
@@ -316,71 +241,144 @@ void PrinterServicesTest::networkPrinterThatDoesNotAnswer()
     QVERIFY2(waited >= 350, qPrintable(QString::number(waited)));
 }
 
-void PrinterServicesTest::networkPrintToAnyPeerEnds_data()
+void PrinterServicesTest::networkPrintToEachKindOfPeer_data()
 {
-    QTest::addColumn<Peer>("peer");
+    QTest::addColumn<Kind>("kind");
     QTest::addColumn<int>("protocolo");
     QTest::addColumn<bool>("connects"); // what connect gives
-    QTest::addColumn<int>("failure");   // the print fails: 1, succeeds: 0, either: -1
+    QTest::addColumn<int>("outcome");   // the print succeeds: 0, fails: 1, either: -1
     for (const auto protocolo : {ProtocoloImpressora::escpos, ProtocoloImpressora::zpl}) {
         const char *p = protocolo == ProtocoloImpressora::escpos ? "escpos" : "zpl";
-        QTest::addRow("%s, refuses", p) << Peer::refuses << int(protocolo) << false << 1;
-        QTest::addRow("%s, accepts and closes", p) << Peer::closesAtOnce << int(protocolo) << true << 1;
-        QTest::addRow("%s, reads a little, answers, closes", p) << Peer::answersAndCloses << int(protocolo) << true << 1;
-        QTest::addRow("%s, answers at once and closes", p) << Peer::answersAtOnceAndCloses << int(protocolo) << true << 1;
+        const int l = int(protocolo);
+        // Printers that take the whole job: the print is a success whatever they send.
+        QTest::addRow("%s, ends after the client", p) << Kind::closesOnClientEnd << l << true << 0;
+        QTest::addRow("%s, status bytes first", p) << Kind::statusFirst << l << true << 0;
+        QTest::addRow("%s, status bytes after the job", p) << Kind::statusAfterJob << l << true << 0;
+        QTest::addRow("%s, keeps the link open", p) << Kind::keepsLinkOpen << l << true << 0;
+        QTest::addRow("%s, refuses", p) << Kind::refuses << l << false << 1;
+        // Peers that end the link at once: the bytes may be handed over before the end is known.
+        QTest::addRow("%s, closes at once", p) << Kind::closesAtOnce << l << true << -1;
+        QTest::addRow("%s, answers at once and closes", p) << Kind::answersAtOnceAndCloses << l << true << -1;
+        QTest::addRow("%s, reads a little, answers, closes", p) << Kind::readsALittleAnswersAndCloses << l << true << -1;
         // Its buffers may take the whole receipt (handed over) or not (the time-out).
-        QTest::addRow("%s, accepts and never reads", p) << Peer::neverReads << int(protocolo) << true << -1;
+        QTest::addRow("%s, never reads", p) << Kind::silent << l << true << -1;
     }
 }
 
-// Whatever is at the address, a print as the callers make it (connect; print when connected;
-// disconnect) ends within the time-outs, and a peer that took no job is told as a failure.
-void PrinterServicesTest::networkPrintToAnyPeerEnds()
+// A print as the callers make it (connect; print; disconnect), against whatever is at the
+// address: it ends within the time-outs, a printer that takes the job gets every byte and the
+// client's end (no reset) without the print waiting for it, and a failure is told only where
+// the link itself failed.
+void PrinterServicesTest::networkPrintToEachKindOfPeer()
 {
-    QFETCH(Peer, peer);
+    QFETCH(Kind, kind);
     QFETCH(int, protocolo);
     QFETCH(bool, connects);
-    QFETCH(int, failure);
-    PeerOnLoopback at(peer);
+    QFETCH(int, outcome);
+    RecordingPrinter at(kind);
     const auto record = wifi(ProtocoloImpressora(protocolo), at.port());
     std::unique_ptr<PrinterService> service;
-    if (ProtocoloImpressora(protocolo) == ProtocoloImpressora::zpl)
+    QByteArray expected;
+    QElapsedTimer conversion; // the print converts the document as well
+    conversion.start();
+    if (ProtocoloImpressora(protocolo) == ProtocoloImpressora::zpl) {
         service = std::make_unique<WifiZplPrinterService>(record);
-    else
+        expected = service->generatePdfAsZplImage(receipt).toLatin1();
+    } else {
         service = std::make_unique<WifiEscPosPrinterService>(record);
+        expected = PrinterService::generatePdfAsEscPosImage(receipt);
+    }
+    const qint64 converting = conversion.elapsed();
 
     QElapsedTimer clock;
     clock.start();
     const bool connected = TestSupport::await(service->connect());
     QCOMPARE(connected, connects);
     const QString printed = failureOf(service->printBase64Pdf(receipt));
-    failureOf(service->disconnect());
+    const QString released = failureOf(service->disconnect());
     const qint64 took = clock.elapsed();
-    qInfo("%s after %lld ms", qPrintable(printed), took);
+    qInfo("%s after %lld ms (%lld ms of them converting)", qPrintable(printed), took, converting);
+    QCOMPARE(released, QStringLiteral("(no failure)"));
     QVERIFY2(took < 5000 + 1500, qPrintable(QString::number(took)));
+
     const QString noPrinter = QStringLiteral("Não foi possível conectar à impressora 127.0.0.1:%1.").arg(at.port());
     const QString sendFailed = QStringLiteral("Erro ao enviar à impressora 127.0.0.1:%1: ").arg(at.port());
-    if (failure == 1)
-        QVERIFY2(printed == noPrinter || printed.startsWith(sendFailed), qPrintable(printed));
-    else if (failure == 0)
+    if (outcome == 0) {
         QCOMPARE(printed, QStringLiteral("(no failure)"));
-    else
-        QVERIFY2(printed == QStringLiteral("(no failure)") || printed.startsWith(sendFailed), qPrintable(printed));
+        // Handed over: the print does not wait for the printer, nor for the end of the link.
+        QVERIFY2(took < converting + 1000, qPrintable(QString::number(took)));
+        QTRY_COMPARE(at.received.size(), expected.size());
+        QCOMPARE(at.received, expected);
+        QTRY_COMPARE(at.clientEnds, 1);
+        QCOMPARE(at.resets, 0);
+        QCOMPARE(at.connections, 1);
+    } else if (outcome == 1) {
+        QCOMPARE(printed, noPrinter);
+    } else {
+        QVERIFY2(printed == QStringLiteral("(no failure)") || printed == noPrinter
+                     || (printed.startsWith(sendFailed) && printed.size() > sendFailed.size()),
+                 qPrintable(printed));
+    }
+}
+
+// A printer that keeps the link open after the client's end: the ticket is handed over at once,
+// and the print does not wait the time-out for the printer to end the link.
+void PrinterServicesTest::networkPrintDoesNotWaitForThePrinter()
+{
+    RecordingPrinter printer(Kind::keepsLinkOpen);
+    const QByteArray ticket = PrinterService::generatePdfAsEscPosImage(receipt);
+    NetworkPrinterConnection connection(QStringLiteral("127.0.0.1"), printer.port(), std::chrono::seconds(5));
+    QElapsedTimer clock;
+    clock.start();
+    for (int document = 0; document < 3; ++document) // as a loyalty sale prints its three documents
+        QCOMPARE(failureOf(connection.printTicket(ticket)), QStringLiteral("(no failure)"));
+    const qint64 took = clock.elapsed();
+    QVERIFY2(took < 500, qPrintable(QString::number(took)));
+    QTRY_COMPARE(printer.received, ticket + ticket + ticket);
+    QTRY_COMPARE(printer.clientEnds, 3);
+    QCOMPARE(printer.connections, 3);
+    QCOMPARE(printer.resets, 0);
+}
+
+// The printer takes its time: when the print ends, most of the ticket still waits in the
+// system's buffers. A status byte that the printer sends meanwhile is read and dropped, and
+// the rest of the ticket still reaches it, with the client's end after it and no reset.
+void PrinterServicesTest::networkPrinterAnswersWhileTheTicketIsOnItsWay()
+{
+    RecordingPrinter printer(Kind::closesOnClientEnd, 4096);
+    printer.setReading(false);
+    QByteArray ticket(256 * 1024, '\0');
+    for (qsizetype i = 0; i < ticket.size(); ++i)
+        ticket[i] = char(i * 7 % 251);
+    NetworkPrinterConnection connection(QStringLiteral("127.0.0.1"), printer.port(), std::chrono::seconds(2));
+    QCOMPARE(failureOf(connection.printTicket(ticket)), QStringLiteral("(no failure)"));
+    QTRY_COMPARE(printer.connections, 1);
+    QCOMPARE(printer.received.size(), 0);
+
+    // The status reaches the client while the ticket is still on its way; a client that had
+    // closed the link would answer it with a reset and drop the rest.
+    printer.sendStatus();
+    printer.setReading(true);
+    QTRY_COMPARE(printer.received.size(), ticket.size());
+    QCOMPARE(printer.received, ticket);
+    QTRY_COMPARE(printer.closed, 1);
+    QCOMPARE(printer.clientEnds, 1);
+    QCOMPARE(printer.resets, 0);
 }
 
 // A peer that takes the connection and never reads: once the kernel's buffers are full, the
 // ticket write gives up at the time-out and says so.
 void PrinterServicesTest::networkPeerThatNeverReadsTimesOut()
 {
-    PeerOnLoopback at(Peer::neverReads);
+    RecordingPrinter at(Kind::silent);
     NetworkPrinterConnection connection(QStringLiteral("127.0.0.1"), at.port(), std::chrono::milliseconds(400));
     QVERIFY(TestSupport::await(connection.connect()));
     QElapsedTimer clock;
     clock.start();
     const QString failure = failureOf(connection.printTicket(QByteArray(64 * 1024 * 1024, 'x')));
     const qint64 took = clock.elapsed();
-    QVERIFY2(failure.startsWith(QStringLiteral("Erro ao enviar à impressora 127.0.0.1:%1: ").arg(at.port())),
-             qPrintable(failure));
+    QCOMPARE(failure, QStringLiteral("Erro ao enviar à impressora 127.0.0.1:%1: a impressora não recebeu os dados a tempo")
+                          .arg(at.port()));
     QVERIFY2(took < 3000, qPrintable(QString::number(took)));
 }
 

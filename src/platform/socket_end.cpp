@@ -13,17 +13,19 @@ void endSending(std::intptr_t descriptor)
         ::shutdown(int(descriptor), SHUT_WR);
 }
 
-Peer peerSoFar(std::intptr_t descriptor)
+void discardReceived(std::intptr_t descriptor)
 {
     if (descriptor < 0)
-        return Peer::ended;
-    char byte = 0;
-    const auto n = ::recv(int(descriptor), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-    if (n > 0)
-        return Peer::answered;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
-        return Peer::silent;
-    return Peer::ended; // its end (0), or a reset
+        return;
+    char dropped[4096];
+    for (;;) {
+        const auto n = ::recv(int(descriptor), dropped, sizeof dropped, MSG_DONTWAIT);
+        if (n > 0)
+            continue;
+        if (n < 0 && errno == EINTR)
+            continue;
+        return; // nothing more for now (EAGAIN), the peer's end (0), or a broken link
+    }
 }
 
 } // namespace SocketEnd

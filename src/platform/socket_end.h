@@ -5,14 +5,11 @@
 // What Qt's TCP socket does not offer about a link, done on its native descriptor.
 namespace SocketEnd {
 
-enum class Peer { silent, answered, ended };
-
 // Ends the sending half of the link: the peer reads what was sent, then its end.
 void endSending(std::intptr_t descriptor);
 
-// What the peer has done so far, as the link itself holds it (Qt reads it only on a later turn
-// of the event loop): sent bytes, ended its side or reset the link, or nothing yet. The
-// descriptor does not block.
-Peer peerSoFar(std::intptr_t descriptor);
+// Reads and drops whatever the peer has sent that the link holds unread, so that closing the
+// link right after does not make the system reset it. The descriptor does not block.
+void discardReceived(std::intptr_t descriptor);
 
 } // namespace SocketEnd

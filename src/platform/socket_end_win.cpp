@@ -11,17 +11,14 @@ void endSending(std::intptr_t descriptor)
         ::shutdown(SOCKET(descriptor), SD_SEND);
 }
 
-Peer peerSoFar(std::intptr_t descriptor)
+void discardReceived(std::intptr_t descriptor)
 {
     if (descriptor < 0)
-        return Peer::ended;
-    char byte = 0;
-    const int n = ::recv(SOCKET(descriptor), &byte, 1, MSG_PEEK); // the socket does not block
-    if (n > 0)
-        return Peer::answered;
-    if (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK)
-        return Peer::silent;
-    return Peer::ended; // its end (0), or a reset
+        return;
+    char dropped[4096];
+    // The socket does not block: recv ends with WSAEWOULDBLOCK once nothing more is held.
+    while (::recv(SOCKET(descriptor), dropped, int(sizeof dropped), 0) > 0) {
+    }
 }
 
 } // namespace SocketEnd

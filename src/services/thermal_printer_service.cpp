@@ -6,9 +6,9 @@
 #include "platform/spooler.h"
 #include "core/app_error.h"
 
-#include <QCoro/QCoroAbstractSocket>
-#include <QCoro/QCoroIODevice>
+#include <QCoreApplication>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace {
 // The spooler shows this as the document's name in its queue.
@@ -16,6 +16,34 @@ const QString jobName = QStringLiteral("Tarvico");
 } // namespace
 
 // ---- network -------------------------------------------------------------------------------
+
+namespace {
+
+// Lets go of a link whose every byte was handed over, without making the print wait for it.
+// The sending half is ended, so the printer reads the whole ticket and then that end; the link
+// stays open, whatever the printer sends read and dropped, until the printer ends it in turn or
+// the time-out passes. Closing it earlier, or with bytes unread, would have the system reset the
+// link and throw away what the printer has not taken yet.
+void letGo(std::unique_ptr<QTcpSocket> link, std::chrono::milliseconds timeout)
+{
+    QTcpSocket *socket = link.release();
+    socket->setParent(QCoreApplication::instance()); // so that it goes with the application at the latest
+    if (socket->state() == QAbstractSocket::UnconnectedState) {
+        socket->deleteLater();
+        return;
+    }
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    QTimer::singleShot(timeout, socket, [socket] {
+        socket->readAll();
+        SocketEnd::discardReceived(socket->socketDescriptor());
+        socket->disconnectFromHost();
+        socket->deleteLater();
+    });
+    if (socket->state() == QAbstractSocket::ConnectedState)
+        SocketEnd::endSending(socket->socketDescriptor());
+}
+
+} // namespace
 
 NetworkPrinterConnection::NetworkPrinterConnection(QString ip, int port, std::chrono::milliseconds timeout)
     : _ip(std::move(ip)), _port(port), _timeout(timeout)
@@ -32,6 +60,9 @@ QCoro::Task<bool> NetworkPrinterConnection::connect()
         co_return false;
     _socket = std::make_unique<QTcpSocket>();
     QTcpSocket *socket = _socket.get();
+    // Receipt printers send status bytes of their own accord (on connecting, after a job, when
+    // the paper runs out): they tell nothing about the ticket, and are read and dropped.
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
     // A refused connection fails at once; one that goes unanswered, at the time-out.
     SignalRace race;
     race.on(socket, &QTcpSocket::connected, 0);
@@ -45,22 +76,31 @@ QCoro::Task<bool> NetworkPrinterConnection::connect()
 
 QCoro::Task<> NetworkPrinterConnection::printTicket(QByteArray bytes)
 {
-    const QString semImpressora = QStringLiteral("Não foi possível conectar à impressora %1:%2.").arg(_ip).arg(_port);
     const auto falhaEnvio = [this](const QString &error) {
         return AppError(QStringLiteral("Erro ao enviar à impressora %1:%2: %3").arg(_ip).arg(_port).arg(error));
     };
     const bool conectado = co_await connect();
     if (!conectado)
-        throw AppError(semImpressora);
+        throw AppError(QStringLiteral("Não foi possível conectar à impressora %1:%2.").arg(_ip).arg(_port));
     QTcpSocket *socket = _socket.get();
-    // A receipt printer takes the job in silence and ends the link only after the client has
-    // ended it. Whatever answers, or ends the link first, is no printer that took the job.
-    bool respondeu = false;
-    if (socket->write(bytes) != bytes.size())
-        throw falhaEnvio(socket->errorString());
-    // Every wait is for an event that comes in any case: a byte taken, the link ended, or the
-    // time-out of a peer that takes nothing more.
-    while (socket->bytesToWrite() > 0 && socket->state() == QAbstractSocket::ConnectedState) {
+
+    // The ticket is handed over once the system has taken its every byte; the printer reads them
+    // at its own pace, and the print does not wait for it.
+    qint64 entregues = 0;
+    QObject contagem;
+    QObject::connect(socket, &QTcpSocket::bytesWritten, &contagem, [&entregues](qint64 n) { entregues += n; });
+    const auto entregue = [&] {
+        return entregues >= bytes.size()
+            || (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() == 0);
+    };
+    if (socket->write(bytes) != bytes.size()) {
+        const QString error = socket->errorString();
+        socket->abort();
+        throw falhaEnvio(error);
+    }
+    // Every wait is for an event that comes in any case: bytes taken, the link ended, or the
+    // time-out of a printer that takes nothing more.
+    while (!entregue() && socket->state() != QAbstractSocket::UnconnectedState) {
         SignalRace progresso;
         progresso.on(socket, &QTcpSocket::bytesWritten, 0);
         progresso.on(socket, &QTcpSocket::disconnected, 1);
@@ -71,50 +111,20 @@ QCoro::Task<> NetworkPrinterConnection::printTicket(QByteArray bytes)
             throw falhaEnvio(QStringLiteral("a impressora não recebeu os dados a tempo"));
         }
     }
-    if (socket->state() != QAbstractSocket::ConnectedState) {
+    if (!entregue()) { // the link broke before the whole ticket was taken
         const QString error = socket->errorString();
         socket->abort();
         throw falhaEnvio(error);
     }
-
-    // Everything is handed over. A peer that has answered or ended the link by now did not
-    // take the job; otherwise the sending half is ended, and the peer, having read it all, ends
-    // the link in turn (a peer that keeps it open is left at the time-out).
-    const bool calado = socket->bytesAvailable() == 0
-        && SocketEnd::peerSoFar(socket->socketDescriptor()) == SocketEnd::Peer::silent;
-    if (!calado) {
-        socket->abort();
-        throw AppError(semImpressora);
-    }
-    SocketEnd::endSending(socket->socketDescriptor());
-    if (socket->state() == QAbstractSocket::ConnectedState) {
-        SignalRace fim;
-        fim.on(socket, &QTcpSocket::disconnected, 0);
-        fim.on(socket, &QTcpSocket::errorOccurred, 0);
-        QObject::connect(socket, &QTcpSocket::readyRead, &fim, [&respondeu, socket] {
-            respondeu = true;
-            socket->readAll();
-        });
-        co_await fim.wait(_timeout);
-    }
-    respondeu = respondeu || socket->bytesAvailable() > 0;
-    socket->readAll(); // nothing unread left behind, so that closing does not reset the link
-    co_await disconnect();
-    if (respondeu)
-        throw AppError(semImpressora);
+    letGo(std::move(_socket), _timeout);
 }
 
 QCoro::Task<> NetworkPrinterConnection::disconnect()
 {
-    if (!_socket || _socket->state() == QAbstractSocket::UnconnectedState)
-        co_return;
-    QTcpSocket *socket = _socket.get();
-    socket->disconnectFromHost();
-    if (socket->state() != QAbstractSocket::UnconnectedState) {
-        const bool closed = co_await qCoro(socket).waitForDisconnected(_timeout);
-        if (!closed)
-            socket->abort();
-    }
+    if (_socket && _socket->state() != QAbstractSocket::UnconnectedState)
+        letGo(std::move(_socket), _timeout);
+    _socket.reset();
+    co_return;
 }
 
 // ---- the service ---------------------------------------------------------------------------

@@ -24,10 +24,13 @@ public:
 
     // Opens the link; false when the printer cannot be reached within the time-out.
     QCoro::Task<bool> connect();
-    // Writes the ticket, waits until it has left, and closes the link, first opening it again
-    // when it is not open. Throws AppError when the printer cannot be reached or the write fails.
+    // Writes the ticket, first opening the link again when it is not open, and ends once the
+    // system has taken every byte, without waiting for the printer; the link then closes on its
+    // own, after the bytes. What the printer sends is read and dropped. Throws AppError when the
+    // printer cannot be reached, or the link breaks or takes nothing more for the time-out before
+    // every byte was taken.
     QCoro::Task<> printTicket(QByteArray bytes);
-    // Closes the link after what is queued on it; nothing when it is not open.
+    // Closes the link after what is queued on it, without waiting; nothing when it is not open.
     QCoro::Task<> disconnect();
 
     QString ip() const { return _ip; }

@@ -10,8 +10,6 @@
 #include "core/app_error.h"
 
 #include <QStringList>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <functional>
 
 // A method channel whose native side is a function of the test.
@@ -121,30 +119,4 @@ public:
 
 private:
     QStringList *_log;
-};
-
-// Something at a printer's address that is no printer, on loopback: it reads a little of what
-// comes, answers as a web server does and ends the link at once.
-class PeerThatAnswersAndCloses : public QObject
-{
-public:
-    PeerThatAnswersAndCloses()
-    {
-        QObject::connect(&_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *s = _server.nextPendingConnection())
-                QObject::connect(s, &QTcpSocket::readyRead, this, [s] {
-                    s->read(16);
-                    s->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
-                    s->flush();
-                    s->abort();
-                    s->deleteLater();
-                });
-        });
-        _server.listen(QHostAddress::LocalHost);
-    }
-    bool listening() const { return _server.isListening(); }
-    int port() const { return _server.serverPort(); }
-
-private:
-    QTcpServer _server;
 };

@@ -1,34 +1,56 @@
 #pragma once
-// A network printer on loopback that keeps every byte it is sent.
+// A network printer on loopback, or what else is found at a printer's address: it keeps every
+// byte it reads, and answers and ends each link as its kind does.
 
 #include <QByteArray>
-#include <QHostAddress>
+#include <QMetaType>
 #include <QObject>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <memory>
+#include <vector>
 
 class RecordingPrinter : public QObject
 {
 public:
-    RecordingPrinter()
-    {
-        QObject::connect(&server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = server.nextPendingConnection()) {
-                ++connections;
-                QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { received += socket->readAll(); });
-                QObject::connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-                    received += socket->readAll();
-                    ++closed;
-                    socket->deleteLater();
-                });
-            }
-        });
-        server.listen(QHostAddress::LocalHost);
-    }
-    int port() const { return server.serverPort(); }
+    enum class Kind {
+        closesOnClientEnd,     // a receipt printer: reads everything, ends the link after the client's end
+        statusFirst,           // sends status bytes as it takes the link, then as a receipt printer
+        statusAfterJob,        // reads everything; after the client's end sends status bytes, then ends the link
+        keepsLinkOpen,         // reads everything and never ends the link
+        closesAtOnce,          // takes the link and ends it at once, reading nothing
+        answersAtOnceAndCloses, // answers as it takes the link and ends it, reading nothing
+        readsALittleAnswersAndCloses, // reads the first bytes, answers as a web server does and ends the link
+        silent,                // the system takes the link and nobody ever reads it (a small receive buffer)
+        refuses,               // nobody listens at the port: a printer that is switched off
+    };
 
-    QTcpServer server;
-    QByteArray received;
-    int connections = 0;
-    int closed = 0;
+    // `receiveBuffer`: the size of every link's receive buffer, 0 for the system's.
+    explicit RecordingPrinter(Kind kind = Kind::closesOnClientEnd, int receiveBuffer = 0);
+    ~RecordingPrinter() override;
+    int port() const { return _port; }
+
+    // Stops reading, or reads again: what comes meanwhile waits in the system's buffers.
+    void setReading(bool reading);
+    // Sends status bytes on every link still open.
+    void sendStatus();
+
+    QByteArray received;  // every byte read, over every link in turn
+    int connections = 0;  // links taken
+    int clientEnds = 0;   // links whose client ended its side after what it sent (its end was read)
+    int resets = 0;       // links broken by a reset from the client, not by its end
+    int closed = 0;       // links over: ended by the printer, or reset
+
+private:
+    struct Link;
+    void accept();
+    void readFrom(Link &link);
+    void close(Link &link);
+
+    Kind _kind;
+    int _listener = -1;
+    int _port = 0;
+    bool _reading = true;
+    std::unique_ptr<QObject> _acceptor;
+    std::vector<std::unique_ptr<Link>> _links;
 };
+
+Q_DECLARE_METATYPE(RecordingPrinter::Kind) // a column of data-driven tests
