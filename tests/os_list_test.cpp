@@ -80,6 +80,7 @@ private Q_SLOTS:
     void filtros();
     void cartoes();
     void excluir();
+    void excluirUmaVez();
     void imprimir();
     void imprimirSemPdf();
     void compartilhar();
@@ -259,6 +260,49 @@ void OsListTest::excluir()
     QTRY_VERIFY(openDialog());
     clickButton(openDialog(), QStringLiteral("Confirmar"));
     QTRY_COMPARE(messageOf(openDialog()), QStringLiteral("Ocorreu um erro ao tentar excluir a OS"));
+}
+
+// Asked again while its DELETE runs: one DELETE of the order reaches the server. A refused
+// deletion can be asked again.
+void OsListTest::excluirUmaVez()
+{
+    abrir();
+    buscar();
+    const auto deletes = [this] {
+        qsizetype n = 0;
+        for (const auto &r : _api->requestsTo(QStringLiteral("OS/OS")))
+            n += r.method == "DELETE";
+        return n;
+    };
+    const auto botao = [this] { return cartao(1)->findChild<QToolButton *>(QStringLiteral("excluir")); };
+    const auto confirmar = [&] {
+        botao()->click();
+        QTRY_COMPARE(messageOf(openDialog()), QStringLiteral("Deseja realmente excluir a OS ?"));
+        QVERIFY(clickButton(openDialog(), QStringLiteral("Confirmar")));
+        QTRY_VERIFY(!openDialog());
+    };
+
+    _api->on("DELETE", QStringLiteral("OS/OS"), FakeApi::Reply::fail(QStringLiteral("não")));
+    confirmar();
+    QTRY_COMPARE(messageOf(openDialog()), QStringLiteral("Ocorreu um erro ao tentar excluir a OS"));
+    QVERIFY(clickButton(openDialog(), QStringLiteral("OK")));
+    QTRY_VERIFY(!openDialog());
+    QVERIFY(botao()->isEnabled());
+
+    _api->on("DELETE", QStringLiteral("OS/OS"), FakeApi::Reply::ok(true).after(800));
+    confirmar();
+    QTRY_VERIFY(!botao()->isEnabled());
+    botao()->click();
+    launch(_list->excluir(_list->ordens().at(1)));
+    QVERIFY(!openDialog()); // not even the question
+    QTRY_COMPARE(deletes(), qsizetype(2));
+    // Searched again; the server still lists it, and its card may be asked again.
+    QTRY_COMPARE(_api->requestsTo(QStringLiteral("OS/OS")).size(), qsizetype(4));
+    QTRY_VERIFY(!_list->lista()->carregando());
+    QVERIFY(settle());
+    QCOMPARE(deletes(), qsizetype(2));
+    QCOMPARE(_list->ordens().size(), qsizetype(2));
+    QVERIFY(botao()->isEnabled());
 }
 
 void OsListTest::imprimir()
