@@ -73,6 +73,8 @@ private Q_SLOTS:
     void buscaComFalhaMostrada();
     void formBuscaAoFechar();
     void pagarContaInteira();
+    void pagoNaoPagaDeNovo_data();
+    void pagoNaoPagaDeNovo();
     void pagarParcelasComFalhaNaSegunda();
     void gemeaReceber();
     void fixturesDaDemoLidas();
@@ -299,6 +301,63 @@ void ContasListTest::pagarContaInteira()
     QVERIFY(clickButton(openDialog(), QStringLiteral("Fechar")));
     QTRY_VERIFY(!pagamento());
     QTRY_COMPARE(pedidos("GET").size(), 2); // searched again once the dialog closed
+}
+
+void ContasListTest::pagoNaoPagaDeNovo_data()
+{
+    QTest::addColumn<bool>("parcelas");
+    QTest::addColumn<bool>("esc");
+    QTest::newRow("conta inteira, Esc") << false << true;
+    QTest::newRow("conta inteira, clique fora") << false << false;
+    QTest::newRow("parcela, Esc") << true << true;
+    QTest::newRow("parcela, clique fora") << true << false;
+}
+
+// The success message closed otherwise than by "Fechar" leaves the payment dialog open; what
+// was paid is not sent again from it, whatever is redrawn.
+void ContasListTest::pagoNaoPagaDeNovo()
+{
+    QFETCH(bool, parcelas);
+    QFETCH(bool, esc);
+    const json extra = parcelas ? json{{"parcelas", json::array({parcela(11, 1, 10.0)})}} : json::object();
+    abrir(new ContasPagarList(), json::array({contaPagar(301, 10.0, extra)}));
+    clicar(0, "pagar");
+    QTRY_VERIFY(pagamento());
+    QPointer<QDialog> dialogo = pagamento();
+    if (parcelas) {
+        QTRY_COMPARE(caixas().size(), 1);
+        marcar(caixas().at(0));
+        QTRY_COMPARE(pagamento()->findChildren<QLineEdit *>(QStringLiteral("dataPagamento")).size(), 1);
+    }
+    QVERIFY(clickButton(dialogo, QStringLiteral("Confirmar")));
+    QTRY_VERIFY(openDialog() && messageOf(openDialog()) == (parcelas ? QStringLiteral("Parcelas pagas com sucesso")
+                                                                      : QStringLiteral("Conta paga com sucesso")));
+    QCOMPARE(pedidos("PUT").size(), 1);
+    QPointer<QDialog> mensagem = openDialog();
+    if (esc)
+        QTest::keyClick(mensagem, Qt::Key_Escape);
+    else
+        QTest::mouseClick(mensagem, Qt::LeftButton, {}, QPoint(4, 4));
+    QTRY_VERIFY(!mensagem || !mensagem->isVisible());
+    QTRY_COMPARE(openDialog(), dialogo.data());
+
+    // Another payment date redraws the dialog.
+    QTest::mouseClick(pagamento()->findChild<QLineEdit *>(QStringLiteral("dataPagamento")), Qt::LeftButton);
+    if (!parcelas) {
+        QTRY_VERIFY(openDialog() && openDialog()->findChild<QCalendarWidget *>());
+        openDialog()->findChild<QCalendarWidget *>()->setSelectedDate(QDate(2026, 12, 20));
+        QVERIFY(clickButton(openDialog(), QStringLiteral("OK")));
+        QTRY_COMPARE(pagamento()->findChild<QLineEdit *>(QStringLiteral("dataPagamento"))->text(), QStringLiteral("20/12/2026"));
+        QVERIFY(!findButton(dialogo, QStringLiteral("Confirmar"))->isEnabled());
+    }
+    QTRY_COMPARE(openDialog(), dialogo.data());
+    QTest::mouseClick(findButton(dialogo, QStringLiteral("Confirmar")), Qt::LeftButton);
+    QVERIFY(settle());
+    QCOMPARE(pedidos("PUT").size(), 1);
+    if (parcelas) // the paid instalment is not offered again
+        QCOMPARE(messageOf(openDialog()), QStringLiteral("Selecione as parcelas a pagar!"));
+    else
+        QCOMPARE(openDialog(), dialogo.data());
 }
 
 void ContasListTest::pagarParcelasComFalhaNaSegunda()

@@ -4,6 +4,7 @@
 #include "pages/erp/estoque_entrada_form.h"
 #include "pages/erp/estoque_entrada_list.h"
 #include "record_cases.h"
+#include "services/error_guard.h"
 #include "test_support.h"
 #include "widgets/filter_bar.h"
 
@@ -102,6 +103,8 @@ private Q_SLOTS:
     void excluir_data() { gemeosData(); }
     void excluir();
     void exclusaoComFalha();
+    void excluidoUmaVez_data();
+    void excluidoUmaVez();
     void formBuscaAoFechar_data() { gemeosData(); }
     void formBuscaAoFechar();
     void fixturesDaDemoLidas();
@@ -436,6 +439,77 @@ void EstoqueMovimentoListTest::exclusaoComFalha()
     QTRY_VERIFY(!openDialog());
     QCOMPARE(pedidos("GET").size(), 1);
     QCOMPARE(p.lista->cartoes().size(), qsizetype(1));
+}
+
+void EstoqueMovimentoListTest::excluidoUmaVez_data()
+{
+    QTest::addColumn<int>("gemeo");
+    QTest::addColumn<bool>("esc");
+    QTest::newRow("entrada, Esc") << 0 << true;
+    QTest::newRow("entrada, clique fora") << 0 << false;
+    QTest::newRow("baixa, Esc") << 1 << true;
+    QTest::newRow("baixa, clique fora") << 1 << false;
+}
+
+// A refused deletion can be asked again; "Excluir" is off while the DELETE runs; once it
+// succeeded, the card that stays (its success message closed otherwise than by "Fechar")
+// takes no second deletion, nor does a card of it built again. Other movements still do.
+void EstoqueMovimentoListTest::excluidoUmaVez()
+{
+    QFETCH(int, gemeo);
+    QFETCH(bool, esc);
+    const Gemeo &g = gemeos().at(gemeo);
+    auto p = abrir(gemeo, json::array({movimento(g.chaveId, 5), movimento(g.chaveId, 6)}));
+    QTRY_COMPARE(p.lista->cartoes().size(), qsizetype(2));
+    const auto excluir = [&p](int i) { return p.lista->cartoes().value(i)->findChild<QAbstractButton *>(QStringLiteral("excluir")); };
+    const auto confirmar = [&] {
+        excluirCartao(p, 1);
+        QTRY_COMPARE(messageOf(openDialog()), g.pergunta);
+        QVERIFY(clickButton(openDialog(), QStringLiteral("Confirmar")));
+    };
+
+    _respostaExclusao = FakeApi::Reply::raw(500, "falhou");
+    confirmar();
+    QTRY_COMPARE(messageOf(openDialog()), QStringLiteral("Ocorreu um erro ao tentar deletar o estoque"));
+    QVERIFY(clickButton(openDialog(), QStringLiteral("OK")));
+    QTRY_VERIFY(!openDialog());
+    QVERIFY(excluir(1)->isEnabled());
+
+    _respostaExclusao = FakeApi::Reply::ok(true).after(400);
+    confirmar();
+    QTRY_VERIFY(!excluir(1)->isEnabled()); // while the DELETE runs
+    QVERIFY(excluir(0)->isEnabled());
+    QTRY_COMPARE(messageOf(openDialog()), g.sucesso);
+    QCOMPARE(pedidos("DELETE").size(), 2);
+    QPointer<QDialog> mensagem = openDialog();
+    if (esc)
+        QTest::keyClick(mensagem, Qt::Key_Escape);
+    else
+        QTest::mouseClick(mensagem, Qt::LeftButton, {}, QPoint(4, 4));
+    QTRY_VERIFY(!mensagem || !mensagem->isVisible());
+    QTRY_VERIFY(!openDialog());
+    QCOMPARE(p.lista->cartoes().size(), qsizetype(2)); // no search without "Fechar"
+
+    QVERIFY(!excluir(1)->isEnabled());
+    QTest::mouseClick(excluir(1), Qt::LeftButton);
+    if (gemeo == 0) {
+        auto *page = static_cast<EstoqueEntradaList *>(p.widget);
+        launch(page->excluir(6));
+        launch(page->deletar(6));
+    } else {
+        auto *page = static_cast<EstoqueBaixaList *>(p.widget);
+        launch(page->excluir(6));
+        launch(page->deletar(6));
+    }
+    QVERIFY(!openDialog()); // not even the question
+    // A search that still lists it builds its card with "Excluir" off.
+    QTest::mouseClick(p.filtros->findChild<QToolButton *>(QStringLiteral("buscar")), Qt::LeftButton);
+    QTRY_COMPARE(pedidos("GET").size(), 2);
+    QTRY_COMPARE(p.lista->cartoes().size(), qsizetype(2));
+    QVERIFY(settle());
+    QVERIFY(!excluir(1)->isEnabled());
+    QVERIFY(excluir(0)->isEnabled());
+    QCOMPARE(pedidos("DELETE").size(), 2);
 }
 
 void EstoqueMovimentoListTest::formBuscaAoFechar()

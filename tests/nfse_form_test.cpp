@@ -1,9 +1,11 @@
 #include "models/funcionario.h"
 #include "pages/erp/nfse_form.h"
 #include "providers/app_controller.h"
+#include "services/error_guard.h"
 #include "test_support.h"
 #include "widgets/register_dialog.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -59,6 +61,8 @@ private Q_SLOTS:
     void salvarParaDepoisEnviaOCorpo();
     void transmitirPerguntaAntes();
     void falhaAoEmitirMantemOFormulario();
+    void salvoNaoEnviaDeNovo_data();
+    void salvoNaoEnviaDeNovo();
     void falhaAoBuscarCodigos();
     void respostaDeOutraFilialDescartada();
     void editarNotaPreencheOFormulario();
@@ -342,6 +346,89 @@ void NfseFormTest::falhaAoEmitirMantemOFormulario()
     QTRY_COMPARE(openDialog()->objectName(), QStringLiteral("nfseSheet"));
     QCOMPARE(campo<QLineEdit>("preco")->text(), QStringLiteral("150"));
     QVERIFY(botao(QStringLiteral("Salvar e Continuar Depois"))->isEnabled());
+}
+
+void NfseFormTest::salvoNaoEnviaDeNovo_data()
+{
+    QTest::addColumn<bool>("emitir");
+    QTest::addColumn<bool>("esc");
+    QTest::newRow("transmitir, Esc") << true << true;
+    QTest::newRow("transmitir, clique fora") << true << false;
+    QTest::newRow("continuar depois, Esc") << false << true;
+    QTest::newRow("continuar depois, clique fora") << false << false;
+}
+
+// The success message closed otherwise than by "Fechar" leaves the sheet open; whatever is
+// redrawn after it, the saved note is not posted again. A failed post can be sent again.
+void NfseFormTest::salvoNaoEnviaDeNovo()
+{
+    QFETCH(bool, emitir);
+    QFETCH(bool, esc);
+    const QString enviar = emitir ? QStringLiteral("Salvar e Transmitir Agora") : QStringLiteral("Salvar e Continuar Depois");
+    const QString sucesso = emitir ? QStringLiteral("NFSe emitida com sucesso!") : QStringLiteral("NFSe cadastrada com sucesso!");
+    const auto posts = [this] { return _api.requestsTo(QStringLiteral("Fiscal/NFSe")).size(); };
+    const auto enviarEConfirmar = [&] {
+        botao(enviar)->click();
+        if (emitir) {
+            QTRY_COMPARE(messageOf(openDialog()), QStringLiteral("Deseja realmente emitir a nota de serviço ?"));
+            QVERIFY(clickButton(openDialog(), QStringLiteral("Confirmar")));
+        }
+    };
+    abrir();
+    preencherTudo();
+
+    _api.on("POST", QStringLiteral("Fiscal/NFSe"), FakeApi::Reply::fail(QStringLiteral("Serviço indisponível")));
+    enviarEConfirmar();
+    QTRY_COMPARE(messageOf(openDialog()), QStringLiteral("Ocorreu um erro ao tentar emitir a NFSe"));
+    QVERIFY(clickButton(openDialog(), QStringLiteral("OK")));
+    QTRY_COMPARE(openDialog()->objectName(), QStringLiteral("nfseSheet"));
+    QVERIFY(settle());
+    QVERIFY(botao(enviar)->isEnabled());
+
+    _api.on("POST", QStringLiteral("Fiscal/NFSe"), FakeApi::Reply::ok(nlohmann::json::object()));
+    enviarEConfirmar();
+    QTRY_COMPARE(messageOf(openDialog()), sucesso);
+    QCOMPARE(posts(), qsizetype(2));
+    QPointer<QDialog> mensagem = openDialog();
+    if (esc)
+        QTest::keyClick(mensagem, Qt::Key_Escape);
+    else
+        QTest::mouseClick(mensagem, Qt::LeftButton, {}, QPoint(4, 4));
+    QTRY_VERIFY(!mensagem || !mensagem->isVisible());
+    QTRY_COMPARE(openDialog()->objectName(), QStringLiteral("nfseSheet"));
+    QVERIFY(!_fechou);
+
+    // Every redraw of the form: another branch (its code lists load anew), a taker, a date,
+    // a code list reloaded after its register closed.
+    escolherFilial(1);
+    QTRY_COMPARE(campo<QComboBox>("nbs")->count(), 1);
+    escolherFilial(0);
+    QTRY_COMPARE(campo<QComboBox>("cnae")->count(), 1);
+    form()->definirPessoa(tomador());
+    QTest::mouseClick(campo<QLineEdit>("dataInicioServico"), Qt::LeftButton);
+    QTRY_VERIFY(openDialog() && openDialog()->findChild<QCalendarWidget *>());
+    openDialog()->findChild<QCalendarWidget *>()->setSelectedDate(QDate(2026, 12, 1));
+    QVERIFY(clickButton(openDialog(), QStringLiteral("OK")));
+    QTRY_COMPARE(campo<QLineEdit>("dataInicioServico")->text(), QStringLiteral("01/12/2026"));
+    const auto cnaes = pedidosDe("GET", "/Impostos/Cnae?idFilial=11");
+    campo<QToolButton>("cnaeMais")->click();
+    QTRY_VERIFY(qobject_cast<RegisterDialog *>(openDialog()));
+    QVERIFY(clickButton(openDialog(), QStringLiteral("Fechar")));
+    QTRY_VERIFY(pedidosDe("GET", "/Impostos/Cnae?idFilial=11") >= cnaes + 2);
+    QVERIFY(settle());
+
+    for (const QString &texto : {QStringLiteral("Salvar e Transmitir Agora"), QStringLiteral("Salvar e Continuar Depois")}) {
+        QVERIFY2(!botao(texto)->isEnabled(), qPrintable(texto));
+        QTest::mouseClick(botao(texto), Qt::LeftButton);
+    }
+    launch(form()->cadastrar(true));
+    launch(form()->cadastrar(false));
+    QVERIFY(settle());
+    QCOMPARE(openDialog()->objectName(), QStringLiteral("nfseSheet")); // not even the question
+    QCOMPARE(posts(), qsizetype(2));
+    // "Cancelar" still closes the sheet.
+    botao(QStringLiteral("Cancelar"))->click();
+    QTRY_VERIFY(_fechou);
 }
 
 void NfseFormTest::falhaAoBuscarCodigos()

@@ -10,6 +10,7 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
@@ -79,10 +80,13 @@ private Q_SLOTS:
     void filtros();
     void cartoes();
     void excluir();
+    void excluirUmaVez();
     void imprimir();
     void imprimirSemPdf();
     void compartilhar();
     void nfseDaOs();
+    void nfseDaOsUmaVez_data();
+    void nfseDaOsUmaVez();
     void nfseDaOsChecagens_data();
     void nfseDaOsChecagens();
     void nfseFalhaDosCodigos_data();
@@ -258,6 +262,49 @@ void OsListTest::excluir()
     QTRY_COMPARE(messageOf(openDialog()), QStringLiteral("Ocorreu um erro ao tentar excluir a OS"));
 }
 
+// Asked again while its DELETE runs: one DELETE of the order reaches the server. A refused
+// deletion can be asked again.
+void OsListTest::excluirUmaVez()
+{
+    abrir();
+    buscar();
+    const auto deletes = [this] {
+        qsizetype n = 0;
+        for (const auto &r : _api->requestsTo(QStringLiteral("OS/OS")))
+            n += r.method == "DELETE";
+        return n;
+    };
+    const auto botao = [this] { return cartao(1)->findChild<QToolButton *>(QStringLiteral("excluir")); };
+    const auto confirmar = [&] {
+        botao()->click();
+        QTRY_COMPARE(messageOf(openDialog()), QStringLiteral("Deseja realmente excluir a OS ?"));
+        QVERIFY(clickButton(openDialog(), QStringLiteral("Confirmar")));
+        QTRY_VERIFY(!openDialog());
+    };
+
+    _api->on("DELETE", QStringLiteral("OS/OS"), FakeApi::Reply::fail(QStringLiteral("não")));
+    confirmar();
+    QTRY_COMPARE(messageOf(openDialog()), QStringLiteral("Ocorreu um erro ao tentar excluir a OS"));
+    QVERIFY(clickButton(openDialog(), QStringLiteral("OK")));
+    QTRY_VERIFY(!openDialog());
+    QVERIFY(botao()->isEnabled());
+
+    _api->on("DELETE", QStringLiteral("OS/OS"), FakeApi::Reply::ok(true).after(800));
+    confirmar();
+    QTRY_VERIFY(!botao()->isEnabled());
+    botao()->click();
+    launch(_list->excluir(_list->ordens().at(1)));
+    QVERIFY(!openDialog()); // not even the question
+    QTRY_COMPARE(deletes(), qsizetype(2));
+    // Searched again; the server still lists it, and its card may be asked again.
+    QTRY_COMPARE(_api->requestsTo(QStringLiteral("OS/OS")).size(), qsizetype(4));
+    QTRY_VERIFY(!_list->lista()->carregando());
+    QVERIFY(settle());
+    QCOMPARE(deletes(), qsizetype(2));
+    QCOMPARE(_list->ordens().size(), qsizetype(2));
+    QVERIFY(botao()->isEnabled());
+}
+
 void OsListTest::imprimir()
 {
     abrir();
@@ -360,6 +407,86 @@ void OsListTest::nfseDaOs()
     QPointer<QDialog> dialogo(d);
     clickButton(openDialog(), QStringLiteral("Fechar"));
     QTRY_VERIFY(!dialogo);
+}
+
+void OsListTest::nfseDaOsUmaVez_data()
+{
+    QTest::addColumn<bool>("esc");
+    QTest::newRow("Esc") << true;
+    QTest::newRow("clique fora") << false;
+}
+
+// The success message closed otherwise than by "Fechar" leaves the dialog open; the order's
+// note is not asked for again, whatever changes in the dialog. A failed issue can be sent again.
+void OsListTest::nfseDaOsUmaVez()
+{
+    QFETCH(bool, esc);
+    logarComProvedor(1);
+    for (const char *rota : {"Impostos/Cnae", "Impostos/Nbs", "Impostos/CodTribNac"})
+        _api->on("GET", QString::fromLatin1(rota), FakeApi::Reply::ok(json::array()));
+    _api->on("GET", QStringLiteral("Impostos/Issqn"),
+             FakeApi::Reply::ok(json::array({{{"idRetaImpostoIssqnNfse", 2}, {"codIssqn", "14.01"}, {"descricao", "Conserto"}}})));
+    _api->on("POST", QStringLiteral("Fiscal/EmitirNfse_OS"), FakeApi::Reply::fail(QStringLiteral("fora do ar")));
+    const auto posts = [this] { return _api->requestsTo(QStringLiteral("Fiscal/EmitirNfse_OS")).size(); };
+    abrir();
+    buscar();
+    cartao(0)->findChild<QToolButton *>(QStringLiteral("gerarNfse"))->click();
+    QTRY_VERIFY(qobject_cast<GerarNfseOs *>(openDialog()));
+    QPointer<GerarNfseOs> d = qobject_cast<GerarNfseOs *>(openDialog());
+    QTRY_COMPARE(d->lista(GerarNfseOs::issqn).size(), 1);
+    d->servicosTable->item(0, 0)->setCheckState(Qt::Checked);
+    auto *gerar = findButton(d, QStringLiteral("Gerar NFSe"));
+    const auto gerarEConfirmar = [&] {
+        QVERIFY(clickButton(d, QStringLiteral("Gerar NFSe")));
+        QTRY_COMPARE(messageOf(openDialog()), QStringLiteral("Deseja gerar uma NFSe para essa OS ?"));
+        QVERIFY(clickButton(openDialog(), QStringLiteral("Confirmar")));
+    };
+
+    gerarEConfirmar();
+    QTRY_COMPARE(messageOf(openDialog()), QStringLiteral("Erro ao gerar NFSe"));
+    QVERIFY(clickButton(openDialog(), QStringLiteral("OK")));
+    QTRY_COMPARE(openDialog(), d.data());
+    QVERIFY(settle());
+    QVERIFY(gerar->isEnabled());
+
+    _api->on("POST", QStringLiteral("Fiscal/EmitirNfse_OS"), FakeApi::Reply::ok(nullptr));
+    gerarEConfirmar();
+    QTRY_COMPARE(messageOf(openDialog()), QStringLiteral("NFSe gerada com sucesso"));
+    QCOMPARE(posts(), qsizetype(2));
+    QPointer<QDialog> mensagem = openDialog();
+    if (esc)
+        QTest::keyClick(mensagem, Qt::Key_Escape);
+    else
+        QTest::mouseClick(mensagem, Qt::LeftButton, {}, QPoint(4, 4));
+    QTRY_VERIFY(!mensagem || !mensagem->isVisible());
+    QTRY_COMPARE(openDialog(), d.data());
+
+    // Another start date, a code chosen, a code list loaded again after its register closed.
+    QTest::mouseClick(d->dataField, Qt::LeftButton);
+    QTRY_VERIFY(openDialog() && openDialog()->findChild<QCalendarWidget *>());
+    openDialog()->findChild<QCalendarWidget *>()->setSelectedDate(QDate(2026, 12, 1));
+    QVERIFY(clickButton(openDialog(), QStringLiteral("OK")));
+    QTRY_COMPARE(d->dataField->text(), QStringLiteral("01/12/2026"));
+    QTRY_COMPARE(openDialog(), d.data());
+    const auto issqns = _api->requestsTo(QStringLiteral("Impostos/Issqn")).size();
+    d->findChild<QToolButton *>(QStringLiteral("issqnMais"))->click();
+    QTRY_VERIFY(openDialog() && openDialog() != d);
+    QVERIFY(clickButton(openDialog(), QStringLiteral("Fechar")));
+    QTRY_COMPARE(openDialog(), d.data());
+    QTRY_VERIFY(_api->requestsTo(QStringLiteral("Impostos/Issqn")).size() >= issqns + 3);
+    QVERIFY(settle());
+    auto *issqn = d->findChild<QComboBox *>(QStringLiteral("issqn"));
+    issqn->setCurrentIndex(0);
+    Q_EMIT issqn->activated(0);
+
+    QVERIFY(!gerar->isEnabled());
+    QTest::mouseClick(gerar, Qt::LeftButton);
+    launch(d->gerar());
+    QVERIFY(settle());
+    QCOMPARE(openDialog(), d.data()); // not even the question
+    QCOMPARE(posts(), qsizetype(2));
+    QVERIFY(clickButton(d, QStringLiteral("Cancelar")));
+    QTRY_VERIFY(!d);
 }
 
 void OsListTest::nfseDaOsChecagens_data()

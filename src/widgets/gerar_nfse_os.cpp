@@ -10,6 +10,7 @@
 #include "services/error_guard.h"
 #include "services/http_services.h"
 #include "widgets/date_picker.h"
+#include "widgets/form_kit.h"
 #include "widgets/labelled_field.h"
 #include "widgets/plain_controls.h"
 #include "widgets/icons.h"
@@ -19,7 +20,6 @@
 #include <QBrush>
 #include <QComboBox>
 #include <QDebug>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -127,8 +127,9 @@ GerarNfseOs::GerarNfseOs(QWidget *context, OS ordem)
     dataField = new QLineEdit(conteudo);
     dataField->setObjectName(QStringLiteral("dataInicioServico"));
     dataField->setReadOnly(true);
-    dataField->setCursor(Qt::PointingHandCursor);
-    dataField->installEventFilter(this);
+    // One picker per click: this dialog also sees every event of the application while it is
+    // shown (to keep its backdrop fresh), so a filter of its own would open two.
+    FormKit::onTap(dataField, [this] { launch(escolherData()); });
     if (_dataInicio)
         dataField->setText(_dataInicio->toString(QStringLiteral("dd/MM/yyyy")));
     l->addWidget(new FormKit::LabelledField(QStringLiteral("Data do inicio do serviço"), dataField, conteudo));
@@ -158,8 +159,8 @@ GerarNfseOs::GerarNfseOs(QWidget *context, OS ordem)
     contentLayout()->addWidget(rolagem);
 
     addAction(QStringLiteral("Cancelar"), [this] { finish(Dismissed); });
-    auto *gerarBotao = addAction(QStringLiteral("Gerar NFSe"), [this] { launch(gerar()); });
-    gerarBotao->setObjectName(QStringLiteral("gerarNfse"));
+    _gerarBotao = addAction(QStringLiteral("Gerar NFSe"), [this] { launch(gerar()); });
+    _gerarBotao->setObjectName(QStringLiteral("gerarNfse"));
 }
 
 QWidget *GerarNfseOs::linhaCodigo(Kind k, const QString &rotulo, const QString &nome)
@@ -249,13 +250,6 @@ QCoro::Task<> GerarNfseOs::cadastrarCodigos(Kind k)
     co_await getCodigos(k);
 }
 
-bool GerarNfseOs::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == dataField && event->type() == QEvent::MouseButtonRelease)
-        launch(escolherData());
-    return ModalDialog::eventFilter(watched, event);
-}
-
 QCoro::Task<> GerarNfseOs::escolherData()
 {
     QPointer<GerarNfseOs> self(this);
@@ -307,7 +301,9 @@ nlohmann::ordered_json GerarNfseOs::corpo() const
 
 QCoro::Task<> GerarNfseOs::gerar()
 {
-    if (_gerando)
+    // Once issued, the order's note is not asked for again: the dialog stays open when the
+    // success message is closed otherwise than by "Fechar".
+    if (_gerando || _gerada)
         co_return;
     QPointer<GerarNfseOs> self(this);
     std::optional<QString> falha;
@@ -341,6 +337,8 @@ QCoro::Task<> GerarNfseOs::gerar()
         co_return;
     _gerando = false;
     if (ok) {
+        _gerada = true;
+        _gerarBotao->setEnabled(false);
         Callback fechar = [self] {
             if (self)
                 self->finish(QDialog::Accepted);

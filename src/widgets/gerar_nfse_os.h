@@ -18,6 +18,7 @@
 
 class QComboBox;
 class QLineEdit;
+class QPushButton;
 class QTableWidget;
 class QToolButton;
 
@@ -49,11 +50,8 @@ public:
     void definirData(QDate dia);
     // The body of "Fiscal/EmitirNfse_OS" from the current values.
     nlohmann::ordered_json corpo() const;
-    // "Gerar NFSe": the checks, the question, the request.
+    // "Gerar NFSe": the checks, the question, the request. Once the note was issued, nothing.
     QCoro::Task<> gerar();
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Estado
@@ -72,6 +70,8 @@ private:
     QList<bool> _selecionados;
     std::array<Estado, 4> _codigos;
     bool _gerando = false;
+    bool _gerada = false;
+    QPushButton *_gerarBotao = nullptr;
 
 public:
     QLineEdit *celularField = nullptr;

@@ -102,6 +102,9 @@ public:
 private:
     QCoro::Task<> escolherData(std::optional<int> idParcela)
     {
+        // A field that is off (a paid instalment, a payment under way) still sees the click.
+        if (_enviando || (idParcela && _pagas.contains(*idParcela)))
+            co_return;
         QPointer<ModalDialog> dialogo(_dialogo);
         const QDateTime atual = idParcela ? _datas.value(*idParcela) : _dataConta;
         DatePickerOptions opcoes;
@@ -133,7 +136,7 @@ private:
     QCoro::Task<> confirmar()
     {
         QPointer<ModalDialog> dialogo(_dialogo);
-        if (_enviando)
+        if (_enviando || _contaPaga)
             co_return;
         if (!temParcelas()) {
             _enviando = true;
@@ -149,6 +152,9 @@ private:
             if (!dialogo)
                 co_return;
             _enviando = false;
+            // Paid: the dialog, still open when its success message is closed otherwise than
+            // by "Fechar", does not send the payment again.
+            _contaPaga = pago;
             redesenhar();
             if (pago) {
                 Callback fechar = [dialogo] {
@@ -205,7 +211,7 @@ private:
 
     void redesenhar()
     {
-        _confirmar->setEnabled(!_enviando);
+        _confirmar->setEnabled(!_enviando && !_contaPaga);
         auto *conteudo = new QWidget();
         auto *l = new QVBoxLayout(conteudo);
         l->setContentsMargins(0, 0, 8, 0);
@@ -266,6 +272,7 @@ private:
     QSet<int> _pagas;
     QHash<int, QDateTime> _datas;
     bool _enviando = false;
+    bool _contaPaga = false;
     QScrollArea *_area = nullptr;
     QPushButton *_confirmar = nullptr;
 };

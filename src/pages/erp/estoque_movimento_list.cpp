@@ -146,12 +146,16 @@ QWidget *EstoqueMovimentoList<Registro>::criarCartao(const Registro &r, QWidget 
     l->addLayout(rodape);
     const int id = r.*(_tabela.id);
     QObject::connect(excluirBotao, &QToolButton::clicked, this, [this, id] { launch(excluir(id)); });
+    _excluindo.bind(excluirBotao, id);
     return cartao;
 }
 
 template<class Registro>
 QCoro::Task<> EstoqueMovimentoList<Registro>::excluir(int id)
 {
+    // A movement whose deletion runs, or succeeded, is not asked about again.
+    if (!_excluindo.isFree(id))
+        co_return;
     QPointer<QWidget> self(this);
     const bool confirmado = co_await askConfirm(this, _tabela.perguntaExcluir);
     if (!self || !confirmado)
@@ -162,6 +166,10 @@ QCoro::Task<> EstoqueMovimentoList<Registro>::excluir(int id)
 template<class Registro>
 QCoro::Task<> EstoqueMovimentoList<Registro>::deletar(int id)
 {
+    // One DELETE of a movement at a time, and none once one succeeded: the card stays until
+    // the search that follows the success dialog's "Fechar", which may never come.
+    if (!_excluindo.begin(id))
+        co_return;
     QPointer<QWidget> self(this);
     bool excluido = false;
     try {
@@ -179,6 +187,7 @@ QCoro::Task<> EstoqueMovimentoList<Registro>::deletar(int id)
     }
     if (!self)
         co_return;
+    _excluindo.end(id, excluido);
     if (!excluido) {
         Callback nada = [] {};
         co_await showErrorModal(this, QStringLiteral("Ocorreu um erro ao tentar deletar o estoque"), std::move(nada));

@@ -7,6 +7,7 @@
 // record and the table below. Built for EstoqueEntrada and EstoqueBaixa alone.
 
 #include "widgets/paged_card_list.h"
+#include "widgets/records_under_way.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -52,7 +53,8 @@ public:
     // The card's delete button: the question, then the deletion.
     QCoro::Task<> excluir(int id);
     // One deletion, with its success or failure message; the page searches again when the
-    // success dialog is closed with its button.
+    // success dialog is closed with its button. A movement is deleted once: nothing is sent
+    // while its DELETE runs or after it succeeded, and its "Excluir" is off meanwhile.
     QCoro::Task<> deletar(int id);
     // The add button: the twin's form, then a new search.
     QCoro::Task<> abrirForm();
@@ -68,4 +70,5 @@ private:
     MovimentoEstoqueLista<Registro> _tabela;
     FilterBar *_filtros = nullptr;
     PagedCards<Registro> *_lista = nullptr;
+    RecordsUnderWay _excluindo;
 };

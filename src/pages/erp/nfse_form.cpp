@@ -273,9 +273,11 @@ void NFSeForm::redesenhar()
 {
     _aviso->setVisible(_carregando);
     for (QWidget *w : std::initializer_list<QWidget *>{_filial, _cliente, _issqn.linha, _cnae.linha, _nbs.linha,
-                                                      _codTribNac.linha, _preco, _data, _descricao, _infComp,
-                                                      _transmitir, _continuar})
+                                                      _codTribNac.linha, _preco, _data, _descricao, _infComp})
         w->setEnabled(!_carregando);
+    // A saved note is not posted again from this sheet, whatever is redrawn after it.
+    for (QWidget *w : {_transmitir, _continuar})
+        w->setEnabled(!_carregando && !_salvo);
     FormKit::selectValue(_filial, _estado.filialSelecionada ? QVariant::fromValue(qint64(_estado.filialSelecionada->idFilial))
                                                             : QVariant());
     _cliente->setText(_estado.pessoa ? _estado.pessoa->documento.value_or(QString()) : QString());
@@ -469,7 +471,9 @@ QCoro::Task<> NFSeForm::escolherData()
 
 QCoro::Task<> NFSeForm::cadastrar(bool emitir)
 {
-    if (_enviando || _carregando)
+    // Once saved, a second post would be a second note: the sheet stays open only when the
+    // success message is closed otherwise than by "Fechar".
+    if (_enviando || _carregando || _salvo)
         co_return;
     QPointer<NFSeForm> self(this);
     lerCampos();
@@ -498,8 +502,8 @@ QCoro::Task<> NFSeForm::cadastrar(bool emitir)
     if (!salvo)
         co_return; // the failure was shown; everything typed stays
     // Saved: this sheet does not post the note again, and closes with the success dialog.
-    _transmitir->setEnabled(false);
-    _continuar->setEnabled(false);
+    _salvo = true;
+    redesenhar();
     Callback fechar = [self] {
         if (self)
             Q_EMIT self->fecharSolicitado();

@@ -42,7 +42,7 @@ public:
     QCoro::Task<> getCnae();
     QCoro::Task<> getNbs();
     QCoro::Task<> getCodTribNac();
-    // The checks, then the post ("emitir" issues the note).
+    // The checks, then the post ("emitir" issues the note); nothing once the note was saved.
     QCoro::Task<> cadastrar(bool emitir);
 
     // The branch drop-down's choice: the four chosen codes go and the four lists load anew.
@@ -82,6 +82,7 @@ private:
     quint64 _geracaoFilial = 0;
     bool _enviando = false;
     bool _carregando = false;
+    bool _salvo = false;
     QWidget *_aviso = nullptr;
     QComboBox *_filial = nullptr;
     QLineEdit *_cliente = nullptr;

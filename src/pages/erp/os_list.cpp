@@ -449,6 +449,7 @@ QWidget *OsList::criarCartao(const OS &os, QWidget *pai)
         case Acao::excluir:
             b = FormKit::cardButton(Icons::cancelar(), QStringLiteral("Excluir OS"), QStringLiteral("excluir"), cartao);
             tarefa = [this, os] { return excluir(os); };
+            _excluindo.bind(b, os.idOs);
             break;
         }
         botoes->addWidget(b);
@@ -469,9 +470,12 @@ QCoro::Task<> OsList::abrirForm(std::optional<OS> os)
 
 QCoro::Task<> OsList::excluir(OS os)
 {
+    // One DELETE of an order at a time: no waiting dialog covers the card while it runs.
+    if (_excluindo.contains(os.idOs))
+        co_return;
     QPointer<OsList> self(this);
     const bool confirmado = co_await askConfirm(this, QStringLiteral("Deseja realmente excluir a OS ?"));
-    if (!self || !confirmado)
+    if (!self || !confirmado || !_excluindo.begin(os.idOs))
         co_return;
     try {
         const auto &funcionario = AppController::instance().funcionario;
@@ -481,14 +485,18 @@ QCoro::Task<> OsList::excluir(OS os)
                                  .toString();
         const HttpService::Body corpo = HttpService::Body::object();
         co_await HttpService().delete_(path, corpo);
-        if (self)
-            getOs();
+        if (self) {
+            getOs(); // its waiting dialog covers the card from now on
+            _excluindo.end(os.idOs);
+        }
         co_return;
     } catch (const std::exception &e) {
         qDebug().noquote() << QStringLiteral("Erro ao excluir a OS: ") + QString::fromUtf8(e.what());
     }
-    if (self)
-        co_await mostrarFalha(QStringLiteral("Ocorreu um erro ao tentar excluir a OS"));
+    if (!self)
+        co_return;
+    _excluindo.end(os.idOs);
+    co_await mostrarFalha(QStringLiteral("Ocorreu um erro ao tentar excluir a OS"));
 }
 
 // --- Printing and sharing ----------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "models/pessoas.h"
 #include "models/responsavel.h"
 #include "widgets/paged_card_list.h"
+#include "widgets/records_under_way.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -93,6 +94,7 @@ private:
     QLineEdit *_revisaoDe = nullptr;
     QLineEdit *_revisaoAte = nullptr;
     PagedCards<OS> *_lista = nullptr;
+    RecordsUnderWay _excluindo;
 };
 
 // The print-type sheet: "A4" or "Térmica" asks the server for the order's ticket as a PDF
