@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -36,6 +37,8 @@ private Q_SLOTS:
     void falhaAoVincularMantemAEscolha();
     void desvinculaERecarrega();
     void falhaAoDesvincularMantemOCartao();
+    void umPedidoPorVez();
+    void desvinculadoNaoSaiDeNovo();
     void falhaAoCarregar_data();
     void falhaAoCarregar();
     void respostaAntigaDescartada();
@@ -234,6 +237,58 @@ void RegisterDialogTest::falhaAoDesvincularMantemOCartao()
     QTRY_COMPARE(messageOf(openDialog()), QStringLiteral("Ocorreu um erro ao tentar excluir o CNAE"));
     QCOMPARE(linhas().size(), 2);
     QCOMPARE(getsDe("/Impostos/Cnae?idFilial=7"), 1);
+}
+
+void RegisterDialogTest::umPedidoPorVez()
+{
+    // While a link or an unlink runs (no waiting dialog covers it), neither can be sent again.
+    _api.on("POST", QStringLiteral("Impostos/Cnae"), FakeApi::Reply::ok(true).after(300));
+    _api.on("DELETE", QStringLiteral("Impostos/Cnae"), FakeApi::Reply::ok(true).after(300));
+    abrir();
+    QTRY_COMPARE(combo()->count(), 4);
+    QTRY_COMPARE(linhas().size(), 2);
+    escolher(1);
+    auto *adicionar = dialogo()->findChild<QPushButton *>(QStringLiteral("adicionar"));
+    QVERIFY(clickButton(dialogo(), QStringLiteral("Adicionar")));
+    QVERIFY(!adicionar->isEnabled());
+    for (auto *b : dialogo()->findChildren<QToolButton *>(QStringLiteral("excluir")))
+        QVERIFY(!b->isEnabled());
+    QTest::mouseClick(adicionar, Qt::LeftButton);
+    QTRY_VERIFY(adicionar->isEnabled());
+    QTRY_COMPARE(getsDe("/Impostos/Cnae?idFilial=7"), 2);
+    QCOMPARE(enviados("POST").size(), 1);
+
+    _ligados.erase(0);
+    dialogo()->findChild<QTabWidget *>()->setCurrentIndex(0);
+    auto *excluir = dialogo()->findChildren<QToolButton *>(QStringLiteral("excluir")).value(0);
+    QTRY_VERIFY(excluir && excluir->isEnabled());
+    QTest::mouseClick(excluir, Qt::LeftButton);
+    QVERIFY(!excluir->isEnabled());
+    QVERIFY(!adicionar->isEnabled());
+    QTest::mouseClick(excluir, Qt::LeftButton);
+    QTRY_COMPARE(linhas().size(), 1);
+    QCOMPARE(enviados("DELETE").size(), 1);
+    QVERIFY(adicionar->isEnabled());
+}
+
+void RegisterDialogTest::desvinculadoNaoSaiDeNovo()
+{
+    // Unlinked, while the list is still on its way back with the row shown: not sent again.
+    abrir();
+    QTRY_COMPARE(linhas().size(), 2);
+    _ligados.erase(0);
+    _api.on("GET", QStringLiteral("Impostos/Cnae?idFilial=7"),
+            [this](const FakeApi::Request &) { return FakeApi::Reply::ok(_ligados).after(400); });
+    auto *excluir = dialogo()->findChildren<QToolButton *>(QStringLiteral("excluir")).value(0);
+    QTest::mouseClick(excluir, Qt::LeftButton);
+    QTRY_COMPARE(enviados("DELETE").size(), 1);
+    QTRY_COMPARE(getsDe("/Impostos/Cnae?idFilial=7"), 2);
+    QCOMPARE(linhas().size(), 2); // the reload is still on its way
+    QVERIFY(!excluir->isEnabled());
+    QVERIFY(dialogo()->findChildren<QToolButton *>(QStringLiteral("excluir")).value(1)->isEnabled());
+    QTest::mouseClick(excluir, Qt::LeftButton);
+    QTRY_COMPARE(linhas().size(), 1);
+    QCOMPARE(enviados("DELETE").size(), 1);
 }
 
 void RegisterDialogTest::falhaAoCarregar_data()

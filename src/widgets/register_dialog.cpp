@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace Register {
@@ -273,26 +274,45 @@ QCoro::Task<> RegisterDialog::mostrarErro(QString texto, bool fecha)
 QCoro::Task<std::optional<bool>> RegisterDialog::enviar(Register::Request pedido, bool espera)
 {
     QPointer<RegisterDialog> self(this);
+    if (_enviando)
+        co_return std::nullopt;
     if (!pedido.pergunta.isEmpty()) {
         const bool confirmado = co_await askConfirm(this, pedido.pergunta);
-        if (!self || !confirmado)
+        if (!self || !confirmado || _enviando)
             co_return std::nullopt;
     }
+    setEnviando(true);
     LoadingModal aguarde;
     if (espera)
         aguarde = showLoadingModal(this);
+    bool enviado = false;
     try {
         if (pedido.metodo == Register::Request::Metodo::post)
             co_await HttpService().post(pedido.caminho, std::move(pedido.corpo));
         else
             co_await HttpService().delete_(pedido.caminho, std::move(pedido.corpo));
-        aguarde.close();
-        co_return true;
+        enviado = true;
     } catch (const std::exception &e) {
-        aguarde.close();
         qDebug().noquote() << QStringLiteral("Falha em ") + pedido.caminho + QStringLiteral(": ") + errorText(e);
     }
-    co_return false;
+    aguarde.close();
+    if (self)
+        setEnviando(false);
+    co_return enviado;
+}
+
+void RegisterDialog::setEnviando(bool enviando)
+{
+    _enviando = enviando;
+    atualizarBotoes();
+}
+
+void RegisterDialog::atualizarBotoes()
+{
+    if (_adicionar)
+        _adicionar->setEnabled(!_enviando);
+    for (auto *botao : findChildren<QToolButton *>(QStringLiteral("excluir")))
+        botao->setEnabled(!_enviando && !_excluidos.contains(botao->property("idEntrada").toLongLong()));
 }
 
 QCoro::Task<> RegisterDialog::adicionar()
@@ -329,11 +349,17 @@ QCoro::Task<> RegisterDialog::excluir(Register::Entry entrada)
 {
     if (!_kind.excluir)
         co_return;
+    if (_excluidos.contains(entrada.id))
+        co_return;
     QPointer<RegisterDialog> self(this);
     auto pedido = _kind.excluir(entrada);
     const auto enviado = co_await enviar(std::move(pedido), false);
     if (!self || !enviado)
         co_return;
+    if (*enviado) {
+        _excluidos.insert(entrada.id);
+        atualizarBotoes();
+    }
     if (*enviado || _kind.aposFalhaRecarrega)
         launch(carregarLista());
     if (*enviado) {
@@ -363,6 +389,8 @@ void RegisterDialog::mostrarLista()
         botaoExcluir->setObjectName(QStringLiteral("excluir"));
         connect(botaoExcluir, &QToolButton::clicked, this, [this, entrada] { launch(excluir(entrada)); });
         botaoExcluir->setVisible(bool(_kind.excluir));
+        botaoExcluir->setProperty("idEntrada", entrada.id);
+        botaoExcluir->setEnabled(!_enviando && !_excluidos.contains(entrada.id));
         auto *textos = new QVBoxLayout();
         textos->setSpacing(0);
         textos->addWidget(FormKit::plainLabel(entrada.linha, linha, {QStringLiteral("linha"), false, true}));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QSet>
+
 // The register dialog: one dialog for every small register kept on the web API (the service
 // tax codes linked to a branch, the service-order registers of equipment, vehicles,
 // manufacturers, models, services and technicians). It lists the register's entries, adds
@@ -196,6 +198,8 @@ private:
     void mostrarLista();
     void mostrarOpcoes(int campo);
     void limparEntradas();
+    void setEnviando(bool enviando);
+    void atualizarBotoes();
     Register::Input lerEntradas() const;
 
     Register::Kind _kind;
@@ -205,6 +209,11 @@ private:
     QList<QComboBox *> _escolhas;            // per field, null for a text field
     QVBoxLayout *_linhas = nullptr;
     QPushButton *_adicionar = nullptr;
+    // One request of the dialog at a time (an add or a deletion that shows no waiting dialog
+    // could be clicked again while it runs), and none again for an entry deleted already
+    // while its row is still shown until the list comes back.
+    bool _enviando = false;
+    QSet<qint64> _excluidos;
     quint64 _geracaoLista = 0;
     std::shared_ptr<std::optional<Register::Entry>> _escolhida = std::make_shared<std::optional<Register::Entry>>();
 };
