@@ -1,12 +1,18 @@
 // The demo API's service orders: an order with a service, a product and a photo is created in
-// the form, comes back from the order list, and is edited in the same form.
+// the form, comes back from the order list, and is edited in the same form; its card names its
+// customer, and an NFS-e issued from the card joins the NFS-e list.
 
+#include "demo_api.h"
 #include "demo_fixtures.h"
+#include "pages/erp/nfse_list.h"
 #include "pages/erp/os_form.h"
+#include "pages/erp/os_list.h"
 #include "services/error_guard.h"
 #include "services/http_services.h"
 #include "fake_image_picker.h"
 #include "test_support.h"
+#include "widgets/gerar_nfse_os.h"
+#include "widgets/paged_card_list.h"
 
 #include <QComboBox>
 #include <QImage>
@@ -14,14 +20,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
 
 using namespace TestSupport;
 using Json = nlohmann::json;
-
-void registrarOs(FakeApi &api);
-void registrarOsForm(FakeApi &api);
 
 class OsFormDemoTest : public QObject
 {
@@ -29,6 +33,7 @@ class OsFormDemoTest : public QObject
 private Q_SLOTS:
     void initTestCase();
     void createThenEdit();
+    void cardNamesCustomerAndNfseJoinsItsList();
 
 private:
     QPointer<OsForm> open(std::optional<OS> os);
@@ -37,7 +42,7 @@ private:
     QString answer(const char *objectName, const QString &button);
     QList<OS> orders();
 
-    FakeApi _api;
+    std::unique_ptr<DemoApi> _api;
     QWidget _host;
     QTemporaryDir _dir;
     QPointer<OsForm> _form;
@@ -50,10 +55,8 @@ void OsFormDemoTest::initTestCase()
     resetState();
     setLoggedIn();
     setFixturesDir(QStringLiteral(TARVICO_DEMO_FIXTURES));
-    registrarOs(_api);
-    registrarOsForm(_api);
-    _api.on("GET", QStringLiteral("pessoas/Pessoas"), FakeApi::Reply::ok(*fixture(QStringLiteral("pessoas/Pessoas"), "GET")));
-    QVERIFY(_api.start());
+    _api = std::make_unique<DemoApi>();
+    QVERIFY(_api->start());
     QVERIFY(_dir.isValid());
     _host.resize(1100, 900);
     _host.show();
@@ -167,13 +170,62 @@ void OsFormDemoTest::createThenEdit()
     answer("confirmModal", QStringLiteral("Confirmar"));
     QCOMPARE(answer("successModal", QStringLiteral("Fechar")), QStringLiteral("OS atualizada com sucesso"));
     QTRY_VERIFY(_done);
-    QCOMPARE(_api.requestsTo(QStringLiteral("OS/OS")).last().query, QByteArray("idOS=") + QByteArray::number(criada.idOs));
+    QCOMPARE(_api->requestsTo(QStringLiteral("OS/OS")).last().query, QByteArray("idOS=") + QByteArray::number(criada.idOs));
 
     lista = orders();
     QCOMPARE(lista.first().idOs, criada.idOs);
     QCOMPARE(lista.first().obs, std::optional<QString>(QStringLiteral("Pronta para retirada")));
     QCOMPARE(lista.first().medias[0].base64Content, criada.medias[0].base64Content);
     ImagePicker::setForTesting(nullptr);
+}
+
+// The web API copies the customer's name into the order, and the demo does as well: the new
+// order's card names its customer (cut at 20 characters). An NFS-e issued from that card for
+// its service is then in the NFS-e list, with the order's number, customer and amount.
+void OsFormDemoTest::cardNamesCustomerAndNfseJoinsItsList()
+{
+    const OS criada = orders().first();
+    auto *lista = new OsList(&_host);
+    lista->resize(1100, 800);
+    lista->show();
+    lista->findChild<QToolButton *>(QStringLiteral("buscar"))->click();
+    QTRY_VERIFY(!lista->lista()->cartoes().isEmpty());
+    QTRY_VERIFY(!lista->lista()->carregando());
+    QTRY_VERIFY(!openDialog());
+    QWidget *cartao = lista->lista()->cartoes().first();
+    QCOMPARE(cartao->findChild<QLabel *>(QStringLiteral("numero"))->text(), QStringLiteral("Nº %1").arg(criada.idOs));
+    QCOMPARE(cartao->findChild<QLabel *>(QStringLiteral("cliente"))->text(), QStringLiteral("Cliente: Maria Aparecida Souz..."));
+
+    cartao->findChild<QToolButton *>(QStringLiteral("gerarNfse"))->click();
+    QTRY_VERIFY(qobject_cast<GerarNfseOs *>(openDialog()));
+    auto *gerar = qobject_cast<GerarNfseOs *>(openDialog());
+    QCOMPARE(gerar->servicosTable->rowCount(), 1);
+    gerar->servicosTable->item(0, 0)->setCheckState(Qt::Checked);
+    QVERIFY(clickButton(gerar, QStringLiteral("Gerar NFSe")));
+    QTRY_COMPARE(messageOf(openDialog()), QStringLiteral("Deseja gerar uma NFSe para essa OS ?"));
+    QVERIFY(clickButton(openDialog(), QStringLiteral("Confirmar")));
+    QTRY_COMPARE(messageOf(openDialog()), QStringLiteral("NFSe gerada com sucesso"));
+    QPointer<QDialog> dialogo(gerar);
+    QVERIFY(clickButton(openDialog(), QStringLiteral("Fechar")));
+    QTRY_VERIFY(!dialogo);
+    delete lista;
+
+    auto *notas = new NfseList(&_host);
+    notas->resize(1100, 800);
+    notas->show();
+    QTRY_VERIFY(!notas->lista()->cartoes().isEmpty());
+    QTRY_VERIFY(!notas->lista()->carregando());
+    const auto linha = [notas](const char *nome) {
+        auto *l = notas->lista()->cartoes().first()->findChild<QLabel *>(QString::fromLatin1(nome));
+        return l ? l->text() : QStringLiteral("(sem linha)");
+    };
+    QCOMPARE(linha("numero"), QStringLiteral("Nº NFS-e: 126"));
+    QCOMPARE(linha("numeroOs"), QStringLiteral("Nº OS: %1").arg(criada.idOs));
+    QCOMPARE(linha("statusVerde"), QStringLiteral("Autorizado"));
+    QCOMPARE(linha("total"), QStringLiteral("Total: R$ 120,00"));
+    QCOMPARE(linha("docCliente"), QStringLiteral("Doc client: 39053344705"));
+    QCOMPARE(linha("nomeCliente"), QStringLiteral("Nome cliente: Maria Aparecida Souza"));
+    delete notas;
 }
 
 TARVICO_TEST_MAIN(OsFormDemoTest)

@@ -1,6 +1,7 @@
 // Accounts payable and receivable of the demo, kept in memory for the run: the fixtures'
 // accounts (launched today, so the first search shows them), each account saved by the form
-// (new, or in place of the one edited) and each payment, so the list shows what the user did.
+// (new, or in place of the one edited, its instalments' payments kept) and each payment, so the
+// list shows what the user did.
 // The searches answer every account whatever the filters.
 #include "demo_fixtures.h"
 #include "fake_api.h"
@@ -42,37 +43,57 @@ void registrar(FakeApi &api, const Modulo &m)
 
     api.on("POST", m.caminho, [estado, m](const FakeApi::Request &r) {
         const auto body = r.json();
+        if (!body.is_object())
+            return FakeApi::Reply::fail(QStringLiteral("Corpo inválido"));
         Json *antiga = nullptr;
+        const auto idEditada = inteiro(body, m.chaveIdCorpo);
         for (auto &c : estado->contas)
-            if (body.value(m.chaveIdCorpo, Json()).is_number_integer() && c.value(m.chaveId, 0) == body[m.chaveIdCorpo].get<int>())
+            if (idEditada && inteiro(c, m.chaveId) == idEditada)
                 antiga = &c;
         const int id = antiga ? (*antiga)[m.chaveId].get<int>() : estado->proximoId++;
+        // The form sends an edited account's instalments by their numbers alone: one that
+        // keeps its number keeps its id and its payment.
+        const auto anterior = [antiga](const Json &numero) -> Json {
+            if (antiga && numero.is_number_integer())
+                for (const auto &p : listaDe(*antiga, "parcelas"))
+                    if (campo(p, "numeroParcela") == numero)
+                        return p;
+            return nullptr;
+        };
         Json parcelas = Json::array();
-        bool todasPagas = !body.value("parcelas", Json::array()).empty();
-        for (const auto &p : body.value("parcelas", Json::array())) {
-            const bool paga = p.value("parcelaPaga", Json()).is_boolean() && p["parcelaPaga"].get<bool>();
+        bool todasPagas = !listaDe(body, "parcelas").empty();
+        for (const auto &p : listaDe(body, "parcelas")) {
+            if (!p.is_object())
+                return FakeApi::Reply::fail(QStringLiteral("Parcela inválida"));
+            const Json numero = inteiroOuNulo(p, "numeroParcela");
+            const Json antes = anterior(numero);
+            const bool paga = campo(p, "parcelaPaga") == Json(true) || campo(antes, "parcelaPaga") == Json(true);
             todasPagas = todasPagas && paga;
-            parcelas.push_back({{"idContaParcelamento", p.value("idContaParcelamento", Json()).is_number_integer()
-                                                            ? p["idContaParcelamento"].get<int>()
-                                                            : estado->proximaParcela++},
+            const auto idParcela = inteiro(p, "idContaParcelamento");
+            const auto idAntes = inteiro(antes, "idContaParcelamento");
+            parcelas.push_back({{"idContaParcelamento", idParcela ? *idParcela : idAntes ? *idAntes : estado->proximaParcela++},
                                 {"idConta", id},
-                                {"numeroParcela", p.value("numeroParcela", 0)},
-                                {"valorParcela", p.value("valor", 0.0)},
-                                {"dataVencimento", p.value("dataVencimento", Json())},
-                                {"dataPagamento", p.value("dataPagamento", Json())},
+                                {"numeroParcela", numero},
+                                {"valorParcela", numeroOuNulo(p, "valor")},
+                                {"dataVencimento", textoOuNulo(p, "dataVencimento")},
+                                {"dataPagamento", paga ? (textoOuNulo(p, "dataPagamento").is_string() ? textoOuNulo(p, "dataPagamento")
+                                                                                                     : textoOuNulo(antes, "dataPagamento"))
+                                                       : Json()},
                                 {"parcelaPaga", paga}});
         }
+        // An edit does not take back a payment of the whole account.
+        const bool paga = todasPagas || (antiga && campo(*antiga, "contaPaga") == Json(true));
         Json conta = {{m.chaveId, id},
-                      {"idFilial", body.value("idFilial", 0)},
-                      {m.chavePessoa, pessoaDaDemo(body.value(m.chavePessoaCorpo, Json()))},
-                      {m.chaveValor, body.value("valor", 0.0)},
-                      {"descricao", body.value("descricao", "")},
-                      {"dataVencimento", body.value("dataVencimento", Json())},
+                      {"idFilial", inteiro(body, "idFilial").value_or(0)},
+                      {m.chavePessoa, pessoaDaDemo(campo(body, m.chavePessoaCorpo))},
+                      {m.chaveValor, numeroOuNulo(body, "valor")},
+                      {"descricao", textoOuNulo(body, "descricao")},
+                      {"dataVencimento", textoOuNulo(body, "dataVencimento")},
                       {"dataLancamento", antiga ? (*antiga)["dataLancamento"] : Json(agora())},
                       {"qtdParcelamento", int(parcelas.size())},
                       {"parcelas", parcelas},
-                      {"contaPaga", todasPagas},
-                      {"dataPagamento", nullptr}};
+                      {"contaPaga", paga},
+                      {"dataPagamento", antiga && paga ? campo(*antiga, "dataPagamento") : Json()}};
         if (antiga)
             *antiga = conta;
         else
@@ -83,22 +104,28 @@ void registrar(FakeApi &api, const Modulo &m)
     // A payment: one instalment (the account is paid with its last), or the whole account.
     api.on("PUT", m.caminho, [estado, m](const FakeApi::Request &r) {
         const auto body = r.json();
+        if (!body.is_object())
+            return FakeApi::Reply::fail(QStringLiteral("Corpo inválido"));
+        const auto idConta = inteiro(body, m.chaveIdPagamento);
         for (auto &c : estado->contas) {
-            if (c.value(m.chaveId, -1) != body.value(m.chaveIdPagamento, -2))
+            if (!idConta || inteiro(c, m.chaveId) != idConta)
                 continue;
             if (!body.contains("idParcela")) {
                 c["contaPaga"] = true;
-                c["dataPagamento"] = body.value("dataPagamento", Json());
+                c["dataPagamento"] = textoOuNulo(body, "dataPagamento");
                 return FakeApi::Reply::ok(true);
             }
+            const auto idParcela = inteiro(body, "idParcela");
             bool todas = true, achou = false;
+            if (!c["parcelas"].is_array())
+                c["parcelas"] = Json::array();
             for (auto &p : c["parcelas"]) {
-                if (p.value("idContaParcelamento", -1) == body.value("idParcela", -2)) {
+                if (idParcela && inteiro(p, "idContaParcelamento") == idParcela) {
                     p["parcelaPaga"] = true;
-                    p["dataPagamento"] = body.value("dataPagamento", Json());
+                    p["dataPagamento"] = textoOuNulo(body, "dataPagamento");
                     achou = true;
                 }
-                todas = todas && p.value("parcelaPaga", false);
+                todas = todas && campo(p, "parcelaPaga") == Json(true);
             }
             if (!achou)
                 return FakeApi::Reply::fail(QStringLiteral("Parcela não encontrada"));

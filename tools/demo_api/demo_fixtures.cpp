@@ -39,10 +39,50 @@ FakeApi::Reply respostaDaFixture(const FakeApi::Request &r)
     return FakeApi::Reply::fail(QStringLiteral("Rota não disponível na API de demonstração: ") + r.path);
 }
 
+nlohmann::json campo(const nlohmann::json &objeto, const char *chave)
+{
+    if (!objeto.is_object())
+        return nullptr;
+    const auto it = objeto.find(chave);
+    return it == objeto.end() ? nlohmann::json() : *it;
+}
+
+nlohmann::json inteiroOuNulo(const nlohmann::json &objeto, const char *chave)
+{
+    nlohmann::json v = campo(objeto, chave);
+    return v.is_number_integer() ? v : nlohmann::json();
+}
+
+nlohmann::json numeroOuNulo(const nlohmann::json &objeto, const char *chave)
+{
+    nlohmann::json v = campo(objeto, chave);
+    return v.is_number() ? v : nlohmann::json();
+}
+
+nlohmann::json textoOuNulo(const nlohmann::json &objeto, const char *chave)
+{
+    nlohmann::json v = campo(objeto, chave);
+    return v.is_string() ? v : nlohmann::json();
+}
+
+nlohmann::json listaDe(const nlohmann::json &objeto, const char *chave)
+{
+    nlohmann::json v = campo(objeto, chave);
+    return v.is_array() ? v : nlohmann::json::array();
+}
+
+std::optional<qint64> inteiro(const nlohmann::json &objeto, const char *chave)
+{
+    const nlohmann::json v = campo(objeto, chave);
+    if (v.is_number_integer())
+        return v.get<qint64>();
+    return std::nullopt;
+}
+
 nlohmann::json *documentoPor(nlohmann::json &lista, const char *raiz, const char *chave, const std::string &valor)
 {
     for (auto &d : lista)
-        if (d[raiz].value(chave, nlohmann::json()).is_string() && d[raiz][chave].get<std::string>() == valor)
+        if (const auto v = campo(campo(d, raiz), chave); v.is_string() && v.get<std::string>() == valor)
             return &d;
     return nullptr;
 }

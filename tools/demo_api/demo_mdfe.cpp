@@ -18,41 +18,66 @@ std::string pdfDemo(const char *qual)
     return pdfs.value(qual, std::string());
 }
 
-// The manifest as the list reads it, from the body the form posts.
+// The access key of a manifest of the demo's branch: 43 digits and the check digit (modulo
+// 11, weights 2 to 9 from the right).
+std::string chaveMdfe(qint64 numero)
+{
+    const QString n = QString::number(numero).rightJustified(9, QLatin1Char('0'));
+    const QString base = QStringLiteral("41261211222333000181") + QStringLiteral("58001") + n + QStringLiteral("1")
+                         + QString::number(numero % 100000000).rightJustified(8, QLatin1Char('0'));
+    int soma = 0, peso = 2;
+    for (auto i = base.size(); i-- > 0; peso = peso == 9 ? 2 : peso + 1)
+        soma += base.at(i).digitValue() * peso;
+    const int resto = soma % 11;
+    return (base + QString::number(resto < 2 ? 0 : 11 - resto)).toStdString();
+}
+
+// The manifest as the list reads it, from the body the form posts: what the body holds of
+// the wrong kind is listed as none, as the list's reader allows. Not issued yet: no number,
+// key or documents.
 json manifestoDoCorpo(const json &corpo, const std::string &local)
 {
     json descarrega = json::array();
-    for (const auto &d : corpo.value("municipiosDescarrega", json::array()))
-        descarrega.push_back({{"idCidade", d.value("idMunicipio", 0)},
-                              {"chCtes", d.value("chCTes", json::array())},
-                              {"chNFes", d.value("chNFes", json::array())},
-                              {"chMDFes", d.value("chMDFes", json::array())}});
-    const json rodo = corpo.value("rodo", json());
+    for (const auto &d : listaDe(corpo, "municipiosDescarrega"))
+        descarrega.push_back({{"idCidade", inteiroOuNulo(d, "idMunicipio")},
+                              {"chCtes", listaDe(d, "chCTes")},
+                              {"chNFes", listaDe(d, "chNFes")},
+                              {"chMDFes", listaDe(d, "chMDFes")}});
+    const json rodo = campo(corpo, "rodo");
     json condutores = json::array();
-    if (rodo.is_object())
-        for (const auto &c : rodo.value("condutores", json::array()))
-            condutores.push_back({{"nome", c.value("xNome", "")}, {"cpf", c.value("CPF", "")}});
-    json m = {{"uuidMdfeLocal", local},
+    for (const auto &c : listaDe(rodo, "condutores"))
+        condutores.push_back({{"nome", textoOuNulo(c, "xNome")}, {"cpf", textoOuNulo(c, "CPF")}});
+    const json unidade = inteiroOuNulo(corpo, "unidadeCarga");
+    json m = {{"idMdfeNuvemFiscal", nullptr},
+              {"uuidMdfe", nullptr},
+              {"uuidMdfeLocal", local},
               {"idOrg", 3},
-              {"idFilial", corpo.value("idFilial", 11)},
-              {"origem", corpo.value("origem", "")},
+              {"idFilial", inteiro(corpo, "idFilial").value_or(11)},
+              {"origem", textoOuNulo(corpo, "origem")},
               {"dataRegistroBd", QDateTime::currentDateTime().toString(Qt::ISODate).toStdString()},
+              {"serieMdfe", 1},
+              {"numeroMdFe", nullptr},
+              {"chave", nullptr},
               {"statusFinal", nullptr},
-              {"dataEmissao", corpo.value("dhEmi", "")},
-              {"modal", corpo.value("modal", 1)},
-              {"ufIni", corpo.value("ufIni", "")},
-              {"ufFim", corpo.value("ufFim", "")},
-              {"totVCarga", corpo.value("valorTotalcarga", 0.0)},
-              {"totCUnid", std::to_string(corpo.value("unidadeCarga", 1))},
-              {"totQCarga", corpo.value("quantidadeTotalCarga", 0.0)}};
-    if (rodo.is_object()) {
-        m["infModalRodoPlaca"] = rodo.value("placa", "");
-        m["infModalRodoTara"] = rodo.value("tara", 0);
-        m["infModalRodoTpRod"] = rodo.value("tpRod", "");
-        m["infModalRodoTpCar"] = rodo.value("tpCar", "");
-    }
-    return json{{"mdfe", m}, {"condutores", condutores}, {"municipioDescarrega", descarrega},
-                {"municipioCarrega", corpo.value("municipiosCarrega", json::array())}};
+              {"base64PdfDanfe", nullptr},
+              {"base64pdfEnceramento", nullptr},
+              {"base64pdfCancelamento", nullptr},
+              {"dataEmissao", textoOuNulo(corpo, "dhEmi")},
+              {"modal", inteiroOuNulo(corpo, "modal")},
+              {"ufIni", textoOuNulo(corpo, "ufIni")},
+              {"ufFim", textoOuNulo(corpo, "ufFim")},
+              {"totVCarga", numeroOuNulo(corpo, "valorTotalcarga")},
+              {"totCUnid", unidade.is_null() ? json() : json(std::to_string(unidade.get<qint64>()))},
+              {"totQCarga", numeroOuNulo(corpo, "quantidadeTotalCarga")},
+              {"infModalRodoPlaca", textoOuNulo(rodo, "placa")},
+              {"infModalRodoTara", inteiroOuNulo(rodo, "tara")},
+              {"infModalRodoTpRod", textoOuNulo(rodo, "tpRod")},
+              {"infModalRodoTpCar", textoOuNulo(rodo, "tpCar")}};
+    json carrega = json::array();
+    for (const auto &id : listaDe(corpo, "municipiosCarrega"))
+        if (id.is_number_integer())
+            carrega.push_back(id);
+    return json{{"mdfe", m}, {"condutores", condutores}, {"municipioDescarrega", descarrega}, {"municipioCarrega", carrega}};
 }
 
 } // namespace
@@ -69,25 +94,29 @@ void registrarMdfe(FakeApi &api)
     });
 
     api.on("POST", caminho, [lista, proximoLocal](const FakeApi::Request &r) {
+        const json corpo = r.json();
+        if (!corpo.is_object())
+            return FakeApi::Reply::fail(QStringLiteral("Corpo inválido"));
         std::string local = r.queryValue(QStringLiteral("uuidNfeLocal")).toStdString();
+        json *antes = local.empty() ? nullptr : documentoPor(*lista, "mdfe", "uuidMdfeLocal", local);
         if (local.empty())
             local = "local-demo-" + std::to_string((*proximoLocal)++);
-        json manifesto = manifestoDoCorpo(r.json(), local);
+        json manifesto = manifestoDoCorpo(corpo, local);
         if (r.queryValue(QStringLiteral("emiteMDFe")) == QStringLiteral("true")) {
+            // Numbered after the highest number listed (a manifest kept for later has none).
             qint64 numero = 43;
             for (const auto &m : *lista)
-                numero = std::max<qint64>(numero, m["mdfe"].value("numeroMdFe", json(0)).is_number_integer()
-                                                      ? m["mdfe"]["numeroMdFe"].get<qint64>() + 1
-                                                      : 0);
+                if (const auto n = inteiro(campo(m, "mdfe"), "numeroMdFe"))
+                    numero = std::max(numero, *n + 1);
             auto &h = manifesto["mdfe"];
             h["idMdfeNuvemFiscal"] = 3100 + numero;
             h["uuidMdfe"] = "mdfe-demo-" + std::to_string(numero);
             h["numeroMdFe"] = numero;
-            h["chave"] = "4126121122233300018158001" + std::to_string(1000000000 + numero) + "10000500";
+            h["chave"] = chaveMdfe(numero);
             h["statusFinal"] = "Autorizado";
             h["base64PdfDanfe"] = pdfDemo("danfe");
         }
-        if (json *antes = documentoPor(*lista, "mdfe", "uuidMdfeLocal", local))
+        if (antes)
             *antes = manifesto;
         else
             lista->insert(lista->begin(), manifesto);

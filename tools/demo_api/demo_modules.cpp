@@ -3,6 +3,8 @@
 
 // One line per module with routes of its own; each module keeps them in demo_<module>.cpp.
 
+void registrarEmpresa(FakeApi &api);
+void registrarCaixa(FakeApi &api);
 void registrarPessoas(FakeApi &api);
 void registrarProdutos(FakeApi &api);
 void registrarNfe(FakeApi &api);
@@ -16,6 +18,8 @@ void registrarOsList(FakeApi &api);
 
 void registrarModulos(FakeApi &api)
 {
+    registrarEmpresa(api);
+    registrarCaixa(api);
     registrarPessoas(api);
     registrarProdutos(api);
     registrarNfe(api);

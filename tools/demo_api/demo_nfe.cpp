@@ -1,8 +1,9 @@
 // The demo's NF-e, kept in memory for the run: those of the fixture, then each note the NF-e
 // form registers in this run. A note kept for later is listed without a status and saved
 // again under its local id; one transmitted gets its number, key, DANFE and XML, as
-// "Autorizado"; a cancellation marks it, so the list shows what the user did. Every note is on
-// the first page, whatever the filters; no more pages after it.
+// "Autorizado"; a correction letter joins its note's letters and a cancellation marks it, so
+// the list shows what the user did. Every note is on the first page, whatever the filters; no
+// more pages after it.
 #include "demo_fixtures.h"
 #include "fake_api.h"
 
@@ -15,11 +16,13 @@ namespace {
 
 using Json = nlohmann::json;
 
-// A one-page PDF whose text names the note.
-std::string danfe(qint64 numero)
+// A one-page PDF with these lines of text (plain ASCII).
+std::string pdfDeUmaPagina(const QList<QByteArray> &linhas)
 {
-    const QByteArray texto = "BT /F1 14 Tf 50 780 Td 18 TL (DANFE - NF-e demonstracao) ' (Numero " + QByteArray::number(numero)
-                             + ") ' (Status Autorizado) ' ET\n";
+    QByteArray texto = "BT /F1 14 Tf 50 780 Td 18 TL";
+    for (const auto &linha : linhas)
+        texto += " (" + linha + ") '";
+    texto += " ET\n";
     const QList<QByteArray> objetos{
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -40,6 +43,12 @@ std::string danfe(qint64 numero)
     pdf += "trailer\n<< /Size " + QByteArray::number(objetos.size() + 1) + " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref)
            + "\n%%EOF\n";
     return pdf.toBase64().toStdString();
+}
+
+// The DANFE: a page that names the note.
+std::string danfe(qint64 numero)
+{
+    return pdfDeUmaPagina({"DANFE - NF-e demonstracao", "Numero " + QByteArray::number(numero), "Status Autorizado"});
 }
 
 // The person a note names, as the register holds it (found by document), or as the note
@@ -198,6 +207,46 @@ void registrarNfe(FakeApi &api)
         else
             lista->insert(lista->begin(), nota);
         return FakeApi::Reply::ok(true);
+    });
+
+    // A correction letter joins the letters of its note, after those it has: the letters'
+    // sheet lists it when it is opened again from the list.
+    api.on("POST", QStringLiteral("Fiscal/NFe/CartaCorrecao"), [lista](const FakeApi::Request &r) {
+        const Json corpo = r.json();
+        const Json uuid = textoOuNulo(corpo, "uuidNfe");
+        const Json correcao = textoOuNulo(corpo, "correcao");
+        Json *n = uuid.is_string() ? documentoPor(*lista, "nfe", "uuidNfe", uuid.get<std::string>()) : nullptr;
+        if (!n)
+            return FakeApi::Reply::fail(QStringLiteral("NF-e não encontrada"));
+        if (textoOuNulo((*n)["nfe"], "statusFinal") != Json("Autorizado"))
+            return FakeApi::Reply::fail(QStringLiteral("Carta de correção só para NF-e autorizada"));
+        if (!correcao.is_string() || QString::fromStdString(correcao.get<std::string>()).trimmed().isEmpty())
+            return FakeApi::Reply::fail(QStringLiteral("Informe a correção"));
+        Json &cartas = (*n)["cartasDeCorrecao"];
+        if (!cartas.is_array())
+            cartas = Json::array();
+        qint64 id = 1;
+        for (const auto &notaListada : *lista)
+            for (const auto &c : listaDe(notaListada, "cartasDeCorrecao"))
+                id = std::max(id, inteiro(c, "idNfeNuvemFiscalCartaCorrecao").value_or(0) + 1);
+        const QByteArray sequencia = QByteArray::number(qsizetype(cartas.size()) + 1);
+        const QByteArray numero = QByteArray::number(inteiro((*n)["nfe"], "numeroNfe").value_or(0));
+        const Json chave = textoOuNulo((*n)["nfe"], "chave");
+        const QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><procEventoNFe versao=\"1.00\"><evento><infEvento>"
+                                           "<chNFe>%1</chNFe><tpEvento>110110</tpEvento><nSeqEvento>%2</nSeqEvento><detEvento>"
+                                           "<descEvento>Carta de Correcao</descEvento><xCorrecao>%3</xCorrecao></detEvento>"
+                                           "</infEvento></evento></procEventoNFe>")
+                                .arg(QString::fromStdString(chave.is_string() ? chave.get<std::string>() : std::string()),
+                                     QString::fromLatin1(sequencia),
+                                     QString::fromStdString(correcao.get<std::string>()).toHtmlEscaped());
+        cartas.push_back({{"idNfeNuvemFiscalCartaCorrecao", id},
+                          {"uuidCartaCorrecaoNfeAssinador", "cce-demo-" + numero.toStdString() + "-" + sequencia.toStdString()},
+                          {"correcao", correcao},
+                          {"statusFinal", "Autorizado"},
+                          {"base64PdfCartaCorrecao", pdfDeUmaPagina({"Carta de Correcao - NF-e demonstracao", "NF-e " + numero,
+                                                                     "Sequencia " + sequencia})},
+                          {"xmlCartaCorrecao", xml.toStdString()}});
+        return FakeApi::Reply::ok(fixture(QStringLiteral("Fiscal/NFe/CartaCorrecao"), "POST").value_or(Json(true)));
     });
 
     api.on("DELETE", caminho, [lista](const FakeApi::Request &r) {
