@@ -9,6 +9,7 @@
 #include "services/error_guard.h"
 #include "widgets/accessibility.h"
 #include "widgets/bottom_sheet.h"
+#include "widgets/filter_bar.h"
 #include "widgets/form_kit.h"
 #include "widgets/labelled_field.h"
 #include "widgets/message_bar.h"
@@ -16,6 +17,11 @@
 
 #include <QAccessible>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QSpinBox>
+#include <QTextBrowser>
+#include <QTextEdit>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -23,6 +29,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -137,6 +144,7 @@ private Q_SLOTS:
     void secretFieldsSayNoTypedCharacter();
     void eventsFollowEchoMode_data();
     void eventsFollowEchoMode();
+    void textQueriesReturnEverywhere_data();
     void textQueriesReturnEverywhere();
     void textQueryAnswers_data();
     void textQueryAnswers();
@@ -208,11 +216,12 @@ void AccessibilityTest::secretFieldsSayNoTypedCharacter_data()
 {
     QTest::addColumn<QString>("where");
     QTest::addColumn<QString>("field");
-    QTest::newRow("login") << "login" << "senhaField";
-    QTest::newRow("password dialog") << "dialog" << "senhaField";
-    QTest::newRow("company: password") << "empresa" << "Senha";
-    QTest::newRow("company: new password") << "empresa" << "Nova Senha";
-    QTest::newRow("company: new password again") << "empresa" << "Nova Senha Novamente";
+    QTest::addColumn<QString>("name"); // its accessible name and label
+    QTest::newRow("login") << "login" << "senhaField" << "Senha";
+    QTest::newRow("password dialog") << "dialog" << "senhaField" << "Senha de cancelamento de venda";
+    QTest::newRow("company: password") << "empresa" << "Senha" << "Senha";
+    QTest::newRow("company: new password") << "empresa" << "Nova Senha" << "Nova Senha";
+    QTest::newRow("company: new password again") << "empresa" << "Nova Senha Novamente" << "Nova Senha Novamente";
 }
 
 // Typed, edited and read back: every event of the field and every answer of its interface
@@ -221,6 +230,7 @@ void AccessibilityTest::secretFieldsSayNoTypedCharacter()
 {
     QFETCH(QString, where);
     QFETCH(QString, field);
+    QFETCH(QString, name);
     QWidget *host = nullptr;
     if (where == QLatin1String("login")) {
         host = new LoginScreen(_window.get());
@@ -274,8 +284,14 @@ void AccessibilityTest::secretFieldsSayNoTypedCharacter()
     int start = -1, end = -1;
     QCOMPARE(t->textAtOffset(6, QAccessible::WordBoundary, &start, &end), QStringLiteral("******"));
     QCOMPARE(t->textAtOffset(2, QAccessible::CharBoundary, &start, &end), QStringLiteral("*"));
-    // The field's name is still heard.
-    QVERIFY(!i->text(QAccessible::Name).isEmpty());
+    // The field's name is still heard, asked as its name or as its label, and nothing else it
+    // tells holds the typed text.
+    QCOMPARE(i->text(QAccessible::Name), name);
+    const auto labels = i->relations(QAccessible::Label);
+    QVERIFY(!labels.isEmpty());
+    QCOMPARE(labels.first().first->text(QAccessible::Name), name);
+    for (const auto what : {QAccessible::Description, QAccessible::Help, QAccessible::Value})
+        QVERIFY(!i->text(what).contains(edit->text()));
 }
 
 void AccessibilityTest::eventsFollowEchoMode_data()
@@ -318,26 +334,114 @@ void AccessibilityTest::eventsFollowEchoMode()
     QCOMPARE(names, 1);
 }
 
-// Every query at every offset from the cursor's (-2) and the end's (-1) to the length, each
-// kind of boundary, before, at and after: all return, within a bound.
+void AccessibilityTest::textQueriesReturnEverywhere_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("values"); // set one after the other
+    QTest::addColumn<QStringList>("shown");  // the text each shows
+    QTest::addColumn<QString>("lastWord");   // the word at the end of the first text, if the client answers
+    const QStringList lineTexts{QStringLiteral("26/12/2026"), QStringLiteral("39053344705"), QStringLiteral("0,0"),
+                                QStringLiteral("Rua das Flores, 10. Sala 2"), QStringLiteral("  "), QStringLiteral("a"),
+                                QString(), QStringLiteral("Jo\u00e3o \U0001F600 Jos\u00e9")};
+    QTest::newRow("line edit") << "line edit" << lineTexts << lineTexts << "2026";
+    const QStringList dates{QStringLiteral("17/12/2026"), QStringLiteral("01/01/2000"), QStringLiteral("31/12/2999")};
+    QTest::newRow("date field of a list") << "date" << dates << dates << "2026";
+    const QStringList times{QStringLiteral("10:30"), QStringLiteral("00:00"), QStringLiteral("23:59")};
+    QTest::newRow("time field") << "time" << times << times << "30";
+    QTest::newRow("number field") << "number" << QStringList{"15", "0", "-7", "1000"} << QStringList{"15", "0", "-7", "1000"}
+                                  << "15";
+    QTest::newRow("money field") << "money" << QStringList{"1234.56", "0", "-0.5"}
+                                 << QStringList{"1234,56", "0,00", "-0,50"} << "1234,56";
+    const QStringList typed{QStringLiteral("Rua das Flores, 10"), QString(), QStringLiteral("a. b")};
+    QTest::newRow("editable drop-down") << "editable drop-down" << typed << typed << "10";
+    const QStringList choices{QStringLiteral("Matriz"), QStringLiteral("Filial Centro-Sul"), QString()};
+    QTest::newRow("drop-down") << "drop-down" << choices << choices << "Matriz";
+    const QStringList views{QStringLiteral("Linha um. Frase dois\nlinha 2"), QString(), QStringLiteral("abc\n\n")};
+    QTest::newRow("read-only text view") << "text view" << views << views << "";
+    QTest::newRow("read-only text browser") << "text browser" << views << views << "";
+}
+
+// Every query at every offset from 0 to the length (and the cursor's -2 and the end's -1,
+// and one past the end, where the client answers), each kind of boundary, before, at and
+// after: all return, within a bound, and say what the field shows.
 void AccessibilityTest::textQueriesReturnEverywhere()
 {
-    const QStringList texts{QStringLiteral("26/12/2026"), QStringLiteral("39053344705"), QStringLiteral("0,0"),
-                            QStringLiteral("Rua das Flores, 10. Sala 2"), QStringLiteral("  "), QStringLiteral("a"),
-                            QString(), QStringLiteral("Jo\u00e3o \U0001F600 Jos\u00e9")};
-    const QList<QAccessible::TextBoundaryType> kinds{QAccessible::CharBoundary, QAccessible::WordBoundary,
-                                                     QAccessible::SentenceBoundary, QAccessible::ParagraphBoundary,
+    QFETCH(QString, kind);
+    QFETCH(QStringList, values);
+    QFETCH(QStringList, shown);
+    QFETCH(QString, lastWord);
+    // Words first: the toolkit's own word query at the end of a spin box's text never returned.
+    const QList<QAccessible::TextBoundaryType> kinds{QAccessible::WordBoundary, QAccessible::SentenceBoundary,
+                                                     QAccessible::CharBoundary, QAccessible::ParagraphBoundary,
                                                      QAccessible::LineBoundary, QAccessible::NoBoundary};
-    auto *edit = new QLineEdit(_window.get());
-    _window->layout()->addWidget(edit);
-    QAccessibleTextInterface *t = textOf(edit);
+    const QLocale ptBR(QLocale::Portuguese, QLocale::Brazil);
+    QWidget *field = nullptr;
+    std::function<void(const QString &)> set;
+    if (kind == QLatin1String("line edit")) {
+        auto *edit = new QLineEdit(_window.get());
+        set = [edit](const QString &v) { edit->setText(v); };
+        field = edit;
+    } else if (kind == QLatin1String("date")) {
+        // The lists' own date field, as the filter bar builds it.
+        auto *bar = new FilterBar(_window.get());
+        bar->addPeriodo(QStringLiteral("Data Emiss\u00e3o de"), QStringLiteral("Data Emiss\u00e3o ate"), "de", "ate");
+        auto *date = bar->findChild<QDateEdit *>(QStringLiteral("filtroDataDe"));
+        QVERIFY(date);
+        set = [date](const QString &v) { date->setDate(QDate::fromString(v, QStringLiteral("dd/MM/yyyy"))); };
+        field = bar;
+    } else if (kind == QLatin1String("time")) {
+        auto *time = new QTimeEdit(_window.get());
+        time->setDisplayFormat(QStringLiteral("HH:mm"));
+        set = [time](const QString &v) { time->setTime(QTime::fromString(v, QStringLiteral("HH:mm"))); };
+        field = time;
+    } else if (kind == QLatin1String("number")) {
+        auto *number = new QSpinBox(_window.get());
+        number->setRange(-100000, 100000);
+        set = [number](const QString &v) { number->setValue(v.toInt()); };
+        field = number;
+    } else if (kind == QLatin1String("money")) {
+        auto *money = new QDoubleSpinBox(_window.get());
+        money->setLocale(ptBR);
+        money->setRange(-100000, 100000);
+        set = [money](const QString &v) { money->setValue(v.toDouble()); };
+        field = money;
+    } else if (kind == QLatin1String("editable drop-down")) {
+        auto *combo = new QComboBox(_window.get());
+        combo->setEditable(true);
+        combo->addItems({QStringLiteral("Rua A"), QStringLiteral("Rua B")});
+        set = [combo](const QString &v) { combo->setEditText(v); };
+        field = combo;
+    } else if (kind == QLatin1String("drop-down")) {
+        auto *combo = new QComboBox(_window.get());
+        combo->addItems({QStringLiteral("Matriz"), QStringLiteral("Filial Centro-Sul")});
+        set = [combo](const QString &v) { combo->setCurrentIndex(combo->findText(v)); };
+        field = combo;
+    } else {
+        QTextEdit *view = kind == QLatin1String("text view") ? new QTextEdit(_window.get()) : new QTextBrowser(_window.get());
+        view->setReadOnly(true);
+        set = [view](const QString &v) { view->setPlainText(v); };
+        field = view;
+    }
+    _window->layout()->addWidget(field);
+    QWidget *holder = field;
+    if (auto *bar = qobject_cast<FilterBar *>(field))
+        holder = bar->findChild<QDateEdit *>(QStringLiteral("filtroDataDe"));
+    QAccessibleInterface *i = QAccessible::queryAccessibleInterface(holder);
+    QVERIFY(i);
+    // An editable drop-down's text is its line edit's, its focus child.
+    QAccessibleTextInterface *t = kind == QLatin1String("editable drop-down") ? i->focusChild()->textInterface()
+                                                                               : i->textInterface();
     QVERIFY(t);
+    const bool clientAnswers = !kind.startsWith(QLatin1String("text "));
     const Watchdog watchdog(20000);
-    for (const auto &text : texts) {
-        edit->setText(text);
+    for (qsizetype v = 0; v < values.size(); ++v) {
+        set(values.at(v));
+        const QString text = shown.at(v);
         const int n = int(text.size());
+        QCOMPARE(t->characterCount(), n);
+        QCOMPARE(t->text(0, n), text);
         for (const auto kind : kinds) {
-            for (int offset = -2; offset <= n + 1; ++offset) {
+            for (int offset = clientAnswers ? -2 : 0; offset <= n + (clientAnswers ? 1 : 0); ++offset) {
                 int s = 0, e = 0;
                 const QString at = t->textAtOffset(offset, kind, &s, &e);
                 if (offset >= 0 && offset <= n) {
@@ -347,6 +451,11 @@ void AccessibilityTest::textQueriesReturnEverywhere()
                 t->textBeforeOffset(offset, kind, &s, &e);
                 t->textAfterOffset(offset, kind, &s, &e);
             }
+        }
+        if (v == 0 && !lastWord.isEmpty()) {
+            int s = 0, e = 0;
+            QCOMPARE(t->textAtOffset(n, QAccessible::WordBoundary, &s, &e), lastWord);
+            QCOMPARE(e, n);
         }
     }
 }
@@ -536,6 +645,7 @@ void AccessibilityTest::openedSheetEntersFirstField()
     if (!contentChose)
         QCOMPARE(focus->text(QAccessible::Name), QStringLiteral("Nome"));
 }
+
 
 TARVICO_TEST_MAIN(AccessibilityTest)
 #include "accessibility_test.moc"

@@ -7,16 +7,20 @@
 class QLineEdit;
 
 // What assistive technology (screen readers through AT-SPI or UI Automation) gets from the
-// client's line edits, in place of the toolkit's own answers:
+// client's fields, in place of the toolkit's own answers:
+// - line edits, spin boxes (dates, times, numbers) and drop-downs answer every text query
+//   (character, word, sentence, line, at any offset from 0 to the length) at once: the
+//   toolkit's own word query at the end of a spin box's text never returns;
 // - a secret field (any echo mode but Normal) gives its masked text ("*" for each character,
 //   nothing when it echoes nothing), in its text queries and in the events that tell of a
 //   change: no typed character of a password is ever spoken;
-// - every text query (character, word, sentence, line, at any offset from 0 to the length)
-//   returns at once;
-// - the text attributes cover the whole text in one run, so a value is read whole.
+// - the text attributes cover the whole text in one run, so a value is read whole;
+// - a field without a label of its own (a caption whose buddy it is) is labelled by the
+//   caption beside it that shows its name, so a reader that asks for the label hears it;
+// - a drop-down that is not editable is also a read-only text: its current value.
 namespace Accessibility {
 
-// Installs the line edits' interface and the filter of the change events. Safe to call more
+// Installs the fields' interfaces and the filter of the change events. Safe to call more
 // than once; an update handler installed before the filter still receives every event, after
 // the filter.
 void install();
