@@ -15,6 +15,7 @@
 #include "widgets/message_bar.h"
 #include "widgets/modais.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QComboBox>
 #include <QDateEdit>
@@ -154,6 +155,9 @@ private Q_SLOTS:
     void messageBarIsAnnouncedNotification();
     void openedSheetEntersFirstField_data();
     void openedSheetEntersFirstField();
+    void focusIsToldBeforeCaret_data();
+    void focusIsToldBeforeCaret();
+    void dropDownTellsItsValue();
 
 private:
     // Hands the filter the events a line edit sends while `typed` is typed at its end, then
@@ -646,6 +650,148 @@ void AccessibilityTest::openedSheetEntersFirstField()
         QCOMPARE(focus->text(QAccessible::Name), QStringLiteral("Nome"));
 }
 
+void AccessibilityTest::focusIsToldBeforeCaret_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("empty line edit") << "empty";
+    QTest::newRow("filled line edit") << "filled";
+    QTest::newRow("date field") << "date";
+}
+
+// Tab from a filled field into the next one, the first time the next one takes the focus: the
+// field taken is told focused before any caret or selection of its own, and the field left
+// tells no selection it drops.
+void AccessibilityTest::focusIsToldBeforeCaret()
+{
+    QFETCH(QString, kind);
+    auto *left = new QLineEdit(QStringLiteral("39053344705"), _window.get());
+    QWidget *input = nullptr;
+    if (kind == QLatin1String("date"))
+        input = new QDateEdit(QDate(2026, 12, 17));
+    else
+        input = new QLineEdit(kind == QLatin1String("filled") ? QStringLiteral("Maria") : QString());
+    _window->layout()->addWidget(left);
+    _window->layout()->addWidget(new FormKit::LabelledField(QStringLiteral("Nome"), input, _window.get()));
+    _window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+    // As a walk leaves it: tabbed into, its text selected.
+    left->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(left->hasFocus());
+    left->selectAll();
+    QCoreApplication::processEvents();
+    heard().clear();
+
+    QTest::keyClick(left, Qt::Key_Tab);
+    QTRY_VERIFY(input->hasFocus());
+    if (!QAccessible::isActive()) {
+        // What the toolkit dispatches while the focus moves, in its order (offscreen it
+        // dispatches nothing): the field left drops its selection, the field taken moves its
+        // caret, and then the focus is told.
+        QAccessibleTextSelectionEvent dropped(left, -1, -1);
+        _filter(&dropped);
+        QAccessibleTextCursorEvent caret(input, 0);
+        _filter(&caret);
+        QAccessibleEvent focus(input, QAccessible::Focus);
+        _filter(&focus);
+    }
+    QCoreApplication::processEvents();
+
+    QStringList order; // what was heard of the field taken (and of what lies inside it)
+    for (const auto &h : heard()) {
+        const auto *w = qobject_cast<const QWidget *>(h.object);
+        if (w && (w == input || input->isAncestorOf(w))) {
+            if (h.type == QAccessible::Focus)
+                order << QStringLiteral("focus");
+            else if (h.type == QAccessible::TextCaretMoved)
+                order << QStringLiteral("caret");
+            else if (h.type == QAccessible::TextSelectionChanged)
+                order << QStringLiteral("selection");
+        }
+    }
+    QVERIFY2(!order.isEmpty() && order.first() == QLatin1String("focus"), qPrintable(order.join(u' ')));
+    QCOMPARE(order.count(QStringLiteral("focus")), 1);
+    if (kind == QLatin1String("empty"))
+        QVERIFY2(order.contains(QLatin1String("caret")), qPrintable(order.join(u' ')));
+    for (const auto &h : heardFrom(left))
+        QVERIFY2(h.type != QAccessible::TextSelectionChanged, "the field left told of its selection");
+    // The field taken is named by its label, in the relations too.
+    QAccessibleInterface *i = QAccessible::queryAccessibleInterface(input);
+    QCOMPARE(i->text(QAccessible::Name), QStringLiteral("Nome"));
+    QVERIFY(i->state().focused);
+}
+
+// A drop-down with nothing chosen, under its label: its value as it changes by a key and by
+// the list, and each change told, as a new value and as the new text it shows.
+void AccessibilityTest::dropDownTellsItsValue()
+{
+    auto *combo = new QComboBox;
+    combo->setObjectName(QStringLiteral("tipoPessoa"));
+    FormKit::fill<QString>(combo, {{QStringLiteral("PF"), QStringLiteral("PF")}, {QStringLiteral("PJ"), QStringLiteral("PJ")}},
+                           std::nullopt);
+    _window->layout()->addWidget(new FormKit::LabelledField(QStringLiteral("Tipo pessoa"), combo, _window.get()));
+    _window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+    combo->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(combo->hasFocus());
+
+    QAccessibleInterface *i = QAccessible::queryAccessibleInterface(combo);
+    QCOMPARE(i->role(), QAccessible::ComboBox);
+    QCOMPARE(i->text(QAccessible::Value), QString());
+    QAccessibleTextInterface *t = i->textInterface();
+    QVERIFY(t);
+    QCOMPARE(t->characterCount(), 0);
+    const auto labels = i->relations(QAccessible::Label);
+    QVERIFY(!labels.isEmpty());
+    QCOMPARE(labels.first().first->text(QAccessible::Name), QStringLiteral("Tipo pessoa"));
+    // The list is its child, as it opens.
+    QCOMPARE(i->childCount(), 1);
+    QCOMPARE(i->child(0)->object(), combo->view());
+
+    struct Step
+    {
+        QString value;
+        QStringList told; // the text removed and the text inserted
+    };
+    auto check = [&](const Step &step) {
+        QCOMPARE(i->text(QAccessible::Value), step.value);
+        QCOMPARE(t->text(0, t->characterCount()), step.value);
+        if (!QAccessible::isActive()) {
+            QAccessibleValueChangeEvent value(combo, step.value);
+            _filter(&value);
+        }
+        QStringList kinds;
+        QList<QStringList> texts;
+        for (const auto &h : heardFrom(combo)) {
+            if (h.type == QAccessible::ValueChanged)
+                kinds << QStringLiteral("value");
+            if (h.type == QAccessible::TextUpdated) {
+                kinds << QStringLiteral("text");
+                texts << h.texts;
+            }
+        }
+        QCOMPARE(kinds, (QStringList{QStringLiteral("value"), QStringLiteral("text")}));
+        QCOMPARE(texts.first(), step.told);
+        heard().clear();
+    };
+
+    heard().clear();
+    QTest::keyClick(combo, Qt::Key_Down);
+    QCOMPARE(combo->currentIndex(), 0);
+    check({QStringLiteral("PF"), {QString(), QStringLiteral("PF")}});
+    QTest::keyClick(combo, Qt::Key_Down);
+    check({QStringLiteral("PJ"), {QStringLiteral("PF"), QStringLiteral("PJ")}});
+
+    // By the list: opened, the first entry clicked.
+    combo->showPopup();
+    QAbstractItemView *list = combo->view();
+    QTRY_VERIFY(list->isVisible());
+    QVERIFY(i->state().expanded);
+    heard().clear();
+    const QRect first = list->visualRect(combo->model()->index(0, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first.center());
+    QTRY_COMPARE(combo->currentIndex(), 0);
+    check({QStringLiteral("PF"), {QStringLiteral("PJ"), QStringLiteral("PF")}});
+}
 
 TARVICO_TEST_MAIN(AccessibilityTest)
 #include "accessibility_test.moc"

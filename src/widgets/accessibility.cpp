@@ -3,16 +3,20 @@
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFontMetrics>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSpinBox>
 #include <QTextBoundaryFinder>
+#include <QTimer>
 #include <QValidator>
 #include <optional>
+#include <utility>
 
 namespace Accessibility {
 
@@ -394,12 +398,15 @@ private:
 class ComboBoxAccessible : public QAccessibleWidget, public QAccessibleTextInterface
 {
 public:
-    explicit ComboBoxAccessible(QComboBox *combo) : QAccessibleWidget(combo, QAccessible::ComboBox) {}
+    explicit ComboBoxAccessible(QComboBox *combo) : QAccessibleWidget(combo, QAccessible::ComboBox), _told(value()) {}
 
     QComboBox *comboBox() const { return static_cast<QComboBox *>(widget()); }
 
     // What the drop-down shows: the chosen entry's text, an editable one's typed text.
     QString value() const { return comboBox()->isEditable() ? comboBox()->lineEdit()->text() : comboBox()->currentText(); }
+
+    // Takes `now` as what assistive technology was told the drop-down shows; the text told before.
+    QString tell(const QString &now) { return std::exchange(_told, now); }
 
     void *interface_cast(QAccessible::InterfaceType type) override
     {
@@ -528,6 +535,9 @@ public:
         *endOffset = characterCount();
         return QString();
     }
+
+private:
+    QString _told;
 };
 
 QAccessibleInterface *fieldFactory(const QString &className, QObject *object)
@@ -574,9 +584,32 @@ void forward(QAccessibleEvent *event)
     QAccessible::installUpdateHandler(&filterEvent);
 }
 
-// Passes an event on: those of a secret field with the masked text.
+// A drop-down's new value told as the change of its text, after the toolkit's own value event
+// (which the Linux bridge turns into a change of name and of selection, both unheard).
+void tellChoice(QComboBox *combo)
+{
+    auto *shown = dynamic_cast<ComboBoxAccessible *>(QAccessible::queryAccessibleInterface(combo));
+    if (!shown)
+        return;
+    const QString now = shown->value();
+    const QString before = shown->tell(now);
+    if (before == now)
+        return;
+    QAccessibleTextUpdateEvent changed(combo, 0, before, now);
+    forward(&changed);
+}
+
+// Passes an event on: those of a secret field with the masked text, a drop-down's new value
+// also as the change of its text.
 void pass(QAccessibleEvent *event)
 {
+    if (event->type() == QAccessible::ValueChanged) {
+        if (auto *combo = qobject_cast<QComboBox *>(event->object()); combo && !combo->isEditable()) {
+            forward(event);
+            tellChoice(combo);
+            return;
+        }
+    }
     auto *edit = qobject_cast<QLineEdit *>(event->object());
     if (!edit || !secret(edit)) {
         forward(event);
@@ -624,8 +657,107 @@ void pass(QAccessibleEvent *event)
     }
 }
 
+// The order of the focus. A field that takes the focus moves its caret or selects its text
+// in its focus-in, before the toolkit tells of the focus: a reader that hears the caret of a
+// field it has not been told of makes the field its own silently, and then takes the focus
+// event for news it already has. Those events wait for the focus to be told.
+struct Held
+{
+    QAccessible::Event type;
+    QPointer<QObject> object;
+    int cursor;
+    int start;
+    int end;
+};
+
+QList<Held> &held()
+{
+    static QList<Held> events;
+    return events;
+}
+
+QPointer<QObject> toldFocus; // the object of the last focus told
+bool flushQueued = false;
+
+void flushHeld()
+{
+    const QList<Held> events = std::exchange(held(), {});
+    for (const auto &h : events) {
+        if (!h.object)
+            continue;
+        if (h.type == QAccessible::TextSelectionChanged) {
+            QAccessibleTextSelectionEvent selection(h.object, h.start, h.end);
+            selection.setCursorPosition(h.cursor);
+            pass(&selection);
+        } else {
+            QAccessibleTextCursorEvent caret(h.object, h.cursor);
+            pass(&caret);
+        }
+    }
+}
+
+void hold(QAccessibleEvent *event)
+{
+    const auto *caret = static_cast<QAccessibleTextCursorEvent *>(event);
+    Held h{event->type(), event->object(), caret->cursorPosition(), -1, -1};
+    if (event->type() == QAccessible::TextSelectionChanged) {
+        const auto *selection = static_cast<QAccessibleTextSelectionEvent *>(event);
+        h.start = selection->selectionStart();
+        h.end = selection->selectionEnd();
+    }
+    held().append(h);
+    // Should the focus go untold, they go on at the next turn of the event loop.
+    if (!flushQueued) {
+        flushQueued = true;
+        QTimer::singleShot(0, qApp, [] {
+            flushQueued = false;
+            flushHeld();
+        });
+    }
+}
+
+// Whether the object is the focus widget or lies inside it (a spin box's own line edit).
+bool withinFocus(const QObject *object)
+{
+    const QWidget *focus = QApplication::focusWidget();
+    const auto *widget = qobject_cast<const QWidget *>(object);
+    return focus && widget && (widget == focus || focus->isAncestorOf(widget));
+}
+
 // Every change event passes here.
-void filterEvent(QAccessibleEvent *event) { pass(event); }
+void filterEvent(QAccessibleEvent *event)
+{
+    switch (event->type()) {
+    case QAccessible::Focus:
+        toldFocus = event->object();
+        pass(event);
+        flushHeld();
+        return;
+    case QAccessible::TextCaretMoved:
+    case QAccessible::TextSelectionChanged: {
+        if (!qobject_cast<QWidget *>(event->object())) {
+            pass(event);
+            return;
+        }
+        const bool focused = withinFocus(event->object());
+        if (event->type() == QAccessible::TextSelectionChanged && !focused) {
+            // A field that lost the focus drops its selection: nothing the user did there.
+            const auto *selection = static_cast<QAccessibleTextSelectionEvent *>(event);
+            if (selection->selectionStart() < 0 || selection->selectionStart() == selection->selectionEnd())
+                return;
+        }
+        if (focused && toldFocus != QApplication::focusWidget()) {
+            hold(event);
+            return;
+        }
+        pass(event);
+        return;
+    }
+    default:
+        pass(event);
+        return;
+    }
+}
 
 } // namespace
 
