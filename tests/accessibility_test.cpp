@@ -14,6 +14,7 @@
 #include "widgets/labelled_field.h"
 #include "widgets/message_bar.h"
 #include "widgets/modais.h"
+#include "widgets/modal_dialog.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -125,6 +126,8 @@ QCoro::Task<> askPassword(QWidget *context)
 
 QCoro::Task<> openSheet(ModalDialog *sheet) { co_await ModalDialog::openAndWait(sheet); }
 
+QCoro::Task<> askQuestion(QWidget *context, QString question) { co_await askConfirm(context, question, true); }
+
 QAccessibleTextInterface *textOf(QWidget *w)
 {
     QAccessibleInterface *i = QAccessible::queryAccessibleInterface(w);
@@ -158,6 +161,8 @@ private Q_SLOTS:
     void focusIsToldBeforeCaret_data();
     void focusIsToldBeforeCaret();
     void dropDownTellsItsValue();
+    void dialogIsToldOnce_data();
+    void dialogIsToldOnce();
 
 private:
     // Hands the filter the events a line edit sends while `typed` is typed at its end, then
@@ -791,6 +796,82 @@ void AccessibilityTest::dropDownTellsItsValue()
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first.center());
     QTRY_COMPARE(combo->currentIndex(), 0);
     check({QStringLiteral("PF"), {QStringLiteral("PJ"), QStringLiteral("PF")}});
+}
+
+void AccessibilityTest::dialogIsToldOnce_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("question") << "question" << "Deseja emitir cupom fiscal?";
+    QTest::newRow("document") << "document" << "A NFC-e foi emitida com sucesso";
+    QTest::newRow("error") << "error" << "Erro";
+}
+
+// A dialog is told once as it shows, and its title is its label: no text in it that labels
+// nothing says the dialog's name again.
+void AccessibilityTest::dialogIsToldOnce()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, name);
+    _window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+    heard().clear();
+    if (kind == QLatin1String("question")) {
+        launch(askQuestion(_window.get(), name));
+    } else if (kind == QLatin1String("document")) {
+        // The shape of the document dialogs: a title, their actions.
+        auto *dialog = new ModalDialog(_window.get(), true, name);
+        dialog->addAction(QStringLiteral("Imprimir"), [] {});
+        dialog->addAction(QStringLiteral("Fechar"), [dialog] { dialog->finish(0); });
+        launch(openSheet(dialog));
+    } else {
+        launch(showErrorModal(_window.get(), QStringLiteral("N\u00e3o foi poss\u00edvel emitir a nota fiscal")));
+    }
+    QTRY_VERIFY(openDialog());
+    auto *dialog = qobject_cast<ModalDialog *>(openDialog());
+    QVERIFY(dialog);
+    QTRY_VERIFY(QApplication::focusWidget() && dialog->isAncestorOf(QApplication::focusWidget()));
+    QCoreApplication::processEvents();
+
+    QAccessibleInterface *d = QAccessible::queryAccessibleInterface(dialog);
+    QCOMPARE(d->role(), QAccessible::Dialog);
+    QCOMPARE(d->text(QAccessible::Name), name);
+    const auto labels = d->relations(QAccessible::Label);
+    QCOMPARE(labels.size(), 1);
+    QCOMPARE(labels.first().first->text(QAccessible::Name), name);
+    // Every text of the dialog that says its name labels it.
+    int titles = 0;
+    std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *x) {
+        for (int c = 0; c < x->childCount(); ++c) {
+            QAccessibleInterface *child = x->child(c);
+            if (!child)
+                continue;
+            if (child->role() == QAccessible::StaticText && child->text(QAccessible::Name) == name) {
+                ++titles;
+                const auto labelled = child->relations(QAccessible::Labelled);
+                QVERIFY2(!labelled.isEmpty() && labelled.first().first->object() == dialog,
+                         "a text that says the dialog's name labels nothing");
+            }
+            walk(child);
+        }
+    };
+    walk(d);
+    QCOMPARE(titles, 1);
+
+    if (QAccessible::isActive()) {
+        int started = 0, shown = 0, focused = 0;
+        for (const auto &h : heard()) {
+            if (h.object == dialog && h.type == QAccessible::DialogStart)
+                ++started;
+            if (h.object == dialog && h.type == QAccessible::ObjectShow)
+                ++shown;
+            if (h.type == QAccessible::Focus)
+                ++focused;
+        }
+        QCOMPARE(started, 1);
+        QCOMPARE(shown, 1);
+        QCOMPARE(focused, 1);
+    }
 }
 
 TARVICO_TEST_MAIN(AccessibilityTest)
