@@ -9,13 +9,21 @@
 #include "services/error_guard.h"
 #include "widgets/accessibility.h"
 #include "widgets/bottom_sheet.h"
+#include "widgets/filter_bar.h"
 #include "widgets/form_kit.h"
 #include "widgets/labelled_field.h"
 #include "widgets/message_bar.h"
 #include "widgets/modais.h"
+#include "widgets/modal_dialog.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QSpinBox>
+#include <QTextBrowser>
+#include <QTextEdit>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -23,6 +31,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -117,6 +126,8 @@ QCoro::Task<> askPassword(QWidget *context)
 
 QCoro::Task<> openSheet(ModalDialog *sheet) { co_await ModalDialog::openAndWait(sheet); }
 
+QCoro::Task<> askQuestion(QWidget *context, QString question) { co_await askConfirm(context, question, true); }
+
 QAccessibleTextInterface *textOf(QWidget *w)
 {
     QAccessibleInterface *i = QAccessible::queryAccessibleInterface(w);
@@ -137,6 +148,7 @@ private Q_SLOTS:
     void secretFieldsSayNoTypedCharacter();
     void eventsFollowEchoMode_data();
     void eventsFollowEchoMode();
+    void textQueriesReturnEverywhere_data();
     void textQueriesReturnEverywhere();
     void textQueryAnswers_data();
     void textQueryAnswers();
@@ -146,6 +158,11 @@ private Q_SLOTS:
     void messageBarIsAnnouncedNotification();
     void openedSheetEntersFirstField_data();
     void openedSheetEntersFirstField();
+    void focusIsToldBeforeCaret_data();
+    void focusIsToldBeforeCaret();
+    void dropDownTellsItsValue();
+    void dialogIsToldOnce_data();
+    void dialogIsToldOnce();
 
 private:
     // Hands the filter the events a line edit sends while `typed` is typed at its end, then
@@ -208,11 +225,12 @@ void AccessibilityTest::secretFieldsSayNoTypedCharacter_data()
 {
     QTest::addColumn<QString>("where");
     QTest::addColumn<QString>("field");
-    QTest::newRow("login") << "login" << "senhaField";
-    QTest::newRow("password dialog") << "dialog" << "senhaField";
-    QTest::newRow("company: password") << "empresa" << "Senha";
-    QTest::newRow("company: new password") << "empresa" << "Nova Senha";
-    QTest::newRow("company: new password again") << "empresa" << "Nova Senha Novamente";
+    QTest::addColumn<QString>("name"); // its accessible name and label
+    QTest::newRow("login") << "login" << "senhaField" << "Senha";
+    QTest::newRow("password dialog") << "dialog" << "senhaField" << "Senha de cancelamento de venda";
+    QTest::newRow("company: password") << "empresa" << "Senha" << "Senha";
+    QTest::newRow("company: new password") << "empresa" << "Nova Senha" << "Nova Senha";
+    QTest::newRow("company: new password again") << "empresa" << "Nova Senha Novamente" << "Nova Senha Novamente";
 }
 
 // Typed, edited and read back: every event of the field and every answer of its interface
@@ -221,6 +239,7 @@ void AccessibilityTest::secretFieldsSayNoTypedCharacter()
 {
     QFETCH(QString, where);
     QFETCH(QString, field);
+    QFETCH(QString, name);
     QWidget *host = nullptr;
     if (where == QLatin1String("login")) {
         host = new LoginScreen(_window.get());
@@ -274,8 +293,14 @@ void AccessibilityTest::secretFieldsSayNoTypedCharacter()
     int start = -1, end = -1;
     QCOMPARE(t->textAtOffset(6, QAccessible::WordBoundary, &start, &end), QStringLiteral("******"));
     QCOMPARE(t->textAtOffset(2, QAccessible::CharBoundary, &start, &end), QStringLiteral("*"));
-    // The field's name is still heard.
-    QVERIFY(!i->text(QAccessible::Name).isEmpty());
+    // The field's name is still heard, asked as its name or as its label, and nothing else it
+    // tells holds the typed text.
+    QCOMPARE(i->text(QAccessible::Name), name);
+    const auto labels = i->relations(QAccessible::Label);
+    QVERIFY(!labels.isEmpty());
+    QCOMPARE(labels.first().first->text(QAccessible::Name), name);
+    for (const auto what : {QAccessible::Description, QAccessible::Help, QAccessible::Value})
+        QVERIFY(!i->text(what).contains(edit->text()));
 }
 
 void AccessibilityTest::eventsFollowEchoMode_data()
@@ -318,26 +343,114 @@ void AccessibilityTest::eventsFollowEchoMode()
     QCOMPARE(names, 1);
 }
 
-// Every query at every offset from the cursor's (-2) and the end's (-1) to the length, each
-// kind of boundary, before, at and after: all return, within a bound.
+void AccessibilityTest::textQueriesReturnEverywhere_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("values"); // set one after the other
+    QTest::addColumn<QStringList>("shown");  // the text each shows
+    QTest::addColumn<QString>("lastWord");   // the word at the end of the first text, if the client answers
+    const QStringList lineTexts{QStringLiteral("26/12/2026"), QStringLiteral("39053344705"), QStringLiteral("0,0"),
+                                QStringLiteral("Rua das Flores, 10. Sala 2"), QStringLiteral("  "), QStringLiteral("a"),
+                                QString(), QStringLiteral("Jo\u00e3o \U0001F600 Jos\u00e9")};
+    QTest::newRow("line edit") << "line edit" << lineTexts << lineTexts << "2026";
+    const QStringList dates{QStringLiteral("17/12/2026"), QStringLiteral("01/01/2000"), QStringLiteral("31/12/2999")};
+    QTest::newRow("date field of a list") << "date" << dates << dates << "2026";
+    const QStringList times{QStringLiteral("10:30"), QStringLiteral("00:00"), QStringLiteral("23:59")};
+    QTest::newRow("time field") << "time" << times << times << "30";
+    QTest::newRow("number field") << "number" << QStringList{"15", "0", "-7", "1000"} << QStringList{"15", "0", "-7", "1000"}
+                                  << "15";
+    QTest::newRow("money field") << "money" << QStringList{"1234.56", "0", "-0.5"}
+                                 << QStringList{"1234,56", "0,00", "-0,50"} << "1234,56";
+    const QStringList typed{QStringLiteral("Rua das Flores, 10"), QString(), QStringLiteral("a. b")};
+    QTest::newRow("editable drop-down") << "editable drop-down" << typed << typed << "10";
+    const QStringList choices{QStringLiteral("Matriz"), QStringLiteral("Filial Centro-Sul"), QString()};
+    QTest::newRow("drop-down") << "drop-down" << choices << choices << "Matriz";
+    const QStringList views{QStringLiteral("Linha um. Frase dois\nlinha 2"), QString(), QStringLiteral("abc\n\n")};
+    QTest::newRow("read-only text view") << "text view" << views << views << "";
+    QTest::newRow("read-only text browser") << "text browser" << views << views << "";
+}
+
+// Every query at every offset from 0 to the length (and the cursor's -2 and the end's -1,
+// and one past the end, where the client answers), each kind of boundary, before, at and
+// after: all return, within a bound, and say what the field shows.
 void AccessibilityTest::textQueriesReturnEverywhere()
 {
-    const QStringList texts{QStringLiteral("26/12/2026"), QStringLiteral("39053344705"), QStringLiteral("0,0"),
-                            QStringLiteral("Rua das Flores, 10. Sala 2"), QStringLiteral("  "), QStringLiteral("a"),
-                            QString(), QStringLiteral("Jo\u00e3o \U0001F600 Jos\u00e9")};
-    const QList<QAccessible::TextBoundaryType> kinds{QAccessible::CharBoundary, QAccessible::WordBoundary,
-                                                     QAccessible::SentenceBoundary, QAccessible::ParagraphBoundary,
+    QFETCH(QString, kind);
+    QFETCH(QStringList, values);
+    QFETCH(QStringList, shown);
+    QFETCH(QString, lastWord);
+    // Words first: the toolkit's own word query at the end of a spin box's text never returned.
+    const QList<QAccessible::TextBoundaryType> kinds{QAccessible::WordBoundary, QAccessible::SentenceBoundary,
+                                                     QAccessible::CharBoundary, QAccessible::ParagraphBoundary,
                                                      QAccessible::LineBoundary, QAccessible::NoBoundary};
-    auto *edit = new QLineEdit(_window.get());
-    _window->layout()->addWidget(edit);
-    QAccessibleTextInterface *t = textOf(edit);
+    const QLocale ptBR(QLocale::Portuguese, QLocale::Brazil);
+    QWidget *field = nullptr;
+    std::function<void(const QString &)> set;
+    if (kind == QLatin1String("line edit")) {
+        auto *edit = new QLineEdit(_window.get());
+        set = [edit](const QString &v) { edit->setText(v); };
+        field = edit;
+    } else if (kind == QLatin1String("date")) {
+        // The lists' own date field, as the filter bar builds it.
+        auto *bar = new FilterBar(_window.get());
+        bar->addPeriodo(QStringLiteral("Data Emiss\u00e3o de"), QStringLiteral("Data Emiss\u00e3o ate"), "de", "ate");
+        auto *date = bar->findChild<QDateEdit *>(QStringLiteral("filtroDataDe"));
+        QVERIFY(date);
+        set = [date](const QString &v) { date->setDate(QDate::fromString(v, QStringLiteral("dd/MM/yyyy"))); };
+        field = bar;
+    } else if (kind == QLatin1String("time")) {
+        auto *time = new QTimeEdit(_window.get());
+        time->setDisplayFormat(QStringLiteral("HH:mm"));
+        set = [time](const QString &v) { time->setTime(QTime::fromString(v, QStringLiteral("HH:mm"))); };
+        field = time;
+    } else if (kind == QLatin1String("number")) {
+        auto *number = new QSpinBox(_window.get());
+        number->setRange(-100000, 100000);
+        set = [number](const QString &v) { number->setValue(v.toInt()); };
+        field = number;
+    } else if (kind == QLatin1String("money")) {
+        auto *money = new QDoubleSpinBox(_window.get());
+        money->setLocale(ptBR);
+        money->setRange(-100000, 100000);
+        set = [money](const QString &v) { money->setValue(v.toDouble()); };
+        field = money;
+    } else if (kind == QLatin1String("editable drop-down")) {
+        auto *combo = new QComboBox(_window.get());
+        combo->setEditable(true);
+        combo->addItems({QStringLiteral("Rua A"), QStringLiteral("Rua B")});
+        set = [combo](const QString &v) { combo->setEditText(v); };
+        field = combo;
+    } else if (kind == QLatin1String("drop-down")) {
+        auto *combo = new QComboBox(_window.get());
+        combo->addItems({QStringLiteral("Matriz"), QStringLiteral("Filial Centro-Sul")});
+        set = [combo](const QString &v) { combo->setCurrentIndex(combo->findText(v)); };
+        field = combo;
+    } else {
+        QTextEdit *view = kind == QLatin1String("text view") ? new QTextEdit(_window.get()) : new QTextBrowser(_window.get());
+        view->setReadOnly(true);
+        set = [view](const QString &v) { view->setPlainText(v); };
+        field = view;
+    }
+    _window->layout()->addWidget(field);
+    QWidget *holder = field;
+    if (auto *bar = qobject_cast<FilterBar *>(field))
+        holder = bar->findChild<QDateEdit *>(QStringLiteral("filtroDataDe"));
+    QAccessibleInterface *i = QAccessible::queryAccessibleInterface(holder);
+    QVERIFY(i);
+    // An editable drop-down's text is its line edit's, its focus child.
+    QAccessibleTextInterface *t = kind == QLatin1String("editable drop-down") ? i->focusChild()->textInterface()
+                                                                               : i->textInterface();
     QVERIFY(t);
+    const bool clientAnswers = !kind.startsWith(QLatin1String("text "));
     const Watchdog watchdog(20000);
-    for (const auto &text : texts) {
-        edit->setText(text);
+    for (qsizetype v = 0; v < values.size(); ++v) {
+        set(values.at(v));
+        const QString text = shown.at(v);
         const int n = int(text.size());
+        QCOMPARE(t->characterCount(), n);
+        QCOMPARE(t->text(0, n), text);
         for (const auto kind : kinds) {
-            for (int offset = -2; offset <= n + 1; ++offset) {
+            for (int offset = clientAnswers ? -2 : 0; offset <= n + (clientAnswers ? 1 : 0); ++offset) {
                 int s = 0, e = 0;
                 const QString at = t->textAtOffset(offset, kind, &s, &e);
                 if (offset >= 0 && offset <= n) {
@@ -347,6 +460,11 @@ void AccessibilityTest::textQueriesReturnEverywhere()
                 t->textBeforeOffset(offset, kind, &s, &e);
                 t->textAfterOffset(offset, kind, &s, &e);
             }
+        }
+        if (v == 0 && !lastWord.isEmpty()) {
+            int s = 0, e = 0;
+            QCOMPARE(t->textAtOffset(n, QAccessible::WordBoundary, &s, &e), lastWord);
+            QCOMPARE(e, n);
         }
     }
 }
@@ -535,6 +653,225 @@ void AccessibilityTest::openedSheetEntersFirstField()
     QVERIFY(focus->state().focused);
     if (!contentChose)
         QCOMPARE(focus->text(QAccessible::Name), QStringLiteral("Nome"));
+}
+
+void AccessibilityTest::focusIsToldBeforeCaret_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("empty line edit") << "empty";
+    QTest::newRow("filled line edit") << "filled";
+    QTest::newRow("date field") << "date";
+}
+
+// Tab from a filled field into the next one, the first time the next one takes the focus: the
+// field taken is told focused before any caret or selection of its own, and the field left
+// tells no selection it drops.
+void AccessibilityTest::focusIsToldBeforeCaret()
+{
+    QFETCH(QString, kind);
+    auto *left = new QLineEdit(QStringLiteral("39053344705"), _window.get());
+    QWidget *input = nullptr;
+    if (kind == QLatin1String("date"))
+        input = new QDateEdit(QDate(2026, 12, 17));
+    else
+        input = new QLineEdit(kind == QLatin1String("filled") ? QStringLiteral("Maria") : QString());
+    _window->layout()->addWidget(left);
+    _window->layout()->addWidget(new FormKit::LabelledField(QStringLiteral("Nome"), input, _window.get()));
+    _window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+    // As a walk leaves it: tabbed into, its text selected.
+    left->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(left->hasFocus());
+    left->selectAll();
+    QCoreApplication::processEvents();
+    heard().clear();
+
+    QTest::keyClick(left, Qt::Key_Tab);
+    QTRY_VERIFY(input->hasFocus());
+    if (!QAccessible::isActive()) {
+        // What the toolkit dispatches while the focus moves, in its order (offscreen it
+        // dispatches nothing): the field left drops its selection, the field taken moves its
+        // caret, and then the focus is told.
+        QAccessibleTextSelectionEvent dropped(left, -1, -1);
+        _filter(&dropped);
+        QAccessibleTextCursorEvent caret(input, 0);
+        _filter(&caret);
+        QAccessibleEvent focus(input, QAccessible::Focus);
+        _filter(&focus);
+    }
+    QCoreApplication::processEvents();
+
+    QStringList order; // what was heard of the field taken (and of what lies inside it)
+    for (const auto &h : heard()) {
+        const auto *w = qobject_cast<const QWidget *>(h.object);
+        if (w && (w == input || input->isAncestorOf(w))) {
+            if (h.type == QAccessible::Focus)
+                order << QStringLiteral("focus");
+            else if (h.type == QAccessible::TextCaretMoved)
+                order << QStringLiteral("caret");
+            else if (h.type == QAccessible::TextSelectionChanged)
+                order << QStringLiteral("selection");
+        }
+    }
+    QVERIFY2(!order.isEmpty() && order.first() == QLatin1String("focus"), qPrintable(order.join(u' ')));
+    QCOMPARE(order.count(QStringLiteral("focus")), 1);
+    if (kind == QLatin1String("empty"))
+        QVERIFY2(order.contains(QLatin1String("caret")), qPrintable(order.join(u' ')));
+    for (const auto &h : heardFrom(left))
+        QVERIFY2(h.type != QAccessible::TextSelectionChanged, "the field left told of its selection");
+    // The field taken is named by its label, in the relations too.
+    QAccessibleInterface *i = QAccessible::queryAccessibleInterface(input);
+    QCOMPARE(i->text(QAccessible::Name), QStringLiteral("Nome"));
+    QVERIFY(i->state().focused);
+}
+
+// A drop-down with nothing chosen, under its label: its value as it changes by a key and by
+// the list, and each change told, as a new value and as the new text it shows.
+void AccessibilityTest::dropDownTellsItsValue()
+{
+    auto *combo = new QComboBox;
+    combo->setObjectName(QStringLiteral("tipoPessoa"));
+    FormKit::fill<QString>(combo, {{QStringLiteral("PF"), QStringLiteral("PF")}, {QStringLiteral("PJ"), QStringLiteral("PJ")}},
+                           std::nullopt);
+    _window->layout()->addWidget(new FormKit::LabelledField(QStringLiteral("Tipo pessoa"), combo, _window.get()));
+    _window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+    combo->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(combo->hasFocus());
+
+    QAccessibleInterface *i = QAccessible::queryAccessibleInterface(combo);
+    QCOMPARE(i->role(), QAccessible::ComboBox);
+    QCOMPARE(i->text(QAccessible::Value), QString());
+    QAccessibleTextInterface *t = i->textInterface();
+    QVERIFY(t);
+    QCOMPARE(t->characterCount(), 0);
+    const auto labels = i->relations(QAccessible::Label);
+    QVERIFY(!labels.isEmpty());
+    QCOMPARE(labels.first().first->text(QAccessible::Name), QStringLiteral("Tipo pessoa"));
+    // The list is its child, as it opens.
+    QCOMPARE(i->childCount(), 1);
+    QCOMPARE(i->child(0)->object(), combo->view());
+
+    struct Step
+    {
+        QString value;
+        QStringList told; // the text removed and the text inserted
+    };
+    auto check = [&](const Step &step) {
+        QCOMPARE(i->text(QAccessible::Value), step.value);
+        QCOMPARE(t->text(0, t->characterCount()), step.value);
+        if (!QAccessible::isActive()) {
+            QAccessibleValueChangeEvent value(combo, step.value);
+            _filter(&value);
+        }
+        QStringList kinds;
+        QList<QStringList> texts;
+        for (const auto &h : heardFrom(combo)) {
+            if (h.type == QAccessible::ValueChanged)
+                kinds << QStringLiteral("value");
+            if (h.type == QAccessible::TextUpdated) {
+                kinds << QStringLiteral("text");
+                texts << h.texts;
+            }
+        }
+        QCOMPARE(kinds, (QStringList{QStringLiteral("value"), QStringLiteral("text")}));
+        QCOMPARE(texts.first(), step.told);
+        heard().clear();
+    };
+
+    heard().clear();
+    QTest::keyClick(combo, Qt::Key_Down);
+    QCOMPARE(combo->currentIndex(), 0);
+    check({QStringLiteral("PF"), {QString(), QStringLiteral("PF")}});
+    QTest::keyClick(combo, Qt::Key_Down);
+    check({QStringLiteral("PJ"), {QStringLiteral("PF"), QStringLiteral("PJ")}});
+
+    // By the list: opened, the first entry clicked.
+    combo->showPopup();
+    QAbstractItemView *list = combo->view();
+    QTRY_VERIFY(list->isVisible());
+    QVERIFY(i->state().expanded);
+    heard().clear();
+    const QRect first = list->visualRect(combo->model()->index(0, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first.center());
+    QTRY_COMPARE(combo->currentIndex(), 0);
+    check({QStringLiteral("PF"), {QStringLiteral("PJ"), QStringLiteral("PF")}});
+}
+
+void AccessibilityTest::dialogIsToldOnce_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("question") << "question" << "Deseja emitir cupom fiscal?";
+    QTest::newRow("document") << "document" << "A NFC-e foi emitida com sucesso";
+    QTest::newRow("error") << "error" << "Erro";
+}
+
+// A dialog is told once as it shows, and its title is its label: no text in it that labels
+// nothing says the dialog's name again.
+void AccessibilityTest::dialogIsToldOnce()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, name);
+    _window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+    heard().clear();
+    if (kind == QLatin1String("question")) {
+        launch(askQuestion(_window.get(), name));
+    } else if (kind == QLatin1String("document")) {
+        // The shape of the document dialogs: a title, their actions.
+        auto *dialog = new ModalDialog(_window.get(), true, name);
+        dialog->addAction(QStringLiteral("Imprimir"), [] {});
+        dialog->addAction(QStringLiteral("Fechar"), [dialog] { dialog->finish(0); });
+        launch(openSheet(dialog));
+    } else {
+        launch(showErrorModal(_window.get(), QStringLiteral("N\u00e3o foi poss\u00edvel emitir a nota fiscal")));
+    }
+    QTRY_VERIFY(openDialog());
+    auto *dialog = qobject_cast<ModalDialog *>(openDialog());
+    QVERIFY(dialog);
+    QTRY_VERIFY(QApplication::focusWidget() && dialog->isAncestorOf(QApplication::focusWidget()));
+    QCoreApplication::processEvents();
+
+    QAccessibleInterface *d = QAccessible::queryAccessibleInterface(dialog);
+    QCOMPARE(d->role(), QAccessible::Dialog);
+    QCOMPARE(d->text(QAccessible::Name), name);
+    const auto labels = d->relations(QAccessible::Label);
+    QCOMPARE(labels.size(), 1);
+    QCOMPARE(labels.first().first->text(QAccessible::Name), name);
+    // Every text of the dialog that says its name labels it.
+    int titles = 0;
+    std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *x) {
+        for (int c = 0; c < x->childCount(); ++c) {
+            QAccessibleInterface *child = x->child(c);
+            if (!child)
+                continue;
+            if (child->role() == QAccessible::StaticText && child->text(QAccessible::Name) == name) {
+                ++titles;
+                const auto labelled = child->relations(QAccessible::Labelled);
+                QVERIFY2(!labelled.isEmpty() && labelled.first().first->object() == dialog,
+                         "a text that says the dialog's name labels nothing");
+            }
+            walk(child);
+        }
+    };
+    walk(d);
+    QCOMPARE(titles, 1);
+
+    if (QAccessible::isActive()) {
+        int started = 0, shown = 0, focused = 0;
+        for (const auto &h : heard()) {
+            if (h.object == dialog && h.type == QAccessible::DialogStart)
+                ++started;
+            if (h.object == dialog && h.type == QAccessible::ObjectShow)
+                ++shown;
+            if (h.type == QAccessible::Focus)
+                ++focused;
+        }
+        QCOMPARE(started, 1);
+        QCOMPARE(shown, 1);
+        QCOMPARE(focused, 1);
+    }
 }
 
 TARVICO_TEST_MAIN(AccessibilityTest)

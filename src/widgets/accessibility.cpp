@@ -1,11 +1,22 @@
 #include "widgets/accessibility.h"
 
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAccessibleWidget>
+#include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFontMetrics>
+#include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QSpinBox>
 #include <QTextBoundaryFinder>
+#include <QTimer>
 #include <QValidator>
 #include <optional>
+#include <utility>
 
 namespace Accessibility {
 
@@ -92,139 +103,127 @@ QString query(const QString &text, bool whole, int cursor, int offset, QAccessib
     return text.mid(piece->start, piece->end - piece->start);
 }
 
-// A line edit as assistive technology sees it. It answers what the toolkit's own interface
-// answers (role, states, name, value, description, selection, cursor, editing), with the
-// differences told in the header.
-class LineEditAccessible : public QAccessibleWidget,
-                           public QAccessibleTextInterface,
-                           public QAccessibleEditableTextInterface
+using Relations = QList<QPair<QAccessibleInterface *, QAccessible::Relation>>;
+
+// A caption's text as a name: without its mnemonic marks ("&&" stands for "&"), the blanks at
+// its ends and a closing ':'.
+QString asName(QString text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text.at(i) == u'&')
+            text.remove(i, 1);
+    text = text.trimmed();
+    if (text.endsWith(u':'))
+        text.chop(1);
+    return text.trimmed();
+}
+
+// The relations of a field. A field with no caption of its own (a label whose buddy it is)
+// is labelled by the caption beside it, a label of the same parent, that shows the field's
+// name: readers that take a field's label from its relations (where am I) hear it too.
+Relations withCaption(Relations relations, QWidget *field, QAccessible::Relation match)
+{
+    if (!(match & QAccessible::Label))
+        return relations;
+    for (const auto &relation : relations)
+        if (relation.second & QAccessible::Label)
+            return relations;
+    QWidget *parent = field->parentWidget();
+    const QString name = asName(field->accessibleName());
+    if (!parent || name.isEmpty())
+        return relations;
+    const auto labels = parent->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
+    for (QLabel *label : labels) {
+        if (label->isWindow() || label->isHidden() || asName(label->text()) != name)
+            continue;
+        if (QAccessibleInterface *caption = QAccessible::queryAccessibleInterface(label)) {
+            relations.append({caption, QAccessible::Label});
+            break;
+        }
+    }
+    return relations;
+}
+
+// The text of a field whose text is a line edit's: a line edit, or a spin box's own line edit.
+// Every query is answered from the pieces' edges (see query).
+class LineText : public QAccessibleTextInterface, public QAccessibleEditableTextInterface
 {
 public:
-    explicit LineEditAccessible(QLineEdit *edit) : QAccessibleWidget(edit, QAccessible::EditableText) {}
+    // The line edit that holds the text (a spin box always has one).
+    virtual QLineEdit *lineEdit() const = 0;
 
-    QLineEdit *edit() const { return static_cast<QLineEdit *>(widget()); }
-
-    void *interface_cast(QAccessible::InterfaceType type) override
-    {
-        if (type == QAccessible::TextInterface)
-            return static_cast<QAccessibleTextInterface *>(this);
-        if (type == QAccessible::EditableTextInterface)
-            return static_cast<QAccessibleEditableTextInterface *>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.editable = true;
-        if (edit()->isReadOnly())
-            s.readOnly = true;
-        if (secret(edit()))
-            s.passwordEdit = true;
-        s.selectableText = true;
-        return s;
-    }
-
-    QString text(QAccessible::Text t) const override
-    {
-        QString str;
-        if (t == QAccessible::Value)
-            str = shownText(edit());
-        if (str.isEmpty())
-            str = QAccessibleWidget::text(t);
-        if (str.isEmpty() && t == QAccessible::Description)
-            str = edit()->placeholderText();
-        return str;
-    }
-
-    void setText(QAccessible::Text t, const QString &text) override
-    {
-        if (t != QAccessible::Value) {
-            QAccessibleWidget::setText(t, text);
-            return;
-        }
-        if (edit()->isReadOnly())
-            return;
-        QString value = text;
-        int position = 0;
-        if (const QValidator *validator = edit()->validator();
-            validator && validator->validate(value, position) != QValidator::Acceptable)
-            return;
-        edit()->setText(value);
-    }
-
-    // Text
     void selection(int selectionIndex, int *startOffset, int *endOffset) const override
     {
         *startOffset = *endOffset = 0;
-        if (selectionIndex != 0 || !edit()->hasSelectedText())
+        if (selectionIndex != 0 || !lineEdit()->hasSelectedText())
             return;
-        *startOffset = edit()->selectionStart();
-        *endOffset = *startOffset + edit()->selectionLength();
+        *startOffset = lineEdit()->selectionStart();
+        *endOffset = *startOffset + lineEdit()->selectionLength();
     }
-    int selectionCount() const override { return edit()->hasSelectedText() ? 1 : 0; }
+    int selectionCount() const override { return lineEdit()->hasSelectedText() ? 1 : 0; }
     void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
     void removeSelection(int selectionIndex) override
     {
         if (selectionIndex == 0)
-            edit()->deselect();
+            lineEdit()->deselect();
     }
     void setSelection(int selectionIndex, int startOffset, int endOffset) override
     {
         if (selectionIndex == 0)
-            edit()->setSelection(startOffset, endOffset - startOffset);
+            lineEdit()->setSelection(startOffset, endOffset - startOffset);
     }
-    int cursorPosition() const override { return qMin(edit()->cursorPosition(), characterCount()); }
-    void setCursorPosition(int position) override { edit()->setCursorPosition(position); }
+    int cursorPosition() const override { return qMin(lineEdit()->cursorPosition(), characterCount()); }
+    void setCursorPosition(int position) override { lineEdit()->setCursorPosition(position); }
 
     QString text(int startOffset, int endOffset) const override
     {
         if (startOffset > endOffset)
             return QString();
-        return shownText(edit()).mid(startOffset, endOffset - startOffset);
+        return shownText(lineEdit()).mid(startOffset, endOffset - startOffset);
     }
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset,
                              int *endOffset) const override
     {
-        return query(shownText(edit()), secret(edit()), cursorPosition(), offset, boundary, startOffset, endOffset,
-                     Which::before);
+        return query(shownText(lineEdit()), secret(lineEdit()), cursorPosition(), offset, boundary, startOffset,
+                     endOffset, Which::before);
     }
     QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset,
                             int *endOffset) const override
     {
-        return query(shownText(edit()), secret(edit()), cursorPosition(), offset, boundary, startOffset, endOffset,
-                     Which::after);
+        return query(shownText(lineEdit()), secret(lineEdit()), cursorPosition(), offset, boundary, startOffset,
+                     endOffset, Which::after);
     }
     QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset,
                          int *endOffset) const override
     {
-        return query(shownText(edit()), secret(edit()), cursorPosition(), offset, boundary, startOffset, endOffset,
-                     Which::at);
+        return query(shownText(lineEdit()), secret(lineEdit()), cursorPosition(), offset, boundary, startOffset,
+                     endOffset, Which::at);
     }
-    int characterCount() const override { return int(shownText(edit()).size()); }
+    int characterCount() const override { return int(shownText(lineEdit()).size()); }
 
     QRect characterRect(int offset) const override
     {
         // From the caret's place and the widths of what the field shows before it.
-        const QString shown = edit()->displayText();
+        const QLineEdit *edit = lineEdit();
+        const QString shown = edit->displayText();
         if (offset < 0 || offset >= shown.size())
             return QRect();
-        const QFontMetrics metrics(edit()->font());
-        const QRect caret = edit()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-        const int cursor = qBound(0, edit()->cursorPosition(), int(shown.size()));
+        const QFontMetrics metrics(edit->font());
+        const QRect caret = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        const int cursor = qBound(0, edit->cursorPosition(), int(shown.size()));
         const int origin = caret.x() - metrics.horizontalAdvance(shown.left(cursor));
         const QRect local(origin + metrics.horizontalAdvance(shown.left(offset)), caret.y(),
                           metrics.horizontalAdvance(shown.mid(offset, 1)), caret.height());
-        return QRect(edit()->mapToGlobal(local.topLeft()), local.size());
+        return QRect(edit->mapToGlobal(local.topLeft()), local.size());
     }
     int offsetAtPoint(const QPoint &point) const override
     {
-        return qMin(edit()->cursorPositionAt(edit()->mapFromGlobal(point)), characterCount());
+        return qMin(lineEdit()->cursorPositionAt(lineEdit()->mapFromGlobal(point)), characterCount());
     }
     void scrollToSubstring(int startIndex, int endIndex) override
     {
-        edit()->setCursorPosition(endIndex);
-        edit()->setCursorPosition(startIndex);
+        lineEdit()->setCursorPosition(endIndex);
+        lineEdit()->setCursorPosition(startIndex);
     }
     QString attributes(int offset, int *startOffset, int *endOffset) const override
     {
@@ -239,33 +238,319 @@ public:
     // Editable text: edits as the user's own, so masks, validators and undo apply.
     void deleteText(int startOffset, int endOffset) override
     {
-        if (edit()->isReadOnly() || endOffset <= startOffset)
+        if (lineEdit()->isReadOnly() || endOffset <= startOffset)
             return;
-        edit()->setSelection(startOffset, endOffset - startOffset);
-        edit()->del();
+        lineEdit()->setSelection(startOffset, endOffset - startOffset);
+        lineEdit()->del();
     }
     void insertText(int offset, const QString &text) override
     {
-        if (edit()->isReadOnly())
+        if (lineEdit()->isReadOnly())
             return;
-        edit()->setCursorPosition(offset);
-        edit()->insert(text);
+        lineEdit()->setCursorPosition(offset);
+        lineEdit()->insert(text);
     }
     void replaceText(int startOffset, int endOffset, const QString &text) override
     {
-        if (edit()->isReadOnly())
+        if (lineEdit()->isReadOnly())
             return;
-        edit()->setSelection(startOffset, endOffset - startOffset);
-        edit()->insert(text);
+        lineEdit()->setSelection(startOffset, endOffset - startOffset);
+        lineEdit()->insert(text);
     }
 };
 
-QAccessibleInterface *lineEditFactory(const QString &className, QObject *object)
+// A line edit as assistive technology sees it. It answers what the toolkit's own interface
+// answers (role, states, name, value, description, selection, cursor, editing), with the
+// differences told in the header.
+class LineEditAccessible : public QAccessibleWidget, public LineText
 {
-    // Asked first with the object's own class: a line edit of any kind gets this interface.
-    auto *edit = qobject_cast<QLineEdit *>(object);
-    if (edit && className == QLatin1String(object->metaObject()->className()))
+public:
+    explicit LineEditAccessible(QLineEdit *edit) : QAccessibleWidget(edit, QAccessible::EditableText) {}
+
+    QLineEdit *lineEdit() const override { return static_cast<QLineEdit *>(widget()); }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        if (type == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.editable = true;
+        if (lineEdit()->isReadOnly())
+            s.readOnly = true;
+        if (secret(lineEdit()))
+            s.passwordEdit = true;
+        s.selectableText = true;
+        return s;
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        QString str;
+        if (t == QAccessible::Value)
+            str = shownText(lineEdit());
+        if (str.isEmpty())
+            str = QAccessibleWidget::text(t);
+        if (str.isEmpty() && t == QAccessible::Description)
+            str = lineEdit()->placeholderText();
+        return str;
+    }
+    using LineText::text;
+
+    void setText(QAccessible::Text t, const QString &text) override
+    {
+        if (t != QAccessible::Value) {
+            QAccessibleWidget::setText(t, text);
+            return;
+        }
+        if (lineEdit()->isReadOnly())
+            return;
+        QString value = text;
+        int position = 0;
+        if (const QValidator *validator = lineEdit()->validator();
+            validator && validator->validate(value, position) != QValidator::Acceptable)
+            return;
+        lineEdit()->setText(value);
+    }
+
+    Relations relations(QAccessible::Relation match) const override
+    {
+        return withCaption(QAccessibleWidget::relations(match), widget(), match);
+    }
+};
+
+// A spin box (a date, a time, a number) as the toolkit presents it: a spin box with a value
+// and the text of its own line edit, no children. Its text queries are the line edit's.
+class SpinBoxAccessible : public QAccessibleWidget, public QAccessibleValueInterface, public LineText
+{
+public:
+    explicit SpinBoxAccessible(QAbstractSpinBox *box) : QAccessibleWidget(box, QAccessible::SpinBox)
+    {
+        if (qobject_cast<QSpinBox *>(box))
+            addControllingSignal(QStringLiteral("valueChanged(int)"));
+        else if (qobject_cast<QDoubleSpinBox *>(box))
+            addControllingSignal(QStringLiteral("valueChanged(double)"));
+    }
+
+    QAbstractSpinBox *spinBox() const { return static_cast<QAbstractSpinBox *>(widget()); }
+    QLineEdit *lineEdit() const override
+    {
+        return spinBox()->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly);
+    }
+
+    bool isValid() const override { return QAccessibleWidget::isValid() && lineEdit(); }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface *>(this);
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        if (type == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t != QAccessible::Value)
+            return QAccessibleWidget::text(t);
+        // A number without its prefix or suffix, any other value as it shows.
+        if (const auto *number = qobject_cast<const QDoubleSpinBox *>(spinBox()))
+            return number->textFromValue(number->value());
+        return spinBox()->text();
+    }
+    using LineText::text;
+
+    Relations relations(QAccessible::Relation match) const override
+    {
+        return withCaption(QAccessibleWidget::relations(match), widget(), match);
+    }
+
+    // Value: the box's own value, bounds and step where it has them (a date has none).
+    QVariant currentValue() const override { return property("value"); }
+    void setCurrentValue(const QVariant &value) override
+    {
+        if (spinBox()->metaObject()->indexOfProperty("value") >= 0)
+            spinBox()->setProperty("value", value);
+    }
+    QVariant maximumValue() const override { return property("maximum"); }
+    QVariant minimumValue() const override { return property("minimum"); }
+    QVariant minimumStepSize() const override { return property("singleStep"); }
+
+private:
+    QVariant property(const char *name) const
+    {
+        return spinBox()->metaObject()->indexOfProperty(name) >= 0 ? spinBox()->property(name) : QVariant();
+    }
+};
+
+// A drop-down as the toolkit presents it (its list, an editable one's line edit, the action that
+// opens the list, the shown choice as its name on Linux, where readers read the choice from the
+// name and the label from the relations), and a drop-down that is not editable also as a
+// read-only text: its current value.
+class ComboBoxAccessible : public QAccessibleWidget, public QAccessibleTextInterface
+{
+public:
+    explicit ComboBoxAccessible(QComboBox *combo) : QAccessibleWidget(combo, QAccessible::ComboBox), _told(value()) {}
+
+    QComboBox *comboBox() const { return static_cast<QComboBox *>(widget()); }
+
+    // What the drop-down shows: the chosen entry's text, an editable one's typed text.
+    QString value() const { return comboBox()->isEditable() ? comboBox()->lineEdit()->text() : comboBox()->currentText(); }
+
+    // Takes `now` as what assistive technology was told the drop-down shows; the text told before.
+    QString tell(const QString &now) { return std::exchange(_told, now); }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        // An editable drop-down's text is its line edit's.
+        if (type == QAccessible::TextInterface && !comboBox()->isEditable())
+            return static_cast<QAccessibleTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    int childCount() const override { return comboBox()->isEditable() ? 2 : 1; }
+    QAccessibleInterface *child(int index) const override
+    {
+        if (index == 0)
+            return QAccessible::queryAccessibleInterface(comboBox()->view());
+        if (index == 1 && comboBox()->isEditable())
+            return QAccessible::queryAccessibleInterface(comboBox()->lineEdit());
+        return nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        if (!child)
+            return -1;
+        if (child->object() == comboBox()->view())
+            return 0;
+        if (comboBox()->isEditable() && child->object() == comboBox()->lineEdit())
+            return 1;
+        return -1;
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        if (!comboBox()->isEditable())
+            return nullptr;
+        const QLineEdit *edit = comboBox()->lineEdit();
+        return QRect(edit->mapToGlobal(QPoint(0, 0)), edit->size()).contains(x, y) ? child(1) : nullptr;
+    }
+    QAccessibleInterface *focusChild() const override
+    {
+        // An editable drop-down keeps the focus for its line edit: the line edit is its focus child.
+        return comboBox()->isEditable() ? child(1) : nullptr;
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.expandable = true;
+        s.expanded = comboBox()->view()->isVisible();
+        return s;
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        QString str;
+        if (t == QAccessible::Value) {
+            str = value();
+        } else if (t == QAccessible::Name) {
+#ifdef Q_OS_UNIX
+            str = value();
+#endif
+        } else if (t == QAccessible::Accelerator) {
+            str = QKeySequence(Qt::Key_Down).toString(QKeySequence::NativeText);
+        }
+        if (str.isEmpty())
+            str = QAccessibleWidget::text(t);
+        return str;
+    }
+
+    Relations relations(QAccessible::Relation match) const override
+    {
+        return withCaption(QAccessibleWidget::relations(match), widget(), match);
+    }
+
+    QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
+    QString localizedActionDescription(const QString &name) const override
+    {
+        if (name == showMenuAction() || name == pressAction())
+            return QComboBox::tr("Open the combo box selection popup");
+        return QString();
+    }
+    void doAction(const QString &name) override
+    {
+        if (name != showMenuAction() && name != pressAction())
+            return;
+        if (comboBox()->view()->isVisible())
+            comboBox()->hidePopup();
+        else
+            comboBox()->showPopup();
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+    // Text: the value, read-only, without caret or selection.
+    void selection(int, int *startOffset, int *endOffset) const override { *startOffset = *endOffset = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int startOffset, int endOffset) const override
+    {
+        if (startOffset > endOffset)
+            return QString();
+        return value().mid(startOffset, endOffset - startOffset);
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset,
+                             int *endOffset) const override
+    {
+        return query(value(), false, 0, offset, boundary, startOffset, endOffset, Which::before);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset,
+                            int *endOffset) const override
+    {
+        return query(value(), false, 0, offset, boundary, startOffset, endOffset, Which::after);
+    }
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset,
+                         int *endOffset) const override
+    {
+        return query(value(), false, 0, offset, boundary, startOffset, endOffset, Which::at);
+    }
+    int characterCount() const override { return int(value().size()); }
+    QRect characterRect(int) const override { return QRect(); }
+    int offsetAtPoint(const QPoint &) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return QString();
+    }
+
+private:
+    QString _told;
+};
+
+QAccessibleInterface *fieldFactory(const QString &className, QObject *object)
+{
+    // Asked first with the object's own class: a field of any of these kinds gets its interface.
+    if (!object || !object->isWidgetType() || className != QLatin1String(object->metaObject()->className()))
+        return nullptr;
+    if (auto *edit = qobject_cast<QLineEdit *>(object))
         return new LineEditAccessible(edit);
+    if (auto *box = qobject_cast<QAbstractSpinBox *>(object))
+        return new SpinBoxAccessible(box);
+    if (auto *combo = qobject_cast<QComboBox *>(object))
+        return new ComboBoxAccessible(combo);
     return nullptr;
 }
 
@@ -299,9 +584,32 @@ void forward(QAccessibleEvent *event)
     QAccessible::installUpdateHandler(&filterEvent);
 }
 
-// Every change event passes here: those of a secret field go on with the masked text.
-void filterEvent(QAccessibleEvent *event)
+// A drop-down's new value told as the change of its text, after the toolkit's own value event
+// (which the Linux bridge turns into a change of name and of selection, both unheard).
+void tellChoice(QComboBox *combo)
 {
+    auto *shown = dynamic_cast<ComboBoxAccessible *>(QAccessible::queryAccessibleInterface(combo));
+    if (!shown)
+        return;
+    const QString now = shown->value();
+    const QString before = shown->tell(now);
+    if (before == now)
+        return;
+    QAccessibleTextUpdateEvent changed(combo, 0, before, now);
+    forward(&changed);
+}
+
+// Passes an event on: those of a secret field with the masked text, a drop-down's new value
+// also as the change of its text.
+void pass(QAccessibleEvent *event)
+{
+    if (event->type() == QAccessible::ValueChanged) {
+        if (auto *combo = qobject_cast<QComboBox *>(event->object()); combo && !combo->isEditable()) {
+            forward(event);
+            tellChoice(combo);
+            return;
+        }
+    }
     auto *edit = qobject_cast<QLineEdit *>(event->object());
     if (!edit || !secret(edit)) {
         forward(event);
@@ -345,6 +653,108 @@ void filterEvent(QAccessibleEvent *event)
     }
     default:
         forward(event);
+        return;
+    }
+}
+
+// The order of the focus. A field that takes the focus moves its caret or selects its text
+// in its focus-in, before the toolkit tells of the focus: a reader that hears the caret of a
+// field it has not been told of makes the field its own silently, and then takes the focus
+// event for news it already has. Those events wait for the focus to be told.
+struct Held
+{
+    QAccessible::Event type;
+    QPointer<QObject> object;
+    int cursor;
+    int start;
+    int end;
+};
+
+QList<Held> &held()
+{
+    static QList<Held> events;
+    return events;
+}
+
+QPointer<QObject> toldFocus; // the object of the last focus told
+bool flushQueued = false;
+
+void flushHeld()
+{
+    const QList<Held> events = std::exchange(held(), {});
+    for (const auto &h : events) {
+        if (!h.object)
+            continue;
+        if (h.type == QAccessible::TextSelectionChanged) {
+            QAccessibleTextSelectionEvent selection(h.object, h.start, h.end);
+            selection.setCursorPosition(h.cursor);
+            pass(&selection);
+        } else {
+            QAccessibleTextCursorEvent caret(h.object, h.cursor);
+            pass(&caret);
+        }
+    }
+}
+
+void hold(QAccessibleEvent *event)
+{
+    const auto *caret = static_cast<QAccessibleTextCursorEvent *>(event);
+    Held h{event->type(), event->object(), caret->cursorPosition(), -1, -1};
+    if (event->type() == QAccessible::TextSelectionChanged) {
+        const auto *selection = static_cast<QAccessibleTextSelectionEvent *>(event);
+        h.start = selection->selectionStart();
+        h.end = selection->selectionEnd();
+    }
+    held().append(h);
+    // Should the focus go untold, they go on at the next turn of the event loop.
+    if (!flushQueued) {
+        flushQueued = true;
+        QTimer::singleShot(0, qApp, [] {
+            flushQueued = false;
+            flushHeld();
+        });
+    }
+}
+
+// Whether the object is the focus widget or lies inside it (a spin box's own line edit).
+bool withinFocus(const QObject *object)
+{
+    const QWidget *focus = QApplication::focusWidget();
+    const auto *widget = qobject_cast<const QWidget *>(object);
+    return focus && widget && (widget == focus || focus->isAncestorOf(widget));
+}
+
+// Every change event passes here.
+void filterEvent(QAccessibleEvent *event)
+{
+    switch (event->type()) {
+    case QAccessible::Focus:
+        toldFocus = event->object();
+        pass(event);
+        flushHeld();
+        return;
+    case QAccessible::TextCaretMoved:
+    case QAccessible::TextSelectionChanged: {
+        if (!qobject_cast<QWidget *>(event->object())) {
+            pass(event);
+            return;
+        }
+        const bool focused = withinFocus(event->object());
+        if (event->type() == QAccessible::TextSelectionChanged && !focused) {
+            // A field that lost the focus drops its selection: nothing the user did there.
+            const auto *selection = static_cast<QAccessibleTextSelectionEvent *>(event);
+            if (selection->selectionStart() < 0 || selection->selectionStart() == selection->selectionEnd())
+                return;
+        }
+        if (focused && toldFocus != QApplication::focusWidget()) {
+            hold(event);
+            return;
+        }
+        pass(event);
+        return;
+    }
+    default:
+        pass(event);
         return;
     }
 }
@@ -402,7 +812,7 @@ QList<int> pieceEdges(const QString &text, QAccessible::TextBoundaryType boundar
 void install()
 {
     static const bool factory = [] {
-        QAccessible::installFactory(&lineEditFactory);
+        QAccessible::installFactory(&fieldFactory);
         return true;
     }();
     Q_UNUSED(factory);

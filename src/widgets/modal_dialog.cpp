@@ -1,5 +1,7 @@
 #include "widgets/modal_dialog.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCoro/QCoroSignal>
 #include <QGuiApplication>
@@ -81,12 +83,83 @@ bool grabbing = false;
 
 constexpr int kBackdropRefreshMs = 120;
 
+using Relations = QList<QPair<QAccessibleInterface *, QAccessible::Relation>>;
+
+// A dialog as assistive technology sees it: a dialog named by its title and labelled by the
+// title's text on its card.
+class DialogAccessible : public QAccessibleWidget
+{
+public:
+    explicit DialogAccessible(ModalDialog *dialog) : QAccessibleWidget(dialog, QAccessible::Dialog) {}
+
+    Relations relations(QAccessible::Relation match) const override
+    {
+        Relations relations = QAccessibleWidget::relations(match);
+        QLabel *title = static_cast<ModalDialog *>(widget())->titleLabel();
+        if ((match & QAccessible::Label) && title && !title->isHidden() && !title->text().isEmpty())
+            if (QAccessibleInterface *label = QAccessible::queryAccessibleInterface(title))
+                relations.append({label, QAccessible::Label});
+        return relations;
+    }
+};
+
+// The title on a dialog's card: a static text that labels its dialog. A reader that speaks a
+// dialog as it shows says its name and then each text in it that labels nothing: a title that
+// labelled nothing was heard twice.
+class TitleAccessible : public QAccessibleWidget
+{
+public:
+    explicit TitleAccessible(QLabel *title) : QAccessibleWidget(title, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return static_cast<QLabel *>(widget())->text();
+        return QAccessibleWidget::text(t);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.readOnly = true;
+        return s;
+    }
+
+    Relations relations(QAccessible::Relation match) const override
+    {
+        Relations relations = QAccessibleWidget::relations(match);
+        if (match & QAccessible::Labelled)
+            if (auto *dialog = qobject_cast<ModalDialog *>(widget()->window()))
+                if (QAccessibleInterface *labelled = QAccessible::queryAccessibleInterface(dialog))
+                    relations.append({labelled, QAccessible::Labelled});
+        return relations;
+    }
+};
+
+const QString kTitleName = QStringLiteral("modalTitle");
+
+QAccessibleInterface *dialogFactory(const QString &className, QObject *object)
+{
+    // A dialog of any kind is asked with its own class first and then with ModalDialog.
+    if (className == QLatin1String("ModalDialog"))
+        return new DialogAccessible(static_cast<ModalDialog *>(object));
+    if (className == QLatin1String("QLabel") && object->objectName() == kTitleName
+        && qobject_cast<ModalDialog *>(static_cast<QWidget *>(object)->window()))
+        return new TitleAccessible(static_cast<QLabel *>(object));
+    return nullptr;
+}
+
 } // namespace
 
 ModalDialog::ModalDialog(QWidget *context, bool dismissable, const QString &title, Look look, int cornerRadius)
     : QDialog(context ? context->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint), _dismissable(dismissable),
       _covered(context ? context->window() : nullptr)
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(&dialogFactory);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setObjectName(QStringLiteral("modalDialog"));
     // Opaque: the dialog paints the dimmed window behind it itself (see paintEvent).
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -122,8 +195,11 @@ ModalDialog::ModalDialog(QWidget *context, bool dismissable, const QString &titl
     }
     cardLayout->setSpacing(16);
 
-    _title = new QLabel(title, _card);
-    _title->setObjectName(QStringLiteral("modalTitle"));
+    // Named before it has a text: the toolkit asks for a label's accessible interface as its
+    // text is set, and the title's interface is the one that labels the dialog.
+    _title = new QLabel(_card);
+    _title->setObjectName(kTitleName);
+    _title->setText(title);
     _title->setWordWrap(true);
     _title->setTextFormat(Qt::PlainText);
     QFont titleFont = _title->font();
