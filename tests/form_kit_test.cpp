@@ -42,6 +42,7 @@ private Q_SLOTS:
 
     void labelledFieldNamesItsInput();
     void iconButtonsAreNamed();
+    void pickerFieldTapsOnlyWhenOn();
     void labelWrapModes_data();
     void labelWrapModes();
     void stackShowsOnePageHeight();
@@ -120,6 +121,26 @@ void FormKitTest::iconButtonsAreNamed()
     QCOMPARE(push->iconSize(), QSize(22, 22));
     // Enter in a field of the form must never press it.
     QVERIFY(!push->autoDefault());
+}
+
+void FormKitTest::pickerFieldTapsOnlyWhenOn()
+{
+    int toques = 0;
+    auto *campo = FormKit::pickerField(QStringLiteral("data"), _form, [&toques] { ++toques; });
+    campo->show();
+    QTest::mouseClick(campo, Qt::LeftButton);
+    campo->setFocus();
+    QTest::keyClick(campo, Qt::Key_Return);
+    QTest::keyClick(campo, Qt::Key_Space);
+    QCOMPARE(toques, 3);
+    QTest::mouseClick(campo, Qt::RightButton);
+    QCOMPARE(toques, 3);
+
+    // Off (a paid instalment's date, say), the field opens nothing.
+    campo->setEnabled(false);
+    QTest::mouseClick(campo, Qt::LeftButton);
+    QTest::keyClick(campo, Qt::Key_Return);
+    QCOMPARE(toques, 3);
 }
 
 void FormKitTest::labelWrapModes_data()

@@ -184,8 +184,11 @@ public:
     }
 
 protected:
-    bool eventFilter(QObject *, QEvent *event) override
+    bool eventFilter(QObject *watched, QEvent *event) override
     {
+        // A field that is off takes no tap: the filter sees its mouse events all the same.
+        if (const auto *field = qobject_cast<const QWidget *>(watched); field && !field->isEnabled())
+            return false;
         if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
             _tapped();
         } else if (event->type() == QEvent::KeyPress) {

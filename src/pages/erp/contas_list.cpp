@@ -102,9 +102,6 @@ public:
 private:
     QCoro::Task<> escolherData(std::optional<int> idParcela)
     {
-        // A field that is off (a paid instalment, a payment under way) still sees the click.
-        if (_enviando || (idParcela && _pagas.contains(*idParcela)))
-            co_return;
         QPointer<ModalDialog> dialogo(_dialogo);
         const QDateTime atual = idParcela ? _datas.value(*idParcela) : _dataConta;
         DatePickerOptions opcoes;
