@@ -333,12 +333,7 @@ void ContasListTest::pagoNaoPagaDeNovo()
     QTRY_VERIFY(openDialog() && messageOf(openDialog()) == (parcelas ? QStringLiteral("Parcelas pagas com sucesso")
                                                                       : QStringLiteral("Conta paga com sucesso")));
     QCOMPARE(pedidos("PUT").size(), 1);
-    QPointer<QDialog> mensagem = openDialog();
-    if (esc)
-        QTest::keyClick(mensagem, Qt::Key_Escape);
-    else
-        QTest::mouseClick(mensagem, Qt::LeftButton, {}, QPoint(4, 4));
-    QTRY_VERIFY(!mensagem || !mensagem->isVisible());
+    QVERIFY(dismissOpenDialog(esc));
     QTRY_COMPARE(openDialog(), dialogo.data());
 
     // Another payment date redraws the dialog.

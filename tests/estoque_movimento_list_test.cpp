@@ -481,12 +481,7 @@ void EstoqueMovimentoListTest::excluidoUmaVez()
     QVERIFY(excluir(0)->isEnabled());
     QTRY_COMPARE(messageOf(openDialog()), g.sucesso);
     QCOMPARE(pedidos("DELETE").size(), 2);
-    QPointer<QDialog> mensagem = openDialog();
-    if (esc)
-        QTest::keyClick(mensagem, Qt::Key_Escape);
-    else
-        QTest::mouseClick(mensagem, Qt::LeftButton, {}, QPoint(4, 4));
-    QTRY_VERIFY(!mensagem || !mensagem->isVisible());
+    QVERIFY(dismissOpenDialog(esc));
     QTRY_VERIFY(!openDialog());
     QCOMPARE(p.lista->cartoes().size(), qsizetype(2)); // no search without "Fechar"
 

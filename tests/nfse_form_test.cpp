@@ -389,12 +389,7 @@ void NfseFormTest::salvoNaoEnviaDeNovo()
     enviarEConfirmar();
     QTRY_COMPARE(messageOf(openDialog()), sucesso);
     QCOMPARE(posts(), qsizetype(2));
-    QPointer<QDialog> mensagem = openDialog();
-    if (esc)
-        QTest::keyClick(mensagem, Qt::Key_Escape);
-    else
-        QTest::mouseClick(mensagem, Qt::LeftButton, {}, QPoint(4, 4));
-    QTRY_VERIFY(!mensagem || !mensagem->isVisible());
+    QVERIFY(dismissOpenDialog(esc));
     QTRY_COMPARE(openDialog()->objectName(), QStringLiteral("nfseSheet"));
     QVERIFY(!_fechou);
 

@@ -453,12 +453,7 @@ void OsListTest::nfseDaOsUmaVez()
     gerarEConfirmar();
     QTRY_COMPARE(messageOf(openDialog()), QStringLiteral("NFSe gerada com sucesso"));
     QCOMPARE(posts(), qsizetype(2));
-    QPointer<QDialog> mensagem = openDialog();
-    if (esc)
-        QTest::keyClick(mensagem, Qt::Key_Escape);
-    else
-        QTest::mouseClick(mensagem, Qt::LeftButton, {}, QPoint(4, 4));
-    QTRY_VERIFY(!mensagem || !mensagem->isVisible());
+    QVERIFY(dismissOpenDialog(esc));
     QTRY_COMPARE(openDialog(), d.data());
 
     // Another start date, a code chosen, a code list loaded again after its register closed.

@@ -141,6 +141,18 @@ bool clickButton(QWidget *root, const QString &text)
     return true;
 }
 
+bool dismissOpenDialog(bool byEsc)
+{
+    QPointer<QDialog> dialog = openDialog();
+    if (!dialog)
+        return false;
+    if (byEsc)
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    else
+        QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(4, 4));
+    return QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); });
+}
+
 void dragAcross(QWidget *target, int dx, int steps)
 {
     const QPoint start = target->rect().center();
