@@ -726,7 +726,9 @@ void AccessibilityTest::focusIsToldBeforeCaret()
 }
 
 // A drop-down with nothing chosen, under its label: its value as it changes by a key and by
-// the list, and each change told, as a new value and as the new text it shows.
+// the list, selected whole, and each change told as a new value and as the new text it shows:
+// the new value inserted first, then the one before removed (a reader that is told of the
+// selected value's removal first says "selection deleted" instead of the new value).
 void AccessibilityTest::dropDownTellsItsValue()
 {
     auto *combo = new QComboBox;
@@ -745,6 +747,7 @@ void AccessibilityTest::dropDownTellsItsValue()
     QAccessibleTextInterface *t = i->textInterface();
     QVERIFY(t);
     QCOMPARE(t->characterCount(), 0);
+    QCOMPARE(t->selectionCount(), 0);
     const auto labels = i->relations(QAccessible::Label);
     QVERIFY(!labels.isEmpty());
     QCOMPARE(labels.first().first->text(QAccessible::Name), QStringLiteral("Tipo pessoa"));
@@ -755,36 +758,42 @@ void AccessibilityTest::dropDownTellsItsValue()
     struct Step
     {
         QString value;
-        QStringList told; // the text removed and the text inserted
+        QStringList told; // in order: "value", then "+" and the text inserted, "-" and the text removed
     };
     auto check = [&](const Step &step) {
         QCOMPARE(i->text(QAccessible::Value), step.value);
         QCOMPARE(t->text(0, t->characterCount()), step.value);
+        QCOMPARE(t->selectionCount(), 1);
+        int start = -1;
+        int end = -1;
+        t->selection(0, &start, &end);
+        QCOMPARE(start, 0);
+        QCOMPARE(end, int(step.value.size()));
         if (!QAccessible::isActive()) {
             QAccessibleValueChangeEvent value(combo, step.value);
             _filter(&value);
         }
-        QStringList kinds;
-        QList<QStringList> texts;
+        QStringList told;
         for (const auto &h : heardFrom(combo)) {
             if (h.type == QAccessible::ValueChanged)
-                kinds << QStringLiteral("value");
-            if (h.type == QAccessible::TextUpdated) {
-                kinds << QStringLiteral("text");
-                texts << h.texts;
-            }
+                told << QStringLiteral("value");
+            else if (h.type == QAccessible::TextInserted)
+                told << QStringLiteral("+") + h.texts.first();
+            else if (h.type == QAccessible::TextRemoved)
+                told << QStringLiteral("-") + h.texts.first();
+            else if (h.type == QAccessible::TextUpdated)
+                told << QStringLiteral("replaced");
         }
-        QCOMPARE(kinds, (QStringList{QStringLiteral("value"), QStringLiteral("text")}));
-        QCOMPARE(texts.first(), step.told);
+        QCOMPARE(told, step.told);
         heard().clear();
     };
 
     heard().clear();
     QTest::keyClick(combo, Qt::Key_Down);
     QCOMPARE(combo->currentIndex(), 0);
-    check({QStringLiteral("PF"), {QString(), QStringLiteral("PF")}});
+    check({QStringLiteral("PF"), {QStringLiteral("value"), QStringLiteral("+PF")}});
     QTest::keyClick(combo, Qt::Key_Down);
-    check({QStringLiteral("PJ"), {QStringLiteral("PF"), QStringLiteral("PJ")}});
+    check({QStringLiteral("PJ"), {QStringLiteral("value"), QStringLiteral("+PJ"), QStringLiteral("-PF")}});
 
     // By the list: opened, the first entry clicked.
     combo->showPopup();
@@ -795,7 +804,7 @@ void AccessibilityTest::dropDownTellsItsValue()
     const QRect first = list->visualRect(combo->model()->index(0, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first.center());
     QTRY_COMPARE(combo->currentIndex(), 0);
-    check({QStringLiteral("PF"), {QStringLiteral("PJ"), QStringLiteral("PF")}});
+    check({QStringLiteral("PF"), {QStringLiteral("value"), QStringLiteral("+PF"), QStringLiteral("-PJ")}});
 }
 
 void AccessibilityTest::dialogIsToldOnce_data()

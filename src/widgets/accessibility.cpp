@@ -496,9 +496,16 @@ public:
     }
     QStringList keyBindingsForAction(const QString &) const override { return {}; }
 
-    // Text: the value, read-only, without caret or selection.
-    void selection(int, int *startOffset, int *endOffset) const override { *startOffset = *endOffset = 0; }
-    int selectionCount() const override { return 0; }
+    // Text: the value, read-only, without caret, chosen whole: the value is the selection (a
+    // reader speaks a new text that is also the selection, and nothing else of a drop-down's
+    // text changes).
+    void selection(int selectionIndex, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+        if (selectionIndex == 0 && selectionCount() == 1)
+            *endOffset = characterCount();
+    }
+    int selectionCount() const override { return value().isEmpty() ? 0 : 1; }
     void addSelection(int, int) override {}
     void removeSelection(int) override {}
     void setSelection(int, int, int) override {}
@@ -585,7 +592,10 @@ void forward(QAccessibleEvent *event)
 }
 
 // A drop-down's new value told as the change of its text, after the toolkit's own value event
-// (which the Linux bridge turns into a change of name and of selection, both unheard).
+// (which the Linux bridge turns into a change of name and of selection, both unheard): the new
+// value inserted at the start, then the value before removed after it. A reader speaks the
+// insertion, the new value and the selection alike; told as one replacement, the removal of
+// what was selected comes first and is spoken as "selection deleted" instead.
 void tellChoice(QComboBox *combo)
 {
     auto *shown = dynamic_cast<ComboBoxAccessible *>(QAccessible::queryAccessibleInterface(combo));
@@ -595,8 +605,14 @@ void tellChoice(QComboBox *combo)
     const QString before = shown->tell(now);
     if (before == now)
         return;
-    QAccessibleTextUpdateEvent changed(combo, 0, before, now);
-    forward(&changed);
+    if (!now.isEmpty()) {
+        QAccessibleTextInsertEvent inserted(combo, 0, now);
+        forward(&inserted);
+    }
+    if (!before.isEmpty()) {
+        QAccessibleTextRemoveEvent removed(combo, int(now.size()), before);
+        forward(&removed);
+    }
 }
 
 // Passes an event on: those of a secret field with the masked text, a drop-down's new value

@@ -17,9 +17,9 @@ class QLineEdit;
 // - the text attributes cover the whole text in one run, so a value is read whole;
 // - a field without a label of its own (a caption whose buddy it is) is labelled by the
 //   caption beside it that shows its name, so a reader that asks for the label hears it;
-// - a drop-down's text is its current value, and a new value is told as a change of that
-//   text besides the toolkit's own value event, so it is heard as it changes by keys or
-//   by the list.
+// - a drop-down's text is its current value, selected whole, and a new value is told as a
+//   change of that text (the new value inserted, then the one before removed) besides the
+//   toolkit's own value event, so it is heard as it changes by keys or by the list.
 // And of the events the toolkit sends:
 // - a field that takes the focus is told focused before its caret and selection, so the
 //   reader speaks it the first time as every time after;
