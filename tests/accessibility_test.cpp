@@ -71,6 +71,11 @@ void capture(QAccessibleEvent *event)
     case QAccessible::ValueChanged:
         h.texts << static_cast<QAccessibleValueChangeEvent *>(event)->value().toString();
         break;
+    case QAccessible::TextSelectionChanged: {
+        const auto *e = static_cast<QAccessibleTextSelectionEvent *>(event);
+        h.texts << QString::number(e->selectionStart()) << QString::number(e->selectionEnd());
+        break;
+    }
     default:
         break;
     }
@@ -161,6 +166,7 @@ private Q_SLOTS:
     void focusIsToldBeforeCaret_data();
     void focusIsToldBeforeCaret();
     void dropDownTellsItsValue();
+    void dateSectionIsToldByTheDateField();
     void dialogIsToldOnce_data();
     void dialogIsToldOnce();
 
@@ -805,6 +811,49 @@ void AccessibilityTest::dropDownTellsItsValue()
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first.center());
     QTRY_COMPARE(combo->currentIndex(), 0);
     check({QStringLiteral("PF"), {QStringLiteral("value"), QStringLiteral("+PF"), QStringLiteral("-PJ")}});
+}
+
+// A date field focused, its next section chosen with Tab: the selection of the section is told
+// by the date field itself, whose text and caret it is, and never by the line edit inside it (a
+// reader then keeps two selections of one text and speaks each section twice).
+void AccessibilityTest::dateSectionIsToldByTheDateField()
+{
+    auto *date = new QDateEdit(QDate(2026, 12, 17));
+    date->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    _window->layout()->addWidget(new FormKit::LabelledField(QStringLiteral("Data Emissão de"), date, _window.get()));
+    _window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+    date->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(date->hasFocus());
+    QCoreApplication::processEvents();
+    auto *inner = date->findChild<QLineEdit *>();
+    QVERIFY(inner);
+    heard().clear();
+
+    QTest::keyClick(date, Qt::Key_Tab);
+    QTRY_COMPARE(date->currentSection(), QDateTimeEdit::MonthSection);
+    if (!QAccessible::isActive()) {
+        // What the toolkit dispatches (offscreen it dispatches nothing): the line edit inside
+        // selects the month.
+        QAccessibleTextSelectionEvent month(inner, 3, 5);
+        month.setCursorPosition(5);
+        _filter(&month);
+    }
+    QCoreApplication::processEvents();
+
+    QVERIFY(heardFrom(inner).isEmpty());
+    QList<QStringList> selections;
+    for (const auto &h : heardFrom(date))
+        if (h.type == QAccessible::TextSelectionChanged)
+            selections << h.texts;
+    QVERIFY(!selections.isEmpty());
+    QCOMPARE(selections.last(), (QStringList{QStringLiteral("3"), QStringLiteral("5")}));
+    QAccessibleTextInterface *t = QAccessible::queryAccessibleInterface(date)->textInterface();
+    QVERIFY(t);
+    int start = -1;
+    int end = -1;
+    t->selection(0, &start, &end);
+    QCOMPARE(t->text(start, end), QStringLiteral("12"));
 }
 
 void AccessibilityTest::dialogIsToldOnce_data()

@@ -740,9 +740,29 @@ bool withinFocus(const QObject *object)
     return focus && widget && (widget == focus || focus->isAncestorOf(widget));
 }
 
+// The spin box whose own line edit `object` is, if it is one.
+QAbstractSpinBox *spinBoxOf(QObject *object)
+{
+    auto *edit = qobject_cast<QLineEdit *>(object);
+    auto *box = edit ? qobject_cast<QAbstractSpinBox *>(edit->parentWidget()) : nullptr;
+    return box && box->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly) == edit ? box : nullptr;
+}
+
 // Every change event passes here.
 void filterEvent(QAccessibleEvent *event)
 {
+    if (event->type() == QAccessible::TextSelectionChanged) {
+        // A spin box's text is its own (its line edit is no child of it to a reader): the
+        // selection of a section is told as the spin box's, the object whose caret moves with
+        // it, or the reader keeps two selections and speaks each section twice.
+        if (QAbstractSpinBox *box = spinBoxOf(event->object())) {
+            const auto *selection = static_cast<QAccessibleTextSelectionEvent *>(event);
+            QAccessibleTextSelectionEvent own(box, selection->selectionStart(), selection->selectionEnd());
+            own.setCursorPosition(selection->cursorPosition());
+            filterEvent(&own);
+            return;
+        }
+    }
     switch (event->type()) {
     case QAccessible::Focus:
         toldFocus = event->object();

@@ -23,7 +23,8 @@ class QLineEdit;
 // And of the events the toolkit sends:
 // - a field that takes the focus is told focused before its caret and selection, so the
 //   reader speaks it the first time as every time after;
-// - a field that loses the focus tells no selection it drops (no "unselected" chatter).
+// - a field that loses the focus tells no selection it drops (no "unselected" chatter);
+// - a spin box's own line edit tells its selection as the spin box's (one text, one selection).
 namespace Accessibility {
 
 // Installs the fields' interfaces and the filter of the change events. Safe to call more
