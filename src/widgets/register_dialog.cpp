@@ -307,12 +307,14 @@ void RegisterDialog::setEnviando(bool enviando)
     atualizarBotoes();
 }
 
+bool RegisterDialog::podeExcluir(qint64 id) const { return !_enviando && !_excluidos.contains(id); }
+
 void RegisterDialog::atualizarBotoes()
 {
     if (_adicionar)
         _adicionar->setEnabled(!_enviando);
     for (auto *botao : findChildren<QToolButton *>(QStringLiteral("excluir")))
-        botao->setEnabled(!_enviando && !_excluidos.contains(botao->property("idEntrada").toLongLong()));
+        botao->setEnabled(podeExcluir(botao->property("idEntrada").toLongLong()));
 }
 
 QCoro::Task<> RegisterDialog::adicionar()
@@ -390,7 +392,7 @@ void RegisterDialog::mostrarLista()
         connect(botaoExcluir, &QToolButton::clicked, this, [this, entrada] { launch(excluir(entrada)); });
         botaoExcluir->setVisible(bool(_kind.excluir));
         botaoExcluir->setProperty("idEntrada", entrada.id);
-        botaoExcluir->setEnabled(!_enviando && !_excluidos.contains(entrada.id));
+        botaoExcluir->setEnabled(podeExcluir(entrada.id));
         auto *textos = new QVBoxLayout();
         textos->setSpacing(0);
         textos->addWidget(FormKit::plainLabel(entrada.linha, linha, {QStringLiteral("linha"), false, true}));

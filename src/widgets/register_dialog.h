@@ -200,6 +200,8 @@ private:
     void limparEntradas();
     void setEnviando(bool enviando);
     void atualizarBotoes();
+    // Whether an entry's bin can start its deletion now.
+    bool podeExcluir(qint64 id) const;
     Register::Input lerEntradas() const;
 
     Register::Kind _kind;
