@@ -620,7 +620,7 @@ void PessoasFormTest::cancelarDevolveNada()
     // Neither Esc nor a click outside closes the sheet.
     abrirForm();
     QTest::keyClick(_sheet, Qt::Key_Escape);
-    QTest::mouseClick(_sheet, Qt::LeftButton, {}, QPoint(4, 4));
+    tapOutside(_sheet);
     QCoreApplication::processEvents();
     QVERIFY(_sheet && _sheet->isVisible());
     QCOMPARE(_estado->fechamentos, 0);
