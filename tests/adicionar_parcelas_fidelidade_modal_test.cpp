@@ -22,7 +22,7 @@ QString mensagem(QDialog *d)
     return m ? m->text() : QString();
 }
 
-void clickOutside(QDialog *dialog) { QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(4, 4)); }
+void clickOutside(QDialog *dialog) { TestSupport::tapOutside(dialog); }
 
 } // namespace
 

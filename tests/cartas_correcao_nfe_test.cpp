@@ -5,9 +5,12 @@
 #include "widgets/message_bar.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QStyleHints>
 #include <QTemporaryDir>
 
 using namespace TestSupport;
@@ -286,9 +289,17 @@ void CartasCorrecaoNfeTest::semDocumentoNadaSalva()
 
 void CartasCorrecaoNfeTest::cliqueForaFecha()
 {
+    // A double-click time long enough for a busy machine to bring the first click within it.
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(1000);
+    const auto restaurar = qScopeGuard([] { QGuiApplication::styleHints()->setMouseDoubleClickInterval(-1); });
     abrir({});
-    // Above the sheet, on the dimmed strip.
-    QTest::mouseClick(folha(), Qt::LeftButton, {}, QPoint(folha()->width() / 2, 5));
+    // Above the sheet, on the dimmed strip. Right after the sheet shows, a click there is the
+    // rest of the double click that opened it and leaves it open; a tap later closes it.
+    const QPoint fora(folha()->width() / 2, 5);
+    QTest::mouseClick(folha(), Qt::LeftButton, {}, fora);
+    QVERIFY(settle());
+    QVERIFY(folha() && !_fechou);
+    tapOutside(folha(), fora);
     QTRY_VERIFY(_fechou);
     abrir({});
     QTest::keyClick(folha(), Qt::Key_Escape);

@@ -8,11 +8,14 @@
 #include <QAccessible>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QToolButton>
 
 using namespace TestSupport;
@@ -87,6 +90,8 @@ private Q_SLOTS:
     void telaParcelarRemoverSalvar();
     void telaFalhaAoSalvar();
     void telaSalvaUmaVezSo();
+    void telaDuploCliqueMantemSucesso_data();
+    void telaDuploCliqueMantemSucesso();
     void telaContaEditada();
     void gemeaReceber();
     void camposDeValorAcessiveis_data();
@@ -523,6 +528,59 @@ void ContasFormTest::telaSalvaUmaVezSo()
     QTest::mouseClick(campo<QPushButton>("cancelar"), Qt::LeftButton);
     QTRY_COMPARE(fechou.size(), 1);
     QTRY_VERIFY(!_sheet);
+}
+
+void ContasFormTest::telaDuploCliqueMantemSucesso_data()
+{
+    QTest::addColumn<QString>("segundo"); // how the second click of the double click arrives
+    QTest::newRow("press") << "press";
+    QTest::newRow("press e duplo clique") << "press+duplo";
+    QTest::newRow("so duplo clique") << "duplo";
+}
+
+// "Salvar" double-clicked, the server answering at once: the second click lands where the
+// button was, on the dimmed area around the success message that the first one opened. The
+// message stays to be read; a deliberate tap afterwards still closes it, without its callback.
+void ContasFormTest::telaDuploCliqueMantemSucesso()
+{
+    QFETCH(QString, segundo);
+    // A double-click time long enough for a busy machine to bring the second click within it.
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(1000);
+    const auto restaurar = qScopeGuard([] { QGuiApplication::styleHints()->setMouseDoubleClickInterval(-1); });
+    abrir(new _ContasPagarFormState());
+    QSignalSpy fechou(_form.data(), &ContaFormState::fecharSolicitado);
+    escolher(campo<QComboBox>("filial"), 0);
+    QTRY_VERIFY(_form->dados().filial);
+    QTest::mouseClick(campo<QLineEdit>("vencimento"), Qt::LeftButton);
+    QTRY_VERIFY(dialogo() && dialogo()->objectName() == QStringLiteral("seletorVencimento"));
+    dialogo()->findChild<QCalendarWidget *>()->setSelectedDate(QDate(2026, 7, 15));
+    QVERIFY(clickButton(dialogo(), QStringLiteral("OK")));
+    QTRY_VERIFY(!dialogo() && _form->dados().vencimento);
+    QTest::keyClicks(campo<QPlainTextEdit>("descricao"), QStringLiteral("Taxa"));
+
+    auto *salvar = campo<QPushButton>("salvar");
+    QTest::mouseClick(salvar, Qt::LeftButton);
+    QTRY_VERIFY(dialogo() && messageOf(dialogo()) == QStringLiteral("Conta a pagar cadastrada com sucesso!"));
+    QPointer<QDialog> sucesso = dialogo();
+    const QPoint onde = sucesso->mapFromGlobal(salvar->mapToGlobal(salvar->rect().center()));
+    QVERIFY(!sucesso->findChild<QWidget *>(QStringLiteral("modalCard"))->geometry().contains(onde));
+    if (segundo.contains(QStringLiteral("press")))
+        QTest::mousePress(sucesso, Qt::LeftButton, {}, onde);
+    if (segundo.contains(QStringLiteral("duplo")))
+        QTest::mouseDClick(sucesso, Qt::LeftButton, {}, onde);
+    QTest::mouseRelease(sucesso, Qt::LeftButton, {}, onde);
+    QVERIFY(settle());
+    QVERIFY(sucesso && sucesso->isVisible());
+    QCOMPARE(dialogo(), sucesso.data());
+    QCOMPARE(messageOf(sucesso), QStringLiteral("Conta a pagar cadastrada com sucesso!"));
+    QCOMPARE(_api->requestsTo(QStringLiteral("financeiro/ContasPagar")).size(), 1);
+    QCOMPARE(fechou.size(), 0);
+
+    tapOutside(sucesso, onde);
+    QTRY_VERIFY(!sucesso || !sucesso->isVisible());
+    QVERIFY(settle());
+    QVERIFY(_sheet && _sheet->isVisible());
+    QCOMPARE(fechou.size(), 0);
 }
 
 void ContasFormTest::telaContaEditada()

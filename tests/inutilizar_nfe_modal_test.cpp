@@ -171,7 +171,7 @@ void InutilizarNfeModalTest::dialogoComAsFiliais()
     QTest::keyClicks(dialogo()->findChild<QLineEdit *>(QStringLiteral("numeroDe")), QStringLiteral("1a2-3"));
     QCOMPARE(dialogo()->findChild<QLineEdit *>(QStringLiteral("numeroDe"))->text(), QStringLiteral("123"));
     // A click outside does not close it.
-    QTest::mouseClick(dialogo(), Qt::LeftButton, {}, QPoint(5, 5));
+    tapOutside(dialogo(), QPoint(5, 5));
     QCoreApplication::processEvents();
     QVERIFY(dialogo() && dialogo()->isVisible());
 }

@@ -234,7 +234,7 @@ void LoginScreenTest::refusedLogin()
     typeLogin(QStringLiteral("ana@demo.com.br"), QStringLiteral("errada"));
     QVERIFY(clickButton(screen(), QStringLiteral("Entrar")));
     QTRY_COMPARE(messageOf(openDialog()), QStringLiteral("Erro ao efetuar login"));
-    QTest::mouseClick(openDialog(), Qt::LeftButton, {}, QPoint(3, 3));
+    tapOutside(openDialog(), QPoint(3, 3));
     QTRY_VERIFY(openDialog() == nullptr);
     QCOMPARE(field(screen(), "emailField")->text(), QStringLiteral("ana@demo.com.br"));
 }
@@ -428,7 +428,7 @@ void LoginScreenTest::recoverySendFails()
     QVERIFY(!field(dialog, "recuperarEmailField")->isReadOnly());
 
     // A click outside closes the recovery dialog.
-    QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(3, 3));
+    tapOutside(dialog, QPoint(3, 3));
     QTRY_VERIFY(openDialog() == nullptr);
 }
 

@@ -467,7 +467,7 @@ void MdfeListTest::encerrarDispensada()
     } else if (gesto == QLatin1String("fora")) {
         // The dimmed strip above the sheet.
         QVERIFY(sheet->card()->geometry().top() > 10);
-        QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(sheet->width() / 2, 5));
+        tapOutside(sheet, QPoint(sheet->width() / 2, 5));
     } else {
         // The handle on its top edge, pulled down most of the sheet's height.
         QWidget *alca = sheet->dragHandle();

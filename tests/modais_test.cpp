@@ -29,7 +29,7 @@ QString titleOf(QDialog *dialog)
 }
 
 // A click on the dimmed area, away from the card.
-void clickOutside(QDialog *dialog) { QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(4, 4)); }
+void clickOutside(QDialog *dialog) { tapOutside(dialog); }
 
 QString pngBase64()
 {
@@ -63,6 +63,8 @@ private Q_SLOTS:
     void inputDefaultsAndFechar();
     void motivoKeepsBlanks();
     void motivoOutsideGivesNone();
+    void restOfDoubleClickKeepsDialog_data();
+    void restOfDoubleClickKeepsDialog();
     void imageBadBase64ShowsMessageBar();
     void imageOpensAndIsNotDismissable();
     void loadingClosesItsOwnDialog();
@@ -305,6 +307,56 @@ void ModaisTest::motivoOutsideGivesNone()
     QTest::keyClicks(dialog->findChild<QPlainTextEdit *>(QStringLiteral("motivoField")), QStringLiteral("digitado"));
     clickOutside(dialog);
     QCOMPARE(QCoro::waitFor(task), std::nullopt);
+}
+
+void ModaisTest::restOfDoubleClickKeepsDialog_data()
+{
+    QTest::addColumn<QString>("dialogo");  // which dismissable dialog
+    QTest::addColumn<QString>("segundo");  // how the second click of the double click arrives
+    for (const char *d : {"erro", "sucesso", "motivo"})
+        for (const char *s : {"press", "press+duplo", "duplo"})
+            QTest::newRow((QByteArray(d) + ' ' + s).constData()) << QString::fromLatin1(d) << QString::fromLatin1(s);
+}
+
+// A double click whose first click opened the dialog: its second click lands on the dimmed area
+// at once, as a press, as a press and then a double-click event, or as the double-click event
+// alone. The dialog stays and runs nothing; a tap after the double-click time closes it, without
+// its callback.
+void ModaisTest::restOfDoubleClickKeepsDialog()
+{
+    QFETCH(QString, dialogo);
+    QFETCH(QString, segundo);
+    int calls = 0;
+    std::optional<QCoro::Task<>> espera;
+    std::optional<QCoro::Task<std::optional<QString>>> motivo;
+    if (dialogo == QStringLiteral("erro"))
+        espera.emplace(showErrorModal(_host, QStringLiteral("Falha ao salvar"), [&] { ++calls; }));
+    else if (dialogo == QStringLiteral("sucesso"))
+        showSuccessModal(_host, QStringLiteral("Produto salvo!"), [&] { ++calls; });
+    else
+        motivo.emplace(showCancelarNFCeMotivo(_host, QStringLiteral("Motivo")));
+    QPointer<QDialog> dialog = openDialog();
+    QVERIFY(dialog);
+    const QPoint fora(4, 4);
+    QVERIFY(!dialog->findChild<QWidget *>(QStringLiteral("modalCard"))->geometry().contains(fora));
+    if (segundo.contains(QStringLiteral("press")))
+        QTest::mousePress(dialog, Qt::LeftButton, {}, fora);
+    if (segundo.contains(QStringLiteral("duplo")))
+        QTest::mouseDClick(dialog, Qt::LeftButton, {}, fora);
+    QTest::mouseRelease(dialog, Qt::LeftButton, {}, fora);
+    QCoreApplication::processEvents();
+    QVERIFY(dialog && dialog->isVisible());
+    QCOMPARE(openDialog(), dialog.data());
+    QCOMPARE(calls, 0);
+
+    tapOutside(dialog, fora);
+    QTRY_VERIFY(!dialog || !dialog->isVisible());
+    if (espera)
+        QCoro::waitFor(*espera);
+    if (motivo)
+        QCOMPARE(QCoro::waitFor(*motivo), std::nullopt);
+    QCOMPARE(calls, 0);
+    QTRY_VERIFY(openDialog() == nullptr);
 }
 
 void ModaisTest::imageBadBase64ShowsMessageBar()

@@ -258,7 +258,7 @@ void ModalTicketNfceTest::outsideClosesWithoutOnClose()
     auto task = open(contrato, dois, onClose);
     auto *dialog = openDialog();
     QVERIFY(dialog);
-    QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(4, 4));
+    TestSupport::tapOutside(dialog);
     TestSupport::await(std::move(task));
     QCOMPARE(calls, 0);
     QVERIFY(openDialog() == nullptr);
@@ -473,7 +473,7 @@ void ModalTicketNfceTest::sharePrompt()
     QCOMPARE(wpp->text(), QStringLiteral("(11) 4444-5555"));
 
     // Not closed by a click outside or Esc.
-    QTest::mouseClick(prompt, Qt::LeftButton, {}, QPoint(4, 4));
+    TestSupport::tapOutside(prompt);
     QTest::keyClick(prompt, Qt::Key_Escape);
     QVERIFY(prompt->isVisible());
 

@@ -158,8 +158,7 @@ void MultiSelectFieldTest::cancelarEsaFecharMantem()
     } else if (como == QLatin1String("esc")) {
         QTest::keyClick(dialogo->focusWidget() ? dialogo->focusWidget() : dialogo, Qt::Key_Escape);
     } else {
-        QTest::mousePress(dialogo, Qt::LeftButton, {}, QPoint(3, 3));
-        QTest::mouseRelease(dialogo, Qt::LeftButton, {}, QPoint(3, 3));
+        tapOutside(dialogo, QPoint(3, 3));
     }
     QTRY_VERIFY(!openDialog() && !campo->escolhendo());
     QCOMPARE(confirmado.size(), 0);

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -37,6 +38,7 @@ private Q_SLOTS:
 
 private:
     QPointer<OsForm> open(std::optional<OS> os);
+    void registrarOrdem(OS &criada);
     QWidget *page() const { return _form->findChild<QStackedWidget *>(QStringLiteral("secoes"))->currentWidget(); }
     void goTo(const QString &secao);
     QString answer(const char *objectName, const QString &button);
@@ -107,7 +109,9 @@ QList<OS> OsFormDemoTest::orders()
     return list;
 }
 
-void OsFormDemoTest::createThenEdit()
+// Writes a new order in the form, for Maria Aparecida Souza, with a service of 120,00, a
+// product and a photo, registers it, and gives it as the order list returns it.
+void OsFormDemoTest::registrarOrdem(OS &criada)
 {
     QImage foto(40, 30, QImage::Format_RGB32);
     foto.fill(Qt::darkCyan);
@@ -116,6 +120,7 @@ void OsFormDemoTest::createThenEdit()
     auto picker = std::make_shared<FakeImagePicker>();
     picker->answer = {caminho};
     ImagePicker::setForTesting(picker);
+    const auto semPicker = qScopeGuard([] { ImagePicker::setForTesting(nullptr); });
 
     QVERIFY(open(std::nullopt));
     auto *filial = _form->findChild<QComboBox *>(QStringLiteral("filial"));
@@ -151,10 +156,18 @@ void OsFormDemoTest::createThenEdit()
     QTRY_VERIFY(_done);
     QCOMPARE(_result, std::optional<bool>(true));
 
-    auto lista = orders();
+    const auto lista = orders();
     QVERIFY(!lista.isEmpty());
-    const OS criada = lista.first();
+    criada = lista.first();
     QCOMPARE(criada.servicos.size(), 1);
+}
+
+void OsFormDemoTest::createThenEdit()
+{
+    OS criada;
+    registrarOrdem(criada);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(criada.produtos.size(), 1);
     QCOMPARE(criada.medias.size(), 1);
     QCOMPARE(criada.medias[0].mimeType, QStringLiteral("image/jpeg"));
@@ -172,11 +185,10 @@ void OsFormDemoTest::createThenEdit()
     QTRY_VERIFY(_done);
     QCOMPARE(_api->requestsTo(QStringLiteral("OS/OS")).last().query, QByteArray("idOS=") + QByteArray::number(criada.idOs));
 
-    lista = orders();
+    const auto lista = orders();
     QCOMPARE(lista.first().idOs, criada.idOs);
     QCOMPARE(lista.first().obs, std::optional<QString>(QStringLiteral("Pronta para retirada")));
     QCOMPARE(lista.first().medias[0].base64Content, criada.medias[0].base64Content);
-    ImagePicker::setForTesting(nullptr);
 }
 
 // The web API copies the customer's name into the order, and the demo does as well: the new
@@ -184,7 +196,10 @@ void OsFormDemoTest::createThenEdit()
 // its service is then in the NFS-e list, with the order's number, customer and amount.
 void OsFormDemoTest::cardNamesCustomerAndNfseJoinsItsList()
 {
-    const OS criada = orders().first();
+    OS criada;
+    registrarOrdem(criada);
+    if (QTest::currentTestFailed())
+        return;
     auto *lista = new OsList(&_host);
     lista->resize(1100, 800);
     lista->show();

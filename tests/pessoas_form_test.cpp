@@ -2,6 +2,7 @@
 #include "services/error_guard.h"
 #include "test_support.h"
 #include "widgets/masked_input.h"
+#include "widgets/multi_select_field.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -78,6 +79,8 @@ private Q_SLOTS:
     void trocarUfMantemCidade();
     void ufTrocadaNaoPassaCidadeAOutraPessoa();
     void pickerAtualizaComIdsDaPessoa();
+    void classificacoesNaoOferecidasFicam_data();
+    void classificacoesNaoOferecidasFicam();
     void paisECidadeSoQuandoAsTabelasTem_data();
     void paisECidadeSoQuandoAsTabelasTem();
     void cancelarDevolveNada();
@@ -494,6 +497,81 @@ void PessoasFormTest::pickerAtualizaComIdsDaPessoa()
     QCOMPARE(_estado->fechamentos, 1);
 }
 
+void PessoasFormTest::classificacoesNaoOferecidasFicam_data()
+{
+    QTest::addColumn<QString>("tabela");   // what "pessoas/TipoClassificacao" does
+    QTest::addColumn<QString>("desmarcar"); // a chip the user unticks, or none
+    QTest::addColumn<bool>("porEnter");     // Enter instead of a press on "CONFIRMAR"
+    QTest::addColumn<QStringList>("chips"); // what the dialog offers
+    QTest::addColumn<QString>("enviado");   // "idClassificacao" of the PUT
+    const QStringList todas{QStringLiteral("Cliente"), QStringLiteral("Fornecedor"), QStringLiteral("Parceiro")};
+    const QStringList semParceiro{QStringLiteral("Cliente"), QStringLiteral("Fornecedor")};
+    QTest::newRow("tabela falhou") << "falha" << "" << false << QStringList() << "[1,3]";
+    QTest::newRow("tabela falhou, Enter") << "falha" << "" << true << QStringList() << "[1,3]";
+    QTest::newRow("tabela ainda por vir") << "tarde" << "" << false << QStringList() << "[1,3]";
+    QTest::newRow("tabela com as duas") << "todas" << "" << false << todas << "[1,3]";
+    QTest::newRow("tabela sem a 3") << "sem3" << "" << false << semParceiro << "[1,3]";
+    QTest::newRow("tabela sem a 3, Enter") << "sem3" << "" << true << semParceiro << "[1,3]";
+    QTest::newRow("desmarcada sai") << "todas" << "Cliente" << false << todas << "[3]";
+    QTest::newRow("desmarcada sai, a 3 fica") << "sem3" << "Cliente" << false << semParceiro << "[3]";
+}
+
+// A person holding the classifications 1 and 3 is edited; the classification dialog is opened
+// and confirmed. What the dialog could not offer was not unticked by the user and is still
+// sent; what the user unticked among what it offered goes.
+void PessoasFormTest::classificacoesNaoOferecidasFicam()
+{
+    QFETCH(QString, tabela);
+    QFETCH(QString, desmarcar);
+    QFETCH(bool, porEnter);
+    QFETCH(QStringList, chips);
+    QFETCH(QString, enviado);
+    auto linhas = json::array({json{{"idClassificacao", 1}, {"descricao", "Cliente"}},
+                               json{{"idClassificacao", 2}, {"descricao", "Fornecedor"}}});
+    if (tabela == QStringLiteral("todas"))
+        linhas.push_back(json{{"idClassificacao", 3}, {"descricao", "Parceiro"}});
+    if (tabela == QStringLiteral("falha"))
+        _api->on("GET", QStringLiteral("pessoas/TipoClassificacao"), FakeApi::Reply::raw(500, "erro interno"));
+    else if (tabela == QStringLiteral("tarde"))
+        _api->on("GET", QStringLiteral("pessoas/TipoClassificacao"), FakeApi::Reply::ok(linhas).after(4000));
+    else
+        _api->on("GET", QStringLiteral("pessoas/TipoClassificacao"), FakeApi::Reply::ok(linhas));
+    json dados = pessoaJson(9, "Joana");
+    dados["idsClassificacao"] = json::array({1, 3});
+    abrirForm(Pessoas::fromJson(dados));
+    QTRY_COMPARE(campo<QLineEdit>("nome")->text(), QStringLiteral("Joana"));
+    if (tabela == QStringLiteral("falha")) {
+        QTRY_COMPARE(mensagemErro(), QStringLiteral("Ocorreu um erro ao buscar as clasificações de pessoas"));
+        fecharErro();
+    } else if (tabela != QStringLiteral("tarde"))
+        QTRY_VERIFY(form()->findChild<QLabel *>(QStringLiteral("chipEscolhido")));
+
+    QVERIFY(clickButton(form(), QStringLiteral("Tipo Clasificação")));
+    QTRY_VERIFY(openDialog() && openDialog()->objectName() == QStringLiteral("classificacaoPicker"));
+    auto *dialogo = openDialog();
+    QStringList oferecidas;
+    for (auto *chip : dialogo->findChildren<QPushButton *>(QStringLiteral("chip")))
+        oferecidas << chip->text();
+    QCOMPARE(oferecidas, chips);
+    if (!desmarcar.isEmpty())
+        QVERIFY(clickButton(dialogo, desmarcar));
+    if (porEnter) {
+        QVERIFY(dialogo->focusWidget());
+        QTest::keyClick(dialogo->focusWidget(), Qt::Key_Return);
+    } else {
+        QVERIFY(clickButton(dialogo, QStringLiteral("CONFIRMAR")));
+    }
+    // The field has taken the choice.
+    QTRY_VERIFY(openDialog() == _sheet && !form()->findChild<MultiSelectField *>()->escolhendo());
+
+    confirmar();
+    QTRY_VERIFY(_estado->terminou);
+    const auto puts = _api->requestsTo(QStringLiteral("pessoas/Pessoas"));
+    QCOMPARE(puts.size(), 1);
+    QCOMPARE(puts.at(0).method, QByteArray("PUT"));
+    QCOMPARE(QString::fromStdString(puts.at(0).orderedJson().at("idClassificacao").dump()), enviado);
+}
+
 void PessoasFormTest::paisECidadeSoQuandoAsTabelasTem_data()
 {
     QTest::addColumn<QString>("pais");
@@ -542,7 +620,7 @@ void PessoasFormTest::cancelarDevolveNada()
     // Neither Esc nor a click outside closes the sheet.
     abrirForm();
     QTest::keyClick(_sheet, Qt::Key_Escape);
-    QTest::mouseClick(_sheet, Qt::LeftButton, {}, QPoint(4, 4));
+    tapOutside(_sheet);
     QCoreApplication::processEvents();
     QVERIFY(_sheet && _sheet->isVisible());
     QCOMPARE(_estado->fechamentos, 0);

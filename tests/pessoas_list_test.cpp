@@ -401,7 +401,7 @@ void PessoasListTest::buscaPessoaVazioNaoEnvia()
     QVERIFY(clickButton(openDialog(), QStringLiteral("Buscar")));
     QCoreApplication::processEvents();
     QVERIFY(gets().isEmpty());
-    QTest::mouseClick(openDialog(), Qt::LeftButton, {}, QPoint(3, 3));
+    tapOutside(openDialog(), QPoint(3, 3));
     QTRY_VERIFY(resultado->has_value());
     QVERIFY(!resultado->value());
 }

@@ -448,7 +448,7 @@ void ProdutoListTest::pickerDismissed()
     auto escolha = showBuscarProdutoByEan(_host.get());
     auto *dialog = waitDialog(QStringLiteral("buscarProdutoDialog"));
     QVERIFY(dialog);
-    QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 5)); // on the dimmed area
+    TestSupport::tapOutside(dialog, QPoint(5, 5)); // on the dimmed area
     QVERIFY(!TestSupport::await(std::move(escolha)));
 }
 

@@ -55,12 +55,12 @@ public:
 
 CartaCorrecaoModal::CartaCorrecaoModal(QWidget *context, QList<NFeCartaDeCorrecao> cartas_, qint64 idFilial_,
                                        std::optional<qint64> numeroNfe_, QString uuidNfe_)
-    : BottomSheet(context), cartas(std::move(cartas_)), idFilial(idFilial_), numeroNfe(numeroNfe_), uuidNfe(std::move(uuidNfe_))
+    : BottomSheet(context, 16, true), cartas(std::move(cartas_)), idFilial(idFilial_), numeroNfe(numeroNfe_),
+      uuidNfe(std::move(uuidNfe_))
 {
     setObjectName(QStringLiteral("cartasCorrecaoSheet"));
     setAccessibleName(QStringLiteral("Cartas de Correção"));
-    // Like a tap outside, a drag down closes the letters.
-    setCloseOnDragDown(true);
+    // A dismissable sheet: a tap outside, Esc or a drag down closes the letters.
 
     auto *corpo = new CorpoDaFolha();
     corpo->setObjectName(QStringLiteral("cartasCorrecao"));
@@ -195,8 +195,6 @@ QCoro::Task<> CartaCorrecaoModal::adicionarCarta()
     showSuccessModal(this, QStringLiteral("Carta de correção enviada com sucesso!"), std::move(fecharFolha));
 }
 
-void CartaCorrecaoModal::reject() { done(ModalDialog::Dismissed); }
-
 void CartaCorrecaoModal::resizeEvent(QResizeEvent *event)
 {
     // The sheet takes 85 % of the window's height, whatever its list holds.
@@ -205,22 +203,6 @@ void CartaCorrecaoModal::resizeEvent(QResizeEvent *event)
         corpo->updateGeometry();
     }
     BottomSheet::resizeEvent(event);
-}
-
-void CartaCorrecaoModal::mousePressEvent(QMouseEvent *event)
-{
-    _clicouFora = !card()->geometry().contains(event->position().toPoint());
-    BottomSheet::mousePressEvent(event);
-}
-
-void CartaCorrecaoModal::mouseReleaseEvent(QMouseEvent *event)
-{
-    const bool fora = !card()->geometry().contains(event->position().toPoint());
-    const bool fechar = _clicouFora && fora && event->button() == Qt::LeftButton;
-    _clicouFora = false;
-    BottomSheet::mouseReleaseEvent(event);
-    if (fechar)
-        done(ModalDialog::Dismissed);
 }
 
 QCoro::Task<> showCartaCorrecaoModal(QWidget *context, QList<NFeCartaDeCorrecao> cartas, qint64 idFilial,

@@ -29,18 +29,11 @@ public:
     // "Adicionar Carta de Correção": the prompt, then the post.
     QCoro::Task<> adicionarCarta();
 
-    // Esc closes the sheet, as a click outside it does.
-    void reject() override;
-
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     QWidget *criarCartao(const NFeCartaDeCorrecao &carta, QWidget *pai);
-
-    bool _clicouFora = false;
 };
 
 // Opens the sheet over the context and finishes when it closes (by "Sair", a click outside,

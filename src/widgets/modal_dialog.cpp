@@ -12,6 +12,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleHints>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -301,6 +302,8 @@ void ModalDialog::showEvent(QShowEvent *event)
     openDialogs().append(this);
     refreshBackdrop();
     qApp->installEventFilter(this);
+    _shownFor.start();
+    _pressedOutside = false;
     QDialog::showEvent(event);
 }
 
@@ -379,8 +382,22 @@ void ModalDialog::paintEvent(QPaintEvent *)
 
 void ModalDialog::mousePressEvent(QMouseEvent *event)
 {
-    _pressedOutside = !_card->geometry().contains(event->position().toPoint());
+    // A double click whose first click opened this dialog (a save that answered at once) ends
+    // on it, most often outside its card: that second click is no tap on the dimmed area, or
+    // the user would never see what the first one brought.
+    const bool restOfDoubleClick =
+        _shownFor.isValid() && _shownFor.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    _pressedOutside = !restOfDoubleClick && !_card->geometry().contains(event->position().toPoint());
     QDialog::mousePressEvent(event);
+}
+
+void ModalDialog::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // The second press of a double click, after its own press or alone: its first click was no
+    // tap outside this dialog (that would have closed it), so it was the click that opened the
+    // dialog or one on the card. Never the start of a tap outside.
+    _pressedOutside = false;
+    event->ignore();
 }
 
 void ModalDialog::mouseReleaseEvent(QMouseEvent *event)

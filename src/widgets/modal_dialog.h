@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QPointer>
 #include <functional>
@@ -17,7 +18,8 @@ class QVBoxLayout;
 // middle. The dialog paints that picture itself instead of relying on a translucent window,
 // which only a compositing window manager blends (without one it turns black). A dismissable dialog
 // closes on a click on the dimmed area or on Esc, without running any callback; the others
-// ignore both. Buttons added with addAction sit at the card's bottom right, in order.
+// ignore both. A click that comes within the system's double-click time of the dialog's
+// showing is the rest of the double click that opened it, not a tap on the dimmed area. Buttons added with addAction sit at the card's bottom right, in order.
 class ModalDialog : public QDialog
 {
     Q_OBJECT
@@ -66,6 +68,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
@@ -78,6 +81,7 @@ private:
 
     bool _dismissable;
     bool _pressedOutside = false;
+    QElapsedTimer _shownFor; // since the dialog was last shown
     QPointer<QWidget> _covered;
     QPointer<QWidget> _source; // the window whose picture is behind the dialog
     QPixmap _backdrop;

@@ -191,15 +191,17 @@ QCoro::Task<std::optional<QList<int>>> showMultiSelectDialog(QWidget *context, M
     auto confirmados = std::make_shared<std::optional<QList<int>>>();
     dialogo->addAction(QStringLiteral("CANCELAR"), [dialogo] { dialogo->finish(ModalDialog::Dismissed); });
     // What is confirmed is what the dialog showed ticked: a value chosen before but not offered
-    // now (a city of the UF chosen before) is neither seen nor removable here, so it goes.
+    // now (a city of the UF chosen before) is neither seen nor removable here, so it goes;
+    // unless the field keeps such values, which then stay in their place.
     QList<int> oferecidos;
     oferecidos.reserve(opcoes.size());
     for (const auto &opcao : opcoes)
         oferecidos.append(opcao.valor);
-    auto *confirmar = dialogo->addAction(QStringLiteral("CONFIRMAR"), [dialogo, escolhidos, confirmados, oferecidos] {
+    const bool manter = config.manterNaoOferecidos;
+    auto *confirmar = dialogo->addAction(QStringLiteral("CONFIRMAR"), [dialogo, escolhidos, confirmados, oferecidos, manter] {
         QList<int> marcados;
         for (const int v : *escolhidos)
-            if (oferecidos.contains(v))
+            if (manter || oferecidos.contains(v))
                 marcados.append(v);
         *confirmados = std::move(marcados);
         dialogo->finish(QDialog::Accepted);

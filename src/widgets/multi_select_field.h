@@ -40,11 +40,16 @@ struct MultiSelectConfig
     QString objectName = QStringLiteral("multiSelectDialog");
     // Whether the chosen options are shown as chips under the button.
     bool mostrarEscolhidos = true;
+    // Whether confirming keeps the chosen values that the dialog did not offer (their table
+    // has not come, failed, or lacks them): the user could not untick them. Without it they go,
+    // as a city of the UF chosen before goes when the cities of the new one are confirmed.
+    bool manterNaoOferecidos = false;
 };
 
 // The dialog alone: the ticked values when confirmed (in the order they were chosen: the
 // initial ones first, then each as it was ticked), none when cancelled or dismissed. An
-// initial value that is not among the options is not ticked and is not confirmed.
+// initial value that is not among the options is not ticked and is not confirmed, unless the
+// config keeps values not offered.
 QCoro::Task<std::optional<QList<int>>> showMultiSelectDialog(QWidget *context, MultiSelectConfig config,
                                                              QList<OpcaoMulti> opcoes, QList<int> iniciais);
 
@@ -58,7 +63,7 @@ public:
     explicit MultiSelectField(MultiSelectConfig config, QWidget *parent = nullptr);
 
     // Replaces the options; the chosen values stay as they are (also those no longer offered,
-    // until the dialog is confirmed).
+    // until the dialog is confirmed, or after it where the config keeps values not offered).
     void setOpcoes(QList<OpcaoMulti> opcoes);
     const QList<OpcaoMulti> &opcoes() const { return _opcoes; }
     // Sets the choice from code: no signal.

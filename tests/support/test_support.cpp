@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QMutex>
 #include <QStandardPaths>
+#include <QStyleHints>
 
 namespace {
 
@@ -149,8 +150,16 @@ bool dismissOpenDialog(bool byEsc)
     if (byEsc)
         QTest::keyClick(dialog, Qt::Key_Escape);
     else
-        QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(4, 4));
+        tapOutside(dialog);
     return QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); });
+}
+
+void tapOutside(QWidget *dialog, QPoint where)
+{
+    QPointer<QWidget> target(dialog);
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 20);
+    QVERIFY2(target, "the dialog closed before the tap");
+    QTest::mouseClick(target, Qt::LeftButton, {}, where);
 }
 
 void dragAcross(QWidget *target, int dx, int steps)

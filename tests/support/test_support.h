@@ -94,8 +94,12 @@ QAbstractButton *findButton(QWidget *root, const QString &text);
 // Clicks the button with this text; fails the test when it is missing.
 bool clickButton(QWidget *root, const QString &text);
 // Closes the open dialog otherwise than by its buttons, as a user may close a message: by Esc, or
-// by a click on the dimmed area outside its card. True once it is gone or hidden.
+// by a click on the dimmed area outside its card (see tapOutside). True once it is gone or hidden.
 bool dismissOpenDialog(bool byEsc);
+// A deliberate click on a dialog's dimmed area, at `where`: made once the system's double-click
+// time has passed, as a click sooner after the dialog's showing is the rest of the double click
+// that opened it and closes nothing.
+void tapOutside(QWidget *dialog, QPoint where = QPoint(4, 4));
 // A drag across the widget's middle with the left button held, in steps, as a mouse or a finger
 // does it: `dx` logical pixels to the right (to the left when negative).
 void dragAcross(QWidget *target, int dx, int steps = 8);

@@ -275,6 +275,9 @@ void PessoasForm::montar()
     classificacao.textoBotao = QStringLiteral("Tipo Clasificação");
     classificacao.pesquisavel = true;
     classificacao.objectName = QStringLiteral("classificacaoPicker");
+    // A person's classification that the dialog could not offer (the table has not come, has
+    // failed, or lacks it) was not unticked: a confirm keeps it.
+    classificacao.manterNaoOferecidos = true;
     _classificacaoField = new MultiSelectField(classificacao, this);
     _classificacaoField->botao()->setObjectName(QStringLiteral("campoMultiplo"));
     _classificacaoField->botao()->setFixedHeight(40);
