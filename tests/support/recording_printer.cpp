@@ -156,7 +156,7 @@ constexpr int ticksPerSecond = 20;
 }
 
 OneLinkPrinter::OneLinkPrinter(WhileBusy whileBusy, int bytesPerSecond)
-    : _whileBusy(whileBusy), _bytesPerTick(bytesPerSecond > 0 ? qMax(1, bytesPerSecond / ticksPerSecond) : 0)
+    : _whileBusy(whileBusy), _bytesPerSecond(bytesPerSecond)
 {
     _pace = std::make_unique<QTimer>();
     _pace->setInterval(1000 / ticksPerSecond);
@@ -210,16 +210,22 @@ void OneLinkPrinter::accept()
     } else { // the queue stays, nobody takes from it
         _acceptor->setEnabled(false);
     }
-    if (_bytesPerTick > 0)
+    _readOnLink = 0;
+    _printing.start();
+    if (_bytesPerSecond > 0)
         _pace->start();
 }
 
+// It reads what its pace allows since it took the link, so that a late tick (a busy machine)
+// is made up at the next one and a link takes the same time whatever the load.
 void OneLinkPrinter::readSome()
 {
-    QByteArray buffer(_bytesPerTick, Qt::Uninitialized);
+    const qint64 allowed = _printing.elapsed() * _bytesPerSecond / 1000 - _readOnLink;
+    QByteArray buffer(qMax<qint64>(allowed, 1), Qt::Uninitialized);
     const auto n = ::recv(_link, buffer.data(), size_t(buffer.size()), 0);
     if (n > 0) {
         received.append(buffer.constData(), n);
+        _readOnLink += n;
         return;
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))

@@ -3,6 +3,7 @@
 // byte it reads, and answers and ends each link as its kind does.
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QMetaType>
 #include <QObject>
 #include <memory>
@@ -84,7 +85,9 @@ private:
     void done();
 
     WhileBusy _whileBusy;
-    int _bytesPerTick;
+    int _bytesPerSecond;
+    qint64 _readOnLink = 0;
+    QElapsedTimer _printing;
     int _port = 0;
     int _listener = -1;
     int _link = -1;
