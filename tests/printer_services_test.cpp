@@ -59,9 +59,13 @@ private Q_SLOTS:
     void networkNeedsConnect();
     void networkPrintToEachKindOfPeer_data();
     void networkPrintToEachKindOfPeer();
+    void networkPrintDoesNotWaitForThePrinter_data();
     void networkPrintDoesNotWaitForThePrinter();
     void networkPrinterAnswersWhileTheTicketIsOnItsWay();
     void networkPeerThatNeverReadsTimesOut();
+    void networkDocumentsToAPrinterOfOneLinkAtATime_data();
+    void networkDocumentsToAPrinterOfOneLinkAtATime();
+    void networkTriesAgainOnlyUntilTheLinkBeforeEnds();
     void networkZplConversionFailureSendsNothing();
 
     void usbThroughSpooler();
@@ -321,11 +325,20 @@ void PrinterServicesTest::networkPrintToEachKindOfPeer()
     }
 }
 
-// A printer that keeps the link open after the client's end: the ticket is handed over at once,
-// and the print does not wait the time-out for the printer to end the link.
+void PrinterServicesTest::networkPrintDoesNotWaitForThePrinter_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::newRow("keeps the link open") << Kind::keepsLinkOpen;
+    QTest::newRow("status bytes first") << Kind::statusFirst;
+}
+
+// Three documents in a row, each handed over at once: the next one does not wait for the
+// printer, nor for the link before it to end (a printer that keeps it open would hold each
+// document for the time-out), and each goes over one link of its own.
 void PrinterServicesTest::networkPrintDoesNotWaitForThePrinter()
 {
-    RecordingPrinter printer(Kind::keepsLinkOpen);
+    QFETCH(Kind, kind);
+    RecordingPrinter printer(kind);
     const QByteArray ticket = PrinterService::generatePdfAsEscPosImage(receipt);
     NetworkPrinterConnection connection(QStringLiteral("127.0.0.1"), printer.port(), std::chrono::seconds(5));
     QElapsedTimer clock;
@@ -333,6 +346,7 @@ void PrinterServicesTest::networkPrintDoesNotWaitForThePrinter()
     for (int document = 0; document < 3; ++document) // as a loyalty sale prints its three documents
         QCOMPARE(failureOf(connection.printTicket(ticket)), QStringLiteral("(no failure)"));
     const qint64 took = clock.elapsed();
+    qInfo("three documents in %lld ms", took);
     QVERIFY2(took < 500, qPrintable(QString::number(took)));
     QTRY_COMPARE(printer.received, ticket + ticket + ticket);
     QTRY_COMPARE(printer.clientEnds, 3);
@@ -380,6 +394,68 @@ void PrinterServicesTest::networkPeerThatNeverReadsTimesOut()
     QCOMPARE(failure, QStringLiteral("Erro ao enviar à impressora 127.0.0.1:%1: a impressora não recebeu os dados a tempo")
                           .arg(at.port()));
     QVERIFY2(took < 3000, qPrintable(QString::number(took)));
+}
+
+void PrinterServicesTest::networkDocumentsToAPrinterOfOneLinkAtATime_data()
+{
+    QTest::addColumn<OneLinkPrinter::WhileBusy>("whileBusy");
+    QTest::addColumn<int>("itemLines"); // of the first document; each next one has a line more
+    // About 60 KB a document: each is printed in some 3 s, within the time-out.
+    QTest::newRow("refuses another link while it prints") << OneLinkPrinter::WhileBusy::refuses << 14;
+    // About 120 KB: the printer takes longer than the connection time-out over each.
+    QTest::newRow("leaves links in a one-place queue") << OneLinkPrinter::WhileBusy::queues << 33;
+}
+
+// The three documents of one print, as the document dialog prints them (connect; each in turn;
+// disconnect), to a printer that serves one link at a time and prints at 20 KB/s: each reaches
+// it whole and in order, though it still prints the one before when the next is handed over.
+void PrinterServicesTest::networkDocumentsToAPrinterOfOneLinkAtATime()
+{
+    QFETCH(OneLinkPrinter::WhileBusy, whileBusy);
+    QFETCH(int, itemLines);
+    OneLinkPrinter printer(whileBusy, 20 * 1024);
+    QStringList documents;
+    QByteArray expected;
+    for (int i = 0; i < 3; ++i) {
+        documents << base64(ReceiptPdf::receipt(itemLines + i));
+        expected += PrinterService::generatePdfAsEscPosImage(documents.last());
+    }
+
+    WifiEscPosPrinterService service(wifi(ProtocoloImpressora::escpos, printer.port()));
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(TestSupport::await(service.connect()));
+    QStringList printed;
+    for (const QString &document : documents)
+        printed << failureOf(service.printBase64Pdf(document));
+    QCOMPARE(failureOf(service.disconnect()), QStringLiteral("(no failure)"));
+    qInfo("%lld bytes handed over in %lld ms", qint64(expected.size()), clock.elapsed());
+    QCOMPARE(printed, QStringList(3, QStringLiteral("(no failure)")));
+
+    QTRY_COMPARE_WITH_TIMEOUT(printer.clientEnds, 3, 30000);
+    QCOMPARE(printer.received.size(), expected.size());
+    QCOMPARE(printer.received, expected);
+    QCOMPARE(printer.connections, 3);
+    QCOMPARE(printer.resets, 0);
+}
+
+// A printer that holds the link it took, reading nothing, and refuses every other: the next
+// document, of another print as two test prints in a row make, is tried again once the link
+// before it is let go of at the time-out, and then fails as for a printer that refuses.
+void PrinterServicesTest::networkTriesAgainOnlyUntilTheLinkBeforeEnds()
+{
+    OneLinkPrinter printer(OneLinkPrinter::WhileBusy::refuses, 0);
+    const std::chrono::milliseconds timeout(400);
+    NetworkPrinterConnection first(QStringLiteral("127.0.0.1"), printer.port(), timeout);
+    QCOMPARE(failureOf(first.printTicket(QByteArray("\x1b@first\n"))), QStringLiteral("(no failure)"));
+    NetworkPrinterConnection second(QStringLiteral("127.0.0.1"), printer.port(), timeout);
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(failureOf(second.printTicket(QByteArray("\x1b@second\n"))),
+             QStringLiteral("Não foi possível conectar à impressora 127.0.0.1:%1.").arg(printer.port()));
+    const qint64 took = clock.elapsed();
+    QVERIFY2(took >= 300 && took < 1500, qPrintable(QString::number(took)));
+    QCOMPARE(printer.connections, 1);
 }
 
 void PrinterServicesTest::networkNeedsConnect()

@@ -7,8 +7,10 @@
 #include "core/app_error.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 // The spooler shows this as the document's name in its queue.
@@ -19,12 +21,62 @@ const QString jobName = QStringLiteral("Tarvico");
 
 namespace {
 
+// The links let go of and still ending, with the printer each goes to. Many network receipt
+// printers serve one link at a time: while they print what came over one, they refuse another
+// or leave it unanswered in their queue, and take it once they have ended the one before.
+struct EndingLink
+{
+    QString ip;
+    int port;
+    QPointer<QTcpSocket> socket;
+};
+
+QList<EndingLink> &endingLinks()
+{
+    static QList<EndingLink> links;
+    return links;
+}
+
+bool stillOpen(const QPointer<QTcpSocket> &link)
+{
+    return link && link->state() != QAbstractSocket::UnconnectedState;
+}
+
+// The links to this printer that are still ending.
+QList<QPointer<QTcpSocket>> endingLinksTo(const QString &ip, int port)
+{
+    auto &links = endingLinks();
+    links.removeIf([](const EndingLink &link) { return !stillOpen(link.socket); });
+    QList<QPointer<QTcpSocket>> to;
+    for (const auto &link : links)
+        if (link.ip == ip && link.port == port)
+            to.append(link.socket);
+    return to;
+}
+
+bool anyStillOpen(const QList<QPointer<QTcpSocket>> &links)
+{
+    return std::any_of(links.begin(), links.end(), stillOpen);
+}
+
+// The race is decided with `outcome` when one of these links ends.
+void onEnd(SignalRace &race, const QList<QPointer<QTcpSocket>> &links, int outcome)
+{
+    for (const auto &link : links) {
+        if (!stillOpen(link))
+            continue;
+        race.on(link.data(), &QTcpSocket::disconnected, outcome);
+        race.on(link.data(), &QObject::destroyed, outcome);
+    }
+}
+
 // Lets go of a link whose every byte was handed over, without making the print wait for it.
 // The sending half is ended, so the printer reads the whole ticket and then that end; the link
 // stays open, whatever the printer sends read and dropped, until the printer ends it in turn or
 // the time-out passes. Closing it earlier, or with bytes unread, would have the system reset the
-// link and throw away what the printer has not taken yet.
-void letGo(std::unique_ptr<QTcpSocket> link, std::chrono::milliseconds timeout)
+// link and throw away what the printer has not taken yet. Until it ends, it counts among the
+// links still ending to its printer.
+void letGo(std::unique_ptr<QTcpSocket> link, std::chrono::milliseconds timeout, const QString &ip, int port)
 {
     QTcpSocket *socket = link.release();
     socket->setParent(QCoreApplication::instance()); // so that it goes with the application at the latest
@@ -41,6 +93,7 @@ void letGo(std::unique_ptr<QTcpSocket> link, std::chrono::milliseconds timeout)
     });
     if (socket->state() == QAbstractSocket::ConnectedState)
         SocketEnd::endSending(socket->socketDescriptor());
+    endingLinks().append({ip, port, socket});
 }
 
 } // namespace
@@ -58,20 +111,56 @@ QCoro::Task<bool> NetworkPrinterConnection::connect()
         co_return true;
     if (_port < 1 || _port > 65535)
         co_return false;
-    _socket = std::make_unique<QTcpSocket>();
-    QTcpSocket *socket = _socket.get();
-    // Receipt printers send status bytes of their own accord (on connecting, after a job, when
-    // the paper runs out): they tell nothing about the ticket, and are read and dropped.
-    QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
-    // A refused connection fails at once; one that goes unanswered, at the time-out.
-    SignalRace race;
-    race.on(socket, &QTcpSocket::connected, 0);
-    race.on(socket, &QTcpSocket::errorOccurred, 1);
-    socket->connectToHost(_ip, quint16(_port));
-    const bool connected = co_await race.wait(_timeout) == 0;
-    if (!connected && _socket.get() == socket)
+    // A printer that still prints what came over a link before this one may refuse this one,
+    // or leave it unanswered: then it is tried again when such a link ends, its time-out
+    // counted from then. Only the links let go of before this connection began are waited for,
+    // and each ends within its own time-out, so the tries come to an end.
+    const QList<QPointer<QTcpSocket>> before = endingLinksTo(_ip, _port);
+    for (;;) {
+        const bool busy = anyStillOpen(before);
+        if (_socket) // a try before, or a link that broke: gone once the event loop has it back
+            _socket.release()->deleteLater();
+        _socket = std::make_unique<QTcpSocket>();
+        QTcpSocket *socket = _socket.get();
+        // Receipt printers send status bytes of their own accord (on connecting, after a job,
+        // when the paper runs out): they tell nothing about the ticket, and are read and dropped.
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
+        // A refused connection fails at once; one that goes unanswered, at the time-out.
+        SignalRace race;
+        race.on(socket, &QTcpSocket::connected, 0);
+        race.on(socket, &QTcpSocket::errorOccurred, 1);
+        socket->connectToHost(_ip, quint16(_port));
+        auto outcome = co_await race.wait(_timeout);
+        if (!outcome && anyStillOpen(before)) {
+            // Unanswered while a link before it is open: it goes on until that link ends.
+            onEnd(race, before, 2);
+            while (!outcome && anyStillOpen(before))
+                outcome = co_await race.wait(_timeout);
+        }
+        if (outcome == 0)
+            co_return true;
+        if (_socket.get() != socket) // the link was let go of meanwhile
+            co_return false;
+        const bool refused = outcome == 1 && socket->error() == QAbstractSocket::ConnectionRefusedError;
         socket->abort();
-    co_return connected;
+        if (outcome == 1 && !refused)
+            co_return false;
+        if (!refused) { // unanswered: tried again from now when a link before it was open meanwhile
+            if (!busy)
+                co_return false;
+            continue;
+        }
+        if (!anyStillOpen(before))
+            co_return false;
+        // Refused while a link before it is open: tried again once that link ends.
+        SignalRace ended;
+        onEnd(ended, before, 0);
+        for (;;) {
+            const auto end = co_await ended.wait(_timeout);
+            if (end || !anyStillOpen(before))
+                break;
+        }
+    }
 }
 
 QCoro::Task<> NetworkPrinterConnection::printTicket(QByteArray bytes)
@@ -116,13 +205,13 @@ QCoro::Task<> NetworkPrinterConnection::printTicket(QByteArray bytes)
         socket->abort();
         throw falhaEnvio(error);
     }
-    letGo(std::move(_socket), _timeout);
+    letGo(std::move(_socket), _timeout, _ip, _port);
 }
 
 QCoro::Task<> NetworkPrinterConnection::disconnect()
 {
     if (_socket && _socket->state() != QAbstractSocket::UnconnectedState)
-        letGo(std::move(_socket), _timeout);
+        letGo(std::move(_socket), _timeout, _ip, _port);
     _socket.reset();
     co_return;
 }

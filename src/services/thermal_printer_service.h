@@ -22,7 +22,10 @@ public:
     NetworkPrinterConnection(QString ip, int port, std::chrono::milliseconds timeout);
     ~NetworkPrinterConnection();
 
-    // Opens the link; false when the printer cannot be reached within the time-out.
+    // Opens the link; false when the printer cannot be reached within the time-out. While a link
+    // to the same printer let go of before is still ending (the printer may still be printing
+    // what came over it), a refused or unanswered link is tried again when that one ends, its
+    // time-out counted from then.
     QCoro::Task<bool> connect();
     // Writes the ticket, first opening the link again when it is not open, and ends once the
     // system has taken every byte, without waiting for the printer; the link then closes on its

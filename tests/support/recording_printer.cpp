@@ -1,6 +1,7 @@
 #include "recording_printer.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
@@ -146,4 +147,106 @@ void RecordingPrinter::sendStatus()
     for (auto &link : _links)
         if (link->fd >= 0)
             sendAll(link->fd, status);
+}
+
+// ---- one link at a time --------------------------------------------------------------------
+
+namespace {
+constexpr int ticksPerSecond = 20;
+}
+
+OneLinkPrinter::OneLinkPrinter(WhileBusy whileBusy, int bytesPerSecond)
+    : _whileBusy(whileBusy), _bytesPerSecond(bytesPerSecond)
+{
+    _pace = std::make_unique<QTimer>();
+    _pace->setInterval(1000 / ticksPerSecond);
+    QObject::connect(_pace.get(), &QTimer::timeout, this, [this] { readSome(); });
+    listen();
+}
+
+OneLinkPrinter::~OneLinkPrinter()
+{
+    _acceptor.reset();
+    _pace.reset();
+    if (_link >= 0)
+        ::close(_link);
+    if (_listener >= 0)
+        ::close(_listener);
+}
+
+// Listens at its port (any free one the first time, the same one again after a link).
+void OneLinkPrinter::listen()
+{
+    _listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int yes = 1;
+    ::setsockopt(_listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(quint16(_port));
+    ::bind(_listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(_listener, reinterpret_cast<sockaddr *>(&address), &length);
+    _port = ntohs(address.sin_port);
+    // A backlog of 0 is the smallest queue: one link waits in it, the system drops the next
+    // requests unanswered.
+    ::listen(_listener, _whileBusy == WhileBusy::queues ? 0 : 8);
+    _acceptor = std::make_unique<QSocketNotifier>(_listener, QSocketNotifier::Read);
+    QObject::connect(_acceptor.get(), &QSocketNotifier::activated, this, [this] { accept(); });
+}
+
+void OneLinkPrinter::accept()
+{
+    if (_link >= 0)
+        return;
+    _link = ::accept4(_listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (_link < 0)
+        return;
+    ++connections;
+    if (_whileBusy == WhileBusy::refuses) { // nobody listens while it prints: the system refuses
+        _acceptor.reset();
+        ::close(_listener);
+        _listener = -1;
+    } else { // the queue stays, nobody takes from it
+        _acceptor->setEnabled(false);
+    }
+    _readOnLink = 0;
+    _printing.start();
+    if (_bytesPerSecond > 0)
+        _pace->start();
+}
+
+// It reads what its pace allows since it took the link, so that a late tick (a busy machine)
+// is made up at the next one and a link takes the same time whatever the load.
+void OneLinkPrinter::readSome()
+{
+    const qint64 allowed = _printing.elapsed() * _bytesPerSecond / 1000 - _readOnLink;
+    QByteArray buffer(qMax<qint64>(allowed, 1), Qt::Uninitialized);
+    const auto n = ::recv(_link, buffer.data(), size_t(buffer.size()), 0);
+    if (n > 0) {
+        received.append(buffer.constData(), n);
+        _readOnLink += n;
+        return;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        return;
+    if (n == 0)
+        ++clientEnds;
+    else
+        ++resets;
+    done();
+}
+
+// The link is printed: it is ended, and the printer takes the next one.
+void OneLinkPrinter::done()
+{
+    _pace->stop();
+    ::close(_link);
+    _link = -1;
+    if (_whileBusy == WhileBusy::refuses) {
+        listen();
+    } else {
+        _acceptor->setEnabled(true);
+        accept(); // a link already waiting in the queue
+    }
 }

@@ -3,10 +3,14 @@
 // byte it reads, and answers and ends each link as its kind does.
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QMetaType>
 #include <QObject>
 #include <memory>
 #include <vector>
+
+class QSocketNotifier;
+class QTimer;
 
 class RecordingPrinter : public QObject
 {
@@ -54,3 +58,41 @@ private:
 };
 
 Q_DECLARE_METATYPE(RecordingPrinter::Kind) // a column of data-driven tests
+
+// A receipt printer that serves one link at a time and prints at its own pace: it reads the link
+// it took until the client's end, then ends it and takes the next. While it prints it either
+// refuses every other link, or leaves them in the smallest accept queue the system has (one
+// place: a second link waits there, a third goes unanswered).
+class OneLinkPrinter : public QObject
+{
+public:
+    enum class WhileBusy { refuses, queues };
+
+    // `bytesPerSecond` 0: it reads nothing and holds the link it took for good.
+    OneLinkPrinter(WhileBusy whileBusy, int bytesPerSecond);
+    ~OneLinkPrinter() override;
+    int port() const { return _port; }
+
+    QByteArray received; // every byte read, over every link in turn
+    int connections = 0; // links taken
+    int clientEnds = 0;  // links whose client ended its side after what it sent
+    int resets = 0;      // links broken by a reset from the client
+
+private:
+    void listen();
+    void accept();
+    void readSome();
+    void done();
+
+    WhileBusy _whileBusy;
+    int _bytesPerSecond;
+    qint64 _readOnLink = 0;
+    QElapsedTimer _printing;
+    int _port = 0;
+    int _listener = -1;
+    int _link = -1;
+    std::unique_ptr<QSocketNotifier> _acceptor;
+    std::unique_ptr<QTimer> _pace;
+};
+
+Q_DECLARE_METATYPE(OneLinkPrinter::WhileBusy)
