@@ -20,6 +20,8 @@
 #include <QAccessible>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDateTimeEdit>
+#include <QTimeEdit>
 #include <QDoubleSpinBox>
 #include <QSpinBox>
 #include <QTextBrowser>
@@ -167,6 +169,8 @@ private Q_SLOTS:
     void focusIsToldBeforeCaret();
     void dropDownTellsItsValue();
     void dateSectionIsToldByTheDateField();
+    void dateOrTimeChangeIsEachTold_data();
+    void dateOrTimeChangeIsEachTold();
     void dialogIsToldOnce_data();
     void dialogIsToldOnce();
 
@@ -854,6 +858,86 @@ void AccessibilityTest::dateSectionIsToldByTheDateField()
     int end = -1;
     t->selection(0, &start, &end);
     QCOMPARE(t->text(start, end), QStringLiteral("12"));
+}
+
+void AccessibilityTest::dateOrTimeChangeIsEachTold_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QList<int>>("keys");       // pressed in turn, each changing the field
+    QTest::addColumn<QStringList>("shown");     // what the field shows after each key
+    QTest::addColumn<double>("step");
+    const int up = Qt::Key_Up;
+    const int down = Qt::Key_Down;
+    const int tab = Qt::Key_Tab;
+    QTest::newRow("date") << "date" << QList<int>{up, up, down, down}
+                          << QStringList{"18/12/2026", "19/12/2026", "18/12/2026", "17/12/2026"} << 1.0;
+    QTest::newRow("date, month then year") << "date" << QList<int>{tab, down, tab, up}
+                                           << QStringList{"", "17/11/2026", "", "17/11/2027"} << 1.0;
+    QTest::newRow("time") << "time" << QList<int>{down, tab, up} << QStringList{"22:53", "", "22:54"} << 60.0;
+    QTest::newRow("date and time") << "dateTime" << QList<int>{up, down}
+                                   << QStringList{"18/12/2026 23:53", "17/12/2026 23:53"} << 60.0;
+}
+
+// A date or time field changed by keys again and again: each new value is told with the text
+// the field shows, and its value (as a reader asks it) is a new one each time, within bounds
+// that hold it: a reader that drops a value equal to the last it spoke hears every change.
+void AccessibilityTest::dateOrTimeChangeIsEachTold()
+{
+    QFETCH(QString, kind);
+    QFETCH(QList<int>, keys);
+    QFETCH(QStringList, shown);
+    QFETCH(double, step);
+    QDateTimeEdit *field = nullptr;
+    if (kind == QLatin1String("date")) {
+        field = new QDateEdit(QDate(2026, 12, 17));
+        field->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    } else if (kind == QLatin1String("time")) {
+        field = new QTimeEdit(QTime(23, 53));
+        field->setDisplayFormat(QStringLiteral("HH:mm"));
+    } else {
+        field = new QDateTimeEdit(QDateTime(QDate(2026, 12, 17), QTime(23, 53)));
+        field->setDisplayFormat(QStringLiteral("dd/MM/yyyy HH:mm"));
+    }
+    _window->layout()->addWidget(new FormKit::LabelledField(QStringLiteral("Data Emissão de"), field, _window.get()));
+    _window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+    field->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(field->hasFocus());
+    QCoreApplication::processEvents();
+
+    QAccessibleInterface *i = QAccessible::queryAccessibleInterface(field);
+    QAccessibleValueInterface *v = i->valueInterface();
+    QVERIFY(v);
+    QCOMPARE(v->minimumStepSize().toDouble(), step);
+    QList<double> values{v->currentValue().toDouble()};
+    QStringList told;
+    for (qsizetype k = 0; k < keys.size(); ++k) {
+        heard().clear();
+        QTest::keyClick(field, Qt::Key(keys.at(k)));
+        if (shown.at(k).isEmpty()) // a key that only chooses the next section
+            continue;
+        QCOMPARE(field->text(), shown.at(k));
+        if (!QAccessible::isActive()) {
+            // What the toolkit dispatches (offscreen it dispatches nothing): the new date and time.
+            QAccessibleValueChangeEvent changed(field, field->dateTime());
+            _filter(&changed);
+        }
+        QStringList texts;
+        for (const auto &h : heardFrom(field))
+            if (h.type == QAccessible::ValueChanged)
+                texts << h.texts;
+        QCOMPARE(texts, QStringList{shown.at(k)});
+        told << texts;
+        const double value = v->currentValue().toDouble();
+        QVERIFY2(value != values.last(), qPrintable(shown.at(k)));
+        QVERIFY(v->minimumValue().toDouble() < value && value < v->maximumValue().toDouble());
+        values << value;
+        // The text a reader speaks for it is the field's text.
+        QCOMPARE(i->text(QAccessible::Value), shown.at(k));
+    }
+    QStringList expected = shown;
+    expected.removeAll(QString());
+    QCOMPARE(told, expected);
 }
 
 void AccessibilityTest::dialogIsToldOnce_data()
