@@ -9,6 +9,7 @@
 #include "services/error_guard.h"
 #include "widgets/accessibility.h"
 #include "widgets/bottom_sheet.h"
+#include "widgets/date_picker.h"
 #include "widgets/filter_bar.h"
 #include "widgets/form_kit.h"
 #include "widgets/labelled_field.h"
@@ -17,6 +18,7 @@
 #include "widgets/modal_dialog.h"
 
 #include <QAbstractItemView>
+#include <QCalendarWidget>
 #include <QAccessible>
 #include <QComboBox>
 #include <QDateEdit>
@@ -133,6 +135,12 @@ QCoro::Task<> askPassword(QWidget *context)
 
 QCoro::Task<> openSheet(ModalDialog *sheet) { co_await ModalDialog::openAndWait(sheet); }
 
+QCoro::Task<> pickDay(QWidget *context)
+{
+    co_await showDatePicker(context, QStringLiteral("Data de Nascimento"), QDate(2026, 12, 13), QDate(1900, 1, 1),
+                            QDate(2027, 12, 31));
+}
+
 QCoro::Task<> askQuestion(QWidget *context, QString question) { co_await askConfirm(context, question, true); }
 
 QAccessibleTextInterface *textOf(QWidget *w)
@@ -171,6 +179,7 @@ private Q_SLOTS:
     void dateSectionIsToldByTheDateField();
     void dateOrTimeChangeIsEachTold_data();
     void dateOrTimeChangeIsEachTold();
+    void calendarTellsItsDay();
     void dialogIsToldOnce_data();
     void dialogIsToldOnce();
 
@@ -938,6 +947,63 @@ void AccessibilityTest::dateOrTimeChangeIsEachTold()
     QStringList expected = shown;
     expected.removeAll(QString());
     QCOMPARE(told, expected);
+}
+
+// A calendar names its buttons and says the day chosen with its month and year, by a
+// notification shown for it (the reader speaks it after the day's cell), as it opens and as
+// the day changes by keys, within the month and to the next.
+void AccessibilityTest::calendarTellsItsDay()
+{
+    _window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+    heard().clear();
+    launch(pickDay(_window.get()));
+    QTRY_VERIFY(openDialog());
+    auto *calendar = openDialog()->findChild<QCalendarWidget *>();
+    QVERIFY(calendar);
+    auto *grid = calendar->findChild<QAbstractItemView *>();
+    QTRY_VERIFY(grid->hasFocus());
+    auto nameOf = [calendar](const char *objectName) {
+        auto *w = calendar->findChild<QWidget *>(QLatin1String(objectName));
+        return w ? QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name) : QStringLiteral("(none)");
+    };
+    QCOMPARE(nameOf("qt_calendar_prevmonth"), QStringLiteral("Mês anterior"));
+    QCOMPARE(nameOf("qt_calendar_nextmonth"), QStringLiteral("Próximo mês"));
+
+    struct Step
+    {
+        int key; // 0: as it opens
+        QString told;
+        QString month;
+        QString year;
+    };
+    const QList<Step> steps{
+        {0, QStringLiteral("13 de dezembro de 2026"), QStringLiteral("Mês: dezembro"), QStringLiteral("Ano: 2026")},
+        {Qt::Key_Right, QStringLiteral("14 de dezembro de 2026"), QStringLiteral("Mês: dezembro"), QStringLiteral("Ano: 2026")},
+        {Qt::Key_PageDown, QStringLiteral("14 de janeiro de 2027"), QStringLiteral("Mês: janeiro"), QStringLiteral("Ano: 2027")},
+    };
+    for (const Step &step : steps) {
+        if (step.key) {
+            heard().clear();
+            QTest::keyClick(grid, Qt::Key(step.key));
+        }
+        QWidget *notice = nullptr;
+        QTRY_VERIFY((notice = calendar->findChild<QWidget *>(QStringLiteral("avisoCalendario"))) && notice->isVisible()
+                    && notice->accessibleName() == step.told);
+        QAccessibleInterface *n = QAccessible::queryAccessibleInterface(notice);
+        QCOMPARE(n->role(), QAccessible::Notification);
+        QCOMPARE(n->text(QAccessible::Name), step.told);
+        QCOMPARE(notice->size(), QSize(0, 0)); // nothing shown
+        QCOMPARE(QAccessible::queryAccessibleInterface(calendar)->text(QAccessible::Description), step.told);
+        QCOMPARE(nameOf("qt_calendar_monthbutton"), step.month);
+        QCOMPARE(nameOf("qt_calendar_yearbutton"), step.year);
+        if (QAccessible::isActive()) {
+            int shown = 0;
+            for (const auto &h : heardFrom(notice))
+                shown += h.type == QAccessible::ObjectShow ? 1 : 0;
+            QCOMPARE(shown, 1);
+        }
+    }
 }
 
 void AccessibilityTest::dialogIsToldOnce_data()
