@@ -898,8 +898,12 @@ void AccessibilityTest::dateOrTimeChangeIsEachTold()
     QFETCH(double, step);
     QDateTimeEdit *field = nullptr;
     if (kind == QLatin1String("date")) {
+        // As the filters' date fields: with a calendar to open, hidden until then, that follows
+        // the field's date.
         field = new QDateEdit(QDate(2026, 12, 17));
         field->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        field->setCalendarPopup(true);
+        setUpCalendar(field->calendarWidget());
     } else if (kind == QLatin1String("time")) {
         field = new QTimeEdit(QTime(23, 53));
         field->setDisplayFormat(QStringLiteral("HH:mm"));
@@ -926,11 +930,21 @@ void AccessibilityTest::dateOrTimeChangeIsEachTold()
         if (shown.at(k).isEmpty()) // a key that only chooses the next section
             continue;
         QCOMPARE(field->text(), shown.at(k));
+        QAbstractItemView *hiddenGrid = field->calendarPopup() ? field->calendarWidget()->findChild<QAbstractItemView *>() : nullptr;
         if (!QAccessible::isActive()) {
-            // What the toolkit dispatches (offscreen it dispatches nothing): the new date and time.
+            // What the toolkit dispatches (offscreen it dispatches nothing): the new date and
+            // time, and the hidden calendar's grid tells the focus of the day it moved to.
             QAccessibleValueChangeEvent changed(field, field->dateTime());
             _filter(&changed);
+            if (hiddenGrid) {
+                QAccessibleEvent focus(hiddenGrid, QAccessible::Focus);
+                focus.setChild(10);
+                _filter(&focus);
+            }
         }
+        // The focus stays where it is: no focus of the hidden calendar's cells is told.
+        for (const auto &h : heard())
+            QVERIFY2(h.type != QAccessible::Focus, qPrintable(h.object ? h.object->metaObject()->className() : "?"));
         QStringList texts;
         for (const auto &h : heardFrom(field))
             if (h.type == QAccessible::ValueChanged)

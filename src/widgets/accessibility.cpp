@@ -859,9 +859,31 @@ QAbstractSpinBox *spinBoxOf(QObject *object)
     return box && box->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly) == edit ? box : nullptr;
 }
 
+// Whether the event tells the focus, or the selection, of a widget that is not shown. A
+// table tells the focus of its current cell whenever that cell moves, shown or not: the hidden
+// calendar of a date field follows the field's date, and a reader taking that for the focus
+// leaves the field and says the calendar's cells instead of the date.
+bool fromHiddenView(const QAccessibleEvent *event)
+{
+    switch (event->type()) {
+    case QAccessible::Focus:
+    case QAccessible::Selection:
+    case QAccessible::SelectionAdd:
+    case QAccessible::SelectionRemove:
+    case QAccessible::SelectionWithin: {
+        const auto *view = qobject_cast<const QAbstractItemView *>(event->object());
+        return view && !view->isVisible();
+    }
+    default:
+        return false;
+    }
+}
+
 // Every change event passes here.
 void filterEvent(QAccessibleEvent *event)
 {
+    if (fromHiddenView(event))
+        return;
     if (event->type() == QAccessible::TextSelectionChanged) {
         // A spin box's text is its own (its line edit is no child of it to a reader): the
         // selection of a section is told as the spin box's, the object whose caret moves with

@@ -239,7 +239,7 @@ public:
         name(QStringLiteral("qt_calendar_yearedit"), QStringLiteral("Ano"));
         _notice = new CalendarNotice(calendar);
         connect(calendar, &QCalendarWidget::currentPageChanged, this, [this](int year, int month) { namePage(year, month); });
-        connect(calendar, &QCalendarWidget::selectionChanged, this, [this] { tellSoon(); });
+        connect(calendar, &QCalendarWidget::selectionChanged, this, [this] { tellSoon(0); });
         namePage(calendar->yearShown(), calendar->monthShown());
         calendar->setAccessibleDescription(spokenDay(calendar->selectedDate()));
         calendar->installEventFilter(this);
@@ -249,7 +249,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (watched == _calendar && event->type() == QEvent::Show)
-            tellSoon();
+            tellSoon(kAfterOpening);
         return false;
     }
 
@@ -269,15 +269,21 @@ private:
              QStringLiteral("Ano: ") + locale.toString(QDate(year, month, 1), QStringLiteral("yyyy")));
     }
 
-    // After the events of the key or click that chose the day, so that the reader says the
-    // cell first and the whole day after it.
-    void tellSoon()
+    // A calendar that opens is told after the reader has said its dialog or its window and the
+    // focus; a dialog's showing would cut the day short.
+    static constexpr int kAfterOpening = 400;
+
+    // After the events of the key or click that chose the day (or of the calendar's opening),
+    // so that the reader says the cell first and the whole day after it. A hidden calendar
+    // (a date field's pop-up following the field) tells nothing.
+    void tellSoon(int delayMs)
     {
-        QTimer::singleShot(0, this, [this] {
+        QTimer::singleShot(delayMs, this, [this] {
+            if (!_calendar->isVisible())
+                return;
             const QString day = spokenDay(_calendar->selectedDate());
             _calendar->setAccessibleDescription(day);
-            if (_calendar->isVisible())
-                _notice->say(day);
+            _notice->say(day);
         });
     }
 
