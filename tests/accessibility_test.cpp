@@ -9,6 +9,7 @@
 #include "services/error_guard.h"
 #include "widgets/accessibility.h"
 #include "widgets/bottom_sheet.h"
+#include "widgets/date_picker.h"
 #include "widgets/filter_bar.h"
 #include "widgets/form_kit.h"
 #include "widgets/labelled_field.h"
@@ -17,9 +18,12 @@
 #include "widgets/modal_dialog.h"
 
 #include <QAbstractItemView>
+#include <QCalendarWidget>
 #include <QAccessible>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDateTimeEdit>
+#include <QTimeEdit>
 #include <QDoubleSpinBox>
 #include <QSpinBox>
 #include <QTextBrowser>
@@ -131,6 +135,12 @@ QCoro::Task<> askPassword(QWidget *context)
 
 QCoro::Task<> openSheet(ModalDialog *sheet) { co_await ModalDialog::openAndWait(sheet); }
 
+QCoro::Task<> pickDay(QWidget *context)
+{
+    co_await showDatePicker(context, QStringLiteral("Data de Nascimento"), QDate(2026, 12, 13), QDate(1900, 1, 1),
+                            QDate(2027, 12, 31));
+}
+
 QCoro::Task<> askQuestion(QWidget *context, QString question) { co_await askConfirm(context, question, true); }
 
 QAccessibleTextInterface *textOf(QWidget *w)
@@ -167,6 +177,9 @@ private Q_SLOTS:
     void focusIsToldBeforeCaret();
     void dropDownTellsItsValue();
     void dateSectionIsToldByTheDateField();
+    void dateOrTimeChangeIsEachTold_data();
+    void dateOrTimeChangeIsEachTold();
+    void calendarTellsItsDay();
     void dialogIsToldOnce_data();
     void dialogIsToldOnce();
 
@@ -854,6 +867,157 @@ void AccessibilityTest::dateSectionIsToldByTheDateField()
     int end = -1;
     t->selection(0, &start, &end);
     QCOMPARE(t->text(start, end), QStringLiteral("12"));
+}
+
+void AccessibilityTest::dateOrTimeChangeIsEachTold_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QList<int>>("keys");       // pressed in turn, each changing the field
+    QTest::addColumn<QStringList>("shown");     // what the field shows after each key
+    QTest::addColumn<double>("step");
+    const int up = Qt::Key_Up;
+    const int down = Qt::Key_Down;
+    const int tab = Qt::Key_Tab;
+    QTest::newRow("date") << "date" << QList<int>{up, up, down, down}
+                          << QStringList{"18/12/2026", "19/12/2026", "18/12/2026", "17/12/2026"} << 1.0;
+    QTest::newRow("date, month then year") << "date" << QList<int>{tab, down, tab, up}
+                                           << QStringList{"", "17/11/2026", "", "17/11/2027"} << 1.0;
+    QTest::newRow("time") << "time" << QList<int>{down, tab, up} << QStringList{"22:53", "", "22:54"} << 60.0;
+    QTest::newRow("date and time") << "dateTime" << QList<int>{up, down}
+                                   << QStringList{"18/12/2026 23:53", "17/12/2026 23:53"} << 60.0;
+}
+
+// A date or time field changed by keys again and again: each new value is told with the text
+// the field shows, and its value (as a reader asks it) is a new one each time, within bounds
+// that hold it: a reader that drops a value equal to the last it spoke hears every change.
+void AccessibilityTest::dateOrTimeChangeIsEachTold()
+{
+    QFETCH(QString, kind);
+    QFETCH(QList<int>, keys);
+    QFETCH(QStringList, shown);
+    QFETCH(double, step);
+    QDateTimeEdit *field = nullptr;
+    if (kind == QLatin1String("date")) {
+        // As the filters' date fields: with a calendar to open, hidden until then, that follows
+        // the field's date.
+        field = new QDateEdit(QDate(2026, 12, 17));
+        field->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        field->setCalendarPopup(true);
+        setUpCalendar(field->calendarWidget());
+    } else if (kind == QLatin1String("time")) {
+        field = new QTimeEdit(QTime(23, 53));
+        field->setDisplayFormat(QStringLiteral("HH:mm"));
+    } else {
+        field = new QDateTimeEdit(QDateTime(QDate(2026, 12, 17), QTime(23, 53)));
+        field->setDisplayFormat(QStringLiteral("dd/MM/yyyy HH:mm"));
+    }
+    _window->layout()->addWidget(new FormKit::LabelledField(QStringLiteral("Data Emissão de"), field, _window.get()));
+    _window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+    field->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(field->hasFocus());
+    QCoreApplication::processEvents();
+
+    QAccessibleInterface *i = QAccessible::queryAccessibleInterface(field);
+    QAccessibleValueInterface *v = i->valueInterface();
+    QVERIFY(v);
+    QCOMPARE(v->minimumStepSize().toDouble(), step);
+    QList<double> values{v->currentValue().toDouble()};
+    QStringList told;
+    for (qsizetype k = 0; k < keys.size(); ++k) {
+        heard().clear();
+        QTest::keyClick(field, Qt::Key(keys.at(k)));
+        if (shown.at(k).isEmpty()) // a key that only chooses the next section
+            continue;
+        QCOMPARE(field->text(), shown.at(k));
+        QAbstractItemView *hiddenGrid = field->calendarPopup() ? field->calendarWidget()->findChild<QAbstractItemView *>() : nullptr;
+        if (!QAccessible::isActive()) {
+            // What the toolkit dispatches (offscreen it dispatches nothing): the new date and
+            // time, and the hidden calendar's grid tells the focus of the day it moved to.
+            QAccessibleValueChangeEvent changed(field, field->dateTime());
+            _filter(&changed);
+            if (hiddenGrid) {
+                QAccessibleEvent focus(hiddenGrid, QAccessible::Focus);
+                focus.setChild(10);
+                _filter(&focus);
+            }
+        }
+        // The focus stays where it is: no focus of the hidden calendar's cells is told.
+        for (const auto &h : heard())
+            QVERIFY2(h.type != QAccessible::Focus, qPrintable(h.object ? h.object->metaObject()->className() : "?"));
+        QStringList texts;
+        for (const auto &h : heardFrom(field))
+            if (h.type == QAccessible::ValueChanged)
+                texts << h.texts;
+        QCOMPARE(texts, QStringList{shown.at(k)});
+        told << texts;
+        const double value = v->currentValue().toDouble();
+        QVERIFY2(value != values.last(), qPrintable(shown.at(k)));
+        QVERIFY(v->minimumValue().toDouble() < value && value < v->maximumValue().toDouble());
+        values << value;
+        // The text a reader speaks for it is the field's text.
+        QCOMPARE(i->text(QAccessible::Value), shown.at(k));
+    }
+    QStringList expected = shown;
+    expected.removeAll(QString());
+    QCOMPARE(told, expected);
+}
+
+// A calendar names its buttons and says the day chosen with its month and year, by a
+// notification shown for it (the reader speaks it after the day's cell), as it opens and as
+// the day changes by keys, within the month and to the next.
+void AccessibilityTest::calendarTellsItsDay()
+{
+    _window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+    heard().clear();
+    launch(pickDay(_window.get()));
+    QTRY_VERIFY(openDialog());
+    auto *calendar = openDialog()->findChild<QCalendarWidget *>();
+    QVERIFY(calendar);
+    auto *grid = calendar->findChild<QAbstractItemView *>();
+    QTRY_VERIFY(grid->hasFocus());
+    auto nameOf = [calendar](const char *objectName) {
+        auto *w = calendar->findChild<QWidget *>(QLatin1String(objectName));
+        return w ? QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name) : QStringLiteral("(none)");
+    };
+    QCOMPARE(nameOf("qt_calendar_prevmonth"), QStringLiteral("Mês anterior"));
+    QCOMPARE(nameOf("qt_calendar_nextmonth"), QStringLiteral("Próximo mês"));
+
+    struct Step
+    {
+        int key; // 0: as it opens
+        QString told;
+        QString month;
+        QString year;
+    };
+    const QList<Step> steps{
+        {0, QStringLiteral("13 de dezembro de 2026"), QStringLiteral("Mês: dezembro"), QStringLiteral("Ano: 2026")},
+        {Qt::Key_Right, QStringLiteral("14 de dezembro de 2026"), QStringLiteral("Mês: dezembro"), QStringLiteral("Ano: 2026")},
+        {Qt::Key_PageDown, QStringLiteral("14 de janeiro de 2027"), QStringLiteral("Mês: janeiro"), QStringLiteral("Ano: 2027")},
+    };
+    for (const Step &step : steps) {
+        if (step.key) {
+            heard().clear();
+            QTest::keyClick(grid, Qt::Key(step.key));
+        }
+        QWidget *notice = nullptr;
+        QTRY_VERIFY((notice = calendar->findChild<QWidget *>(QStringLiteral("avisoCalendario"))) && notice->isVisible()
+                    && notice->accessibleName() == step.told);
+        QAccessibleInterface *n = QAccessible::queryAccessibleInterface(notice);
+        QCOMPARE(n->role(), QAccessible::Notification);
+        QCOMPARE(n->text(QAccessible::Name), step.told);
+        QCOMPARE(notice->size(), QSize(0, 0)); // nothing shown
+        QCOMPARE(QAccessible::queryAccessibleInterface(calendar)->text(QAccessible::Description), step.told);
+        QCOMPARE(nameOf("qt_calendar_monthbutton"), step.month);
+        QCOMPARE(nameOf("qt_calendar_yearbutton"), step.year);
+        if (QAccessible::isActive()) {
+            int shown = 0;
+            for (const auto &h : heardFrom(notice))
+                shown += h.type == QAccessible::ObjectShow ? 1 : 0;
+            QCOMPARE(shown, 1);
+        }
+    }
 }
 
 void AccessibilityTest::dialogIsToldOnce_data()

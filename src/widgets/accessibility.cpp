@@ -5,6 +5,7 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDoubleSpinBox>
 #include <QFontMetrics>
 #include <QKeySequence>
@@ -325,6 +326,75 @@ public:
     }
 };
 
+// A date or time field as a number, for assistive technology: the toolkit gives it no value
+// (0 for the value, the bounds and the step), and a reader that drops a value change equal to
+// the last value it spoke then hears only the first change of any such field. A date alone is
+// counted in days (its Julian day), a time alone in seconds since midnight, a date with its time
+// in seconds since the epoch; the step is the smallest section shown. Readers speak the field's
+// text, as it shows; the number only tells them that it changed.
+namespace moment {
+
+enum class Unit { days, secondsOfDay, seconds };
+
+Unit unitOf(const QDateTimeEdit *edit)
+{
+    const QDateTimeEdit::Sections shown = edit->displayedSections();
+    const bool date = shown & QDateTimeEdit::DateSections_Mask;
+    const bool time = shown & QDateTimeEdit::TimeSections_Mask;
+    if (date && !time)
+        return Unit::days;
+    if (time && !date)
+        return Unit::secondsOfDay;
+    return Unit::seconds;
+}
+
+QVariant asNumber(const QDateTimeEdit *edit, const QDateTime &when)
+{
+    switch (unitOf(edit)) {
+    case Unit::days:
+        return double(when.date().toJulianDay());
+    case Unit::secondsOfDay:
+        return double(when.time().msecsSinceStartOfDay() / 1000);
+    case Unit::seconds:
+        return double(when.toSecsSinceEpoch());
+    }
+    return QVariant();
+}
+
+QDateTime fromNumber(const QDateTimeEdit *edit, double number)
+{
+    const qint64 whole = qRound64(number);
+    QDateTime when = edit->dateTime();
+    switch (unitOf(edit)) {
+    case Unit::days:
+        when.setDate(QDate::fromJulianDay(whole));
+        break;
+    case Unit::secondsOfDay:
+        when.setTime(QTime(0, 0).addSecs(int(qBound(qint64(0), whole, qint64(86399)))));
+        break;
+    case Unit::seconds:
+        when = QDateTime::fromSecsSinceEpoch(whole, when.timeSpec(), when.offsetFromUtc());
+        break;
+    }
+    return when;
+}
+
+QVariant step(const QDateTimeEdit *edit)
+{
+    if (unitOf(edit) == Unit::days)
+        return 1.0;
+    const QDateTimeEdit::Sections shown = edit->displayedSections();
+    if (shown & (QDateTimeEdit::SecondSection | QDateTimeEdit::MSecSection))
+        return 1.0;
+    if (shown & QDateTimeEdit::MinuteSection)
+        return 60.0;
+    if (shown & QDateTimeEdit::HourSection)
+        return 3600.0;
+    return 86400.0; // a date with a time of which no section is shown
+}
+
+} // namespace moment
+
 // A spin box (a date, a time, a number) as the toolkit presents it: a spin box with a value
 // and the text of its own line edit, no children. Its text queries are the line edit's.
 class SpinBoxAccessible : public QAccessibleWidget, public QAccessibleValueInterface, public LineText
@@ -373,16 +443,42 @@ public:
         return withCaption(QAccessibleWidget::relations(match), widget(), match);
     }
 
-    // Value: the box's own value, bounds and step where it has them (a date has none).
-    QVariant currentValue() const override { return property("value"); }
+    // Value: the box's own value, bounds and step where it has them; a date or a time as a
+    // number (see moment).
+    QVariant currentValue() const override
+    {
+        if (const auto *edit = qobject_cast<const QDateTimeEdit *>(spinBox()))
+            return moment::asNumber(edit, edit->dateTime());
+        return property("value");
+    }
     void setCurrentValue(const QVariant &value) override
     {
+        if (auto *edit = qobject_cast<QDateTimeEdit *>(spinBox())) {
+            if (!edit->isReadOnly() && value.canConvert<double>())
+                edit->setDateTime(moment::fromNumber(edit, value.toDouble()));
+            return;
+        }
         if (spinBox()->metaObject()->indexOfProperty("value") >= 0)
             spinBox()->setProperty("value", value);
     }
-    QVariant maximumValue() const override { return property("maximum"); }
-    QVariant minimumValue() const override { return property("minimum"); }
-    QVariant minimumStepSize() const override { return property("singleStep"); }
+    QVariant maximumValue() const override
+    {
+        if (const auto *edit = qobject_cast<const QDateTimeEdit *>(spinBox()))
+            return moment::asNumber(edit, edit->maximumDateTime());
+        return property("maximum");
+    }
+    QVariant minimumValue() const override
+    {
+        if (const auto *edit = qobject_cast<const QDateTimeEdit *>(spinBox()))
+            return moment::asNumber(edit, edit->minimumDateTime());
+        return property("minimum");
+    }
+    QVariant minimumStepSize() const override
+    {
+        if (const auto *edit = qobject_cast<const QDateTimeEdit *>(spinBox()))
+            return moment::step(edit);
+        return property("singleStep");
+    }
 
 private:
     QVariant property(const char *name) const
@@ -615,10 +711,25 @@ void tellChoice(QComboBox *combo)
     }
 }
 
+// A date or time field's new value told with its text as the field shows it, in place of the
+// toolkit's date and time, which a bridge cannot give as a value (UI Automation raises a text
+// value as the field's new value; AT-SPI asks the value interface, which counts it: see moment).
+bool tellMoment(QAccessibleEvent *event)
+{
+    auto *edit = event->type() == QAccessible::ValueChanged ? qobject_cast<QDateTimeEdit *>(event->object()) : nullptr;
+    if (!edit)
+        return false;
+    QAccessibleValueChangeEvent shown(edit, edit->text());
+    forward(&shown);
+    return true;
+}
+
 // Passes an event on: those of a secret field with the masked text, a drop-down's new value
-// also as the change of its text.
+// also as the change of its text, a date or time field's value as its text.
 void pass(QAccessibleEvent *event)
 {
+    if (tellMoment(event))
+        return;
     if (event->type() == QAccessible::ValueChanged) {
         if (auto *combo = qobject_cast<QComboBox *>(event->object()); combo && !combo->isEditable()) {
             forward(event);
@@ -748,9 +859,31 @@ QAbstractSpinBox *spinBoxOf(QObject *object)
     return box && box->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly) == edit ? box : nullptr;
 }
 
+// Whether the event tells the focus, or the selection, of a widget that is not shown. A
+// table tells the focus of its current cell whenever that cell moves, shown or not: the hidden
+// calendar of a date field follows the field's date, and a reader taking that for the focus
+// leaves the field and says the calendar's cells instead of the date.
+bool fromHiddenView(const QAccessibleEvent *event)
+{
+    switch (event->type()) {
+    case QAccessible::Focus:
+    case QAccessible::Selection:
+    case QAccessible::SelectionAdd:
+    case QAccessible::SelectionRemove:
+    case QAccessible::SelectionWithin: {
+        const auto *view = qobject_cast<const QAbstractItemView *>(event->object());
+        return view && !view->isVisible();
+    }
+    default:
+        return false;
+    }
+}
+
 // Every change event passes here.
 void filterEvent(QAccessibleEvent *event)
 {
+    if (fromHiddenView(event))
+        return;
     if (event->type() == QAccessible::TextSelectionChanged) {
         // A spin box's text is its own (its line edit is no child of it to a reader): the
         // selection of a section is told as the spin box's, the object whose caret moves with

@@ -17,6 +17,8 @@ class QLineEdit;
 // - the text attributes cover the whole text in one run, so a value is read whole;
 // - a field without a label of its own (a caption whose buddy it is) is labelled by the
 //   caption beside it that shows its name, so a reader that asks for the label hears it;
+// - a date or time field has a value that changes with it (a number: days, or seconds) and
+//   tells each new value with the text it shows, so each change by keys is heard as shown;
 // - a drop-down's text is its current value, selected whole, and a new value is told as a
 //   change of that text (the new value inserted, then the one before removed) besides the
 //   toolkit's own value event, so it is heard as it changes by keys or by the list.

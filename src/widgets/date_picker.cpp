@@ -2,11 +2,301 @@
 
 #include "widgets/modal_dialog.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCalendarWidget>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
+
+#ifdef Q_OS_WIN
+#include "widgets/announce_win.h"
+#endif
+
+namespace {
+
+const QLocale &ptBr()
+{
+    static const QLocale locale(QLocale::Portuguese, QLocale::Brazil);
+    return locale;
+}
+
+// --- A day typed on a calendar ------------------------------------------------------------
+
+// Takes the digits typed on a calendar's grid as a day (see setUpCalendar).
+class TypedDay : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TypedDay(QCalendarWidget *calendar)
+        : QObject(calendar), _calendar(calendar), _grid(calendar->findChild<QAbstractItemView *>())
+    {
+        calendar->setDateEditEnabled(false);
+        _shown = new QLabel(calendar);
+        _shown->setObjectName(QStringLiteral("diaDigitado"));
+        _shown->setAlignment(Qt::AlignCenter);
+        _shown->setFrameShape(QFrame::Box);
+        _shown->setAutoFillBackground(true);
+        _shown->setMargin(4);
+        _shown->hide();
+        calendar->installEventFilter(this);
+        if (_grid) {
+            _grid->installEventFilter(this);
+            _grid->viewport()->installEventFilter(this);
+        }
+        connect(calendar, &QCalendarWidget::selectionChanged, this, [this] {
+            if (!_choosing)
+                drop();
+        });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == _calendar) {
+            if (event->type() == QEvent::Resize)
+                place();
+            return false;
+        }
+        if (watched == _grid && event->type() == QEvent::KeyPress)
+            return key(static_cast<QKeyEvent *>(event));
+        if (watched == _grid && event->type() == QEvent::FocusOut)
+            drop();
+        if (_grid && watched == _grid->viewport() && event->type() == QEvent::MouseButtonPress)
+            drop();
+        return false;
+    }
+
+private:
+    // Whether the key was taken as part of a typed day.
+    bool key(const QKeyEvent *event)
+    {
+        const QString text = event->text();
+        const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        const QChar c = text.size() == 1 ? text.at(0) : QChar();
+        if (plain && c >= u'0' && c <= u'9') {
+            if (_digits.size() == 8) // a day not taken: a new one begins
+                _digits.clear();
+            _digits.append(c);
+            if (_digits.size() == 8)
+                take();
+            else
+                show(false);
+            return true;
+        }
+        if (plain && (c == u'/' || c == u'.' || c == u'-')) {
+            // Closes the day or the month typed with one digit.
+            if (_digits.size() == 1 || _digits.size() == 3) {
+                _digits.insert(_digits.size() - 1, u'0');
+                show(false);
+            }
+            return true;
+        }
+        if (event->key() == Qt::Key_Backspace && !_digits.isEmpty()) {
+            _digits.chop(1);
+            if (_digits.isEmpty())
+                drop();
+            else
+                show(false);
+            return true;
+        }
+        switch (event->key()) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Meta:
+        case Qt::Key_CapsLock:
+        case Qt::Key_NumLock:
+            break;
+        default:
+            drop();
+        }
+        return false;
+    }
+
+    void take()
+    {
+        const QDate day = QDate::fromString(_digits, QStringLiteral("ddMMyyyy"));
+        if (!day.isValid() || day < _calendar->minimumDate() || day > _calendar->maximumDate()) {
+            show(true);
+            return;
+        }
+        drop();
+        _choosing = true;
+        _calendar->setSelectedDate(day);
+        _choosing = false;
+    }
+
+    // What was typed, in the shape of a day: "01/02/19__".
+    void show(bool refused)
+    {
+        QString shape = QStringLiteral("__/__/____");
+        for (qsizetype i = 0, at = 0; i < _digits.size(); ++i, ++at) {
+            if (shape.at(at) == u'/')
+                ++at;
+            shape[at] = _digits.at(i);
+        }
+        _shown->setText(shape);
+        _shown->setStyleSheet(refused ? QStringLiteral("QLabel { color: #B3261E; }") : QString());
+        place();
+        _shown->show();
+        _shown->raise();
+    }
+
+    void drop()
+    {
+        _digits.clear();
+        _shown->hide();
+    }
+
+    void place()
+    {
+        const QRect over = _grid ? QRect(_grid->mapTo(_calendar, QPoint(0, 0)), _grid->size()) : _calendar->rect();
+        const int height = _shown->sizeHint().height();
+        _shown->setGeometry(over.left(), over.bottom() + 1 - height, over.width(), height);
+    }
+
+    QCalendarWidget *_calendar;
+    QAbstractItemView *_grid;
+    QLabel *_shown = nullptr;
+    QString _digits;
+    bool _choosing = false;
+};
+
+// --- A calendar told to screen readers ----------------------------------------------------
+
+// A text said to whoever listens with a screen reader, without the focus moving and without
+// anything shown: a notification of no size, shown anew for each text (readers speak a
+// notification as it shows); on Windows, a notification raised on the window.
+class CalendarNotice : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CalendarNotice(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("avisoCalendario"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(0, 0, 0, 0);
+        hide();
+    }
+
+    void say(const QString &text)
+    {
+        hide();
+        setAccessibleName(text);
+        show();
+#ifdef Q_OS_WIN
+        if (QAccessible::isActive())
+            WinAnnounce::announce(reinterpret_cast<void *>(window()->winId()), text.toStdWString());
+#endif
+    }
+};
+
+class CalendarNoticeAccessible : public QAccessibleWidget
+{
+public:
+    explicit CalendarNoticeAccessible(QWidget *notice) : QAccessibleWidget(notice, QAccessible::Notification) {}
+};
+
+QAccessibleInterface *calendarNoticeFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("CalendarNotice") && object && object->isWidgetType())
+        return new CalendarNoticeAccessible(static_cast<QWidget *>(object));
+    return nullptr;
+}
+
+// The day of a calendar as it is said: "13 de dezembro de 2026".
+QString spokenDay(QDate day) { return ptBr().toString(day, QStringLiteral("d 'de' MMMM 'de' yyyy")); }
+
+// Names a calendar's buttons and tells its day: the month arrows by what they do, the month
+// and year buttons with what they show; the day chosen (and the one shown first) is said with
+// its month and year, after what the reader says of the day's cell, and it is the calendar's
+// description.
+class CalendarSpeech : public QObject
+{
+    Q_OBJECT
+public:
+    explicit CalendarSpeech(QCalendarWidget *calendar) : QObject(calendar), _calendar(calendar)
+    {
+        static const bool factory = [] {
+            QAccessible::installFactory(&calendarNoticeFactory);
+            return true;
+        }();
+        Q_UNUSED(factory);
+        name(QStringLiteral("qt_calendar_prevmonth"), QStringLiteral("Mês anterior"));
+        name(QStringLiteral("qt_calendar_nextmonth"), QStringLiteral("Próximo mês"));
+        name(QStringLiteral("qt_calendar_yearedit"), QStringLiteral("Ano"));
+        _notice = new CalendarNotice(calendar);
+        connect(calendar, &QCalendarWidget::currentPageChanged, this, [this](int year, int month) { namePage(year, month); });
+        connect(calendar, &QCalendarWidget::selectionChanged, this, [this] { tellSoon(0); });
+        namePage(calendar->yearShown(), calendar->monthShown());
+        calendar->setAccessibleDescription(spokenDay(calendar->selectedDate()));
+        calendar->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == _calendar && event->type() == QEvent::Show)
+            tellSoon(kAfterOpening);
+        return false;
+    }
+
+private:
+    void name(const QString &objectName, const QString &text)
+    {
+        if (auto *w = _calendar->findChild<QWidget *>(objectName))
+            w->setAccessibleName(text);
+    }
+
+    void namePage(int year, int month)
+    {
+        const QLocale locale = _calendar->locale();
+        name(QStringLiteral("qt_calendar_monthbutton"),
+             QStringLiteral("Mês: ") + locale.standaloneMonthName(month, QLocale::LongFormat));
+        name(QStringLiteral("qt_calendar_yearbutton"),
+             QStringLiteral("Ano: ") + locale.toString(QDate(year, month, 1), QStringLiteral("yyyy")));
+    }
+
+    // A calendar that opens is told after the reader has said its dialog or its window and the
+    // focus; a dialog's showing would cut the day short.
+    static constexpr int kAfterOpening = 400;
+
+    // After the events of the key or click that chose the day (or of the calendar's opening),
+    // so that the reader says the cell first and the whole day after it. A hidden calendar
+    // (a date field's pop-up following the field) tells nothing.
+    void tellSoon(int delayMs)
+    {
+        QTimer::singleShot(delayMs, this, [this] {
+            if (!_calendar->isVisible())
+                return;
+            const QString day = spokenDay(_calendar->selectedDate());
+            _calendar->setAccessibleDescription(day);
+            _notice->say(day);
+        });
+    }
+
+    QCalendarWidget *_calendar;
+    CalendarNotice *_notice = nullptr;
+};
+
+} // namespace
+
+void setUpCalendar(QCalendarWidget *calendar)
+{
+    if (!calendar || calendar->findChild<TypedDay *>(QString(), Qt::FindDirectChildrenOnly))
+        return;
+    new TypedDay(calendar);
+    new CalendarSpeech(calendar);
+}
 
 QCoro::Task<std::optional<QDate>> showDatePicker(QWidget *context, QString title, QDate initial, QDate first, QDate last,
                                                  DatePickerOptions options)
@@ -15,7 +305,7 @@ QCoro::Task<std::optional<QDate>> showDatePicker(QWidget *context, QString title
     dialog->setObjectName(options.objectName);
     auto *calendario = new QCalendarWidget(dialog->card());
     calendario->setObjectName(QStringLiteral("calendario"));
-    calendario->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    calendario->setLocale(ptBr());
     if (first.isValid())
         calendario->setMinimumDate(first);
     if (last.isValid())
@@ -23,6 +313,7 @@ QCoro::Task<std::optional<QDate>> showDatePicker(QWidget *context, QString title
     if (initial.isValid())
         calendario->setSelectedDate(initial);
     calendario->setAccessibleName(options.accessibleName.isEmpty() ? title : options.accessibleName);
+    setUpCalendar(calendario);
     dialog->contentLayout()->addWidget(calendario);
 
     auto escolhido = std::make_shared<std::optional<QDate>>();
@@ -41,3 +332,5 @@ QCoro::Task<std::optional<QDate>> showDatePicker(QWidget *context, QString title
     co_await ModalDialog::openAndWait(dialog);
     co_return *escolhido;
 }
+
+#include "date_picker.moc"

@@ -5,6 +5,7 @@
 #include "providers/app_controller.h"
 #include "services/api_query.h"
 #include "services/error_guard.h"
+#include "widgets/date_picker.h"
 #include "widgets/multi_select_field.h"
 
 #include <QComboBox>
@@ -160,6 +161,7 @@ void FilterBar::addPeriodo(const QString &rotuloDe, const QString &rotuloAte, co
         campo->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
         campo->setCalendarPopup(true);
         campo->setDateRange(minimo, maximo);
+        setUpCalendar(campo->calendarWidget());
         campo->setMinimumHeight(38);
         return campo;
     };
