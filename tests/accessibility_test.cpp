@@ -8,6 +8,7 @@
 #include "screens/login_screen.h"
 #include "services/error_guard.h"
 #include "widgets/accessibility.h"
+#include "widgets/app_bar.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/date_picker.h"
 #include "widgets/filter_bar.h"
@@ -25,7 +26,11 @@
 #include <QDateTimeEdit>
 #include <QTimeEdit>
 #include <QDoubleSpinBox>
+#include <QMenu>
 #include <QSpinBox>
+#include <QStackedWidget>
+#include <QSpontaneKeyEvent>
+#include <QTimer>
 #include <QTextBrowser>
 #include <QTextEdit>
 #include <QLineEdit>
@@ -182,6 +187,11 @@ private Q_SLOTS:
     void calendarTellsItsDay();
     void dialogIsToldOnce_data();
     void dialogIsToldOnce();
+    void dialogAfterWaitingDialogIsToldOnce();
+    void refilledDropDownTellsNothing();
+    void placeholderDescribesOnlyAnEmptyField();
+    void stacksAreNoLayeredPanes();
+    void menuOpenedByKeyStartsOnItsFirstEntry();
 
 private:
     // Hands the filter the events a line edit sends while `typed` is typed at its end, then
@@ -680,6 +690,7 @@ void AccessibilityTest::focusIsToldBeforeCaret_data()
     QTest::newRow("empty line edit") << "empty";
     QTest::newRow("filled line edit") << "filled";
     QTest::newRow("date field") << "date";
+    QTest::newRow("filled and focused by the program") << "program";
 }
 
 // Tab from a filled field into the next one, the first time the next one takes the focus: the
@@ -705,9 +716,29 @@ void AccessibilityTest::focusIsToldBeforeCaret()
     QCoreApplication::processEvents();
     heard().clear();
 
-    QTest::keyClick(left, Qt::Key_Tab);
-    QTRY_VERIFY(input->hasFocus());
-    if (!QAccessible::isActive()) {
+    if (kind == QLatin1String("program")) {
+        // As the point of sale does with a method of payment chosen: the amount field is given
+        // what is left to pay, then focused and its text selected.
+        auto *edit = static_cast<QLineEdit *>(input);
+        edit->setText(QStringLiteral("4,50"));
+        if (!QAccessible::isActive()) {
+            QAccessibleTextCursorEvent moved(input, 4);
+            _filter(&moved);
+        }
+        edit->setFocus(Qt::OtherFocusReason);
+        edit->selectAll();
+        QTRY_VERIFY(input->hasFocus());
+        if (!QAccessible::isActive()) {
+            QAccessibleEvent focus(input, QAccessible::Focus);
+            _filter(&focus);
+            QAccessibleTextSelectionEvent selected(input, 0, 4);
+            _filter(&selected);
+        }
+    } else {
+        QTest::keyClick(left, Qt::Key_Tab);
+        QTRY_VERIFY(input->hasFocus());
+    }
+    if (!QAccessible::isActive() && kind != QLatin1String("program")) {
         // What the toolkit dispatches while the focus moves, in its order (offscreen it
         // dispatches nothing): the field left drops its selection, the field taken moves its
         // caret, and then the focus is told.
@@ -792,6 +823,8 @@ void AccessibilityTest::dropDownTellsItsValue()
             QAccessibleValueChangeEvent value(combo, step.value);
             _filter(&value);
         }
+        // Told once the turn of the event loop is over.
+        QCoreApplication::processEvents();
         QStringList told;
         for (const auto &h : heardFrom(combo)) {
             if (h.type == QAccessible::ValueChanged)
@@ -1094,6 +1127,283 @@ void AccessibilityTest::dialogIsToldOnce()
         QCOMPARE(shown, 1);
         QCOMPARE(focused, 1);
     }
+}
+
+// The sale's last dialog opens over the waiting dialog, and the window system moves the
+// activation about as it opens: the dialog, the window behind it, the dialog again. A reader is
+// told of the dialog's activation once and of none of the window behind it; and a menu that
+// pops up over the window, active all along, tells no activation either.
+void AccessibilityTest::dialogAfterWaitingDialogIsToldOnce()
+{
+    // The platform's bridge hears of activations twice over: from the toolkit's change of a
+    // window's state (through the accessibility events), and from the activation events the
+    // windows receive from the window system, which it filters from the application's events.
+    // This filter stands for the latter.
+    struct Bridge : QObject
+    {
+        QStringList seen; // "+" or "-" and the window's title
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            auto *w = qobject_cast<QWidget *>(watched);
+            // (a menu that pops up is no window to a reader)
+            if (w && w->isWindow() && w->windowType() != Qt::Popup && event->spontaneous()
+                && (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate))
+                seen << (event->type() == QEvent::WindowActivate ? u'+' : u'-') + w->windowTitle();
+            return false;
+        }
+    } bridge;
+    qApp->installEventFilter(&bridge);
+    Accessibility::install();
+    // What the window system sends as it moves the activation.
+    const auto windowSystem = [](QWidget *window, QEvent::Type type) {
+        QEvent event(type);
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        qApp->notify(window, &event);
+    };
+    _window->setWindowTitle(QStringLiteral("TARVICO"));
+
+    // What the toolkit dispatches as the window system moves the activation (offscreen it
+    // dispatches nothing).
+    const auto moved = [this](QWidget *window) {
+        if (QAccessible::isActive())
+            return;
+        QAccessible::State active;
+        active.active = true;
+        QAccessibleStateChangeEvent changed(window, active);
+        _filter(&changed);
+    };
+    // The activations told, each as the window's state reads when it is told (as the bridge
+    // reads it): "+" active, "-" not, and the window's title.
+    const auto told = [](QWidget *window) {
+        QString out;
+        for (const auto &h : heard())
+            if (h.type == QAccessible::StateChanged && h.object == window)
+                out += (QAccessible::queryAccessibleInterface(window)->state().active ? u'+' : u'-') + window->windowTitle();
+        return out;
+    };
+    _window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+    moved(_window.get());
+    QCoreApplication::processEvents();
+
+    auto espera = showLoadingModal(_window.get());
+    QTRY_VERIFY(espera.dialog()->isVisible());
+    espera.dialog()->activateWindow();
+    QTRY_VERIFY(espera.dialog()->isActiveWindow());
+    moved(espera.dialog());
+    QTest::qWait(50);
+    auto *dialog = new ModalDialog(_window.get(), true, QStringLiteral(u"Cupom N\u00ba 1046 - NFCe"));
+    dialog->addAction(QStringLiteral("Fechar"), [dialog] { dialog->finish(0); });
+    heard().clear();
+    launch(openSheet(dialog));
+    QTRY_VERIFY(dialog->isVisible());
+    bridge.seen.clear();
+    dialog->activateWindow();
+    QTRY_VERIFY(dialog->isActiveWindow());
+    moved(dialog);
+    QTest::qWait(50);
+    // The window behind, then the dialog again.
+    windowSystem(dialog, QEvent::WindowDeactivate);
+    windowSystem(_window.get(), QEvent::WindowActivate);
+    moved(_window.get());
+    moved(dialog);
+    QTest::qWait(50);
+    windowSystem(_window.get(), QEvent::WindowDeactivate);
+    windowSystem(dialog, QEvent::WindowActivate);
+    moved(_window.get());
+    QTest::qWait(700);
+    QVERIFY(dialog->isActiveWindow());
+    // Once, by either way.
+    QCOMPARE(told(dialog) + bridge.seen.join(QString()), QStringLiteral(u"+Cupom N\u00ba 1046 - NFCe"));
+    QCOMPARE(told(_window.get()), QString());
+
+    // Back on the window once the dialogs close; a menu popped up over it and closed.
+    bridge.seen.clear();
+    heard().clear();
+    dialog->finish(0);
+    espera.close();
+    _window->activateWindow();
+    QTRY_VERIFY(_window->isActiveWindow());
+    moved(_window.get());
+    QTest::qWait(50);
+    QCOMPARE(told(_window.get()) + bridge.seen.join(QString()), QStringLiteral("+TARVICO"));
+    heard().clear();
+    bridge.seen.clear();
+    auto *menu = new QMenu(_window.get());
+    menu->addAction(QStringLiteral("Home"));
+    menu->popup(_window->mapToGlobal(QPoint(10, 10)));
+    QTRY_VERIFY(menu->isVisible());
+    moved(_window.get());
+    moved(menu);
+    menu->close();
+    windowSystem(_window.get(), QEvent::WindowActivate);
+    moved(_window.get());
+    QTest::qWait(700);
+    QCOMPARE(told(_window.get()), QString());
+    QVERIFY2(bridge.seen.isEmpty(), qPrintable(bridge.seen.join(u' ')));
+    qApp->removeEventFilter(&bridge);
+}
+
+// The person form's UF drop-down with a UF chosen, refilled as the form redraws (emptied, the
+// UF chosen again, and once more when the cities arrive): nothing is told, the value it shows
+// is the one it showed. A new value chosen after is told once.
+void AccessibilityTest::refilledDropDownTellsNothing()
+{
+    auto *uf = new QComboBox;
+    const FormKit::Choices<int> ufs{{QStringLiteral("RJ"), 33}, {QStringLiteral("SP"), 35}};
+    FormKit::fill<int>(uf, ufs, 33);
+    _window->layout()->addWidget(new FormKit::LabelledField(QStringLiteral("UF"), uf, _window.get()));
+    _window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+    uf->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(uf->hasFocus());
+    QAccessibleInterface *i = QAccessible::queryAccessibleInterface(uf);
+    QCOMPARE(i->text(QAccessible::Value), QStringLiteral("RJ"));
+    if (!QAccessible::isActive()) {
+        // The UF as it was chosen and told.
+        QAccessibleValueChangeEvent chosen(uf, QStringLiteral("RJ"));
+        _filter(&chosen);
+    }
+    QCoreApplication::processEvents();
+    heard().clear();
+
+    for (int refill = 0; refill < 2; ++refill) {
+        FormKit::fill<int>(uf, ufs, 33);
+        if (!QAccessible::isActive()) {
+            // What the toolkit dispatches as the entries go and come back.
+            QAccessibleValueChangeEvent emptied(uf, QString());
+            _filter(&emptied);
+            QAccessibleValueChangeEvent chosen(uf, QStringLiteral("RJ"));
+            _filter(&chosen);
+        }
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(uf->currentText(), QStringLiteral("RJ"));
+    for (const auto &h : heardFrom(uf))
+        QVERIFY2(h.type != QAccessible::TextInserted && h.type != QAccessible::TextRemoved
+                     && h.type != QAccessible::TextUpdated && h.type != QAccessible::ValueChanged,
+                 qPrintable(QStringLiteral("told %1 %2").arg(int(h.type)).arg(h.texts.join(u','))));
+
+    QTest::keyClick(uf, Qt::Key_Down);
+    if (!QAccessible::isActive()) {
+        QAccessibleValueChangeEvent chosen(uf, QStringLiteral("SP"));
+        _filter(&chosen);
+    }
+    QCoreApplication::processEvents();
+    QStringList told;
+    for (const auto &h : heardFrom(uf))
+        if (h.type == QAccessible::TextInserted)
+            told << QStringLiteral("+") + h.texts.first();
+        else if (h.type == QAccessible::TextRemoved)
+            told << QStringLiteral("-") + h.texts.first();
+    QCOMPARE(told, (QStringList{QStringLiteral("+SP"), QStringLiteral("-RJ")}));
+}
+
+// A field's hint of what to type describes it while it is empty; once it holds a text (the
+// reason of a cancellation typed) the reader reads the text, without the hint.
+void AccessibilityTest::placeholderDescribesOnlyAnEmptyField()
+{
+    auto *motivo = new QLineEdit;
+    motivo->setPlaceholderText(QStringLiteral("Digite algo..."));
+    _window->layout()->addWidget(new FormKit::LabelledField(QStringLiteral("Motivo do cancelamento"), motivo, _window.get()));
+    QAccessibleInterface *i = QAccessible::queryAccessibleInterface(motivo);
+    QCOMPARE(i->text(QAccessible::Description), QStringLiteral("Digite algo..."));
+    QTest::keyClicks(motivo, QStringLiteral("Cliente desistiu"));
+    QCOMPARE(i->text(QAccessible::Value), QStringLiteral("Cliente desistiu"));
+    QCOMPARE(i->text(QAccessible::Description), QString());
+    motivo->setToolTip(QStringLiteral("Ao menos 15 caracteres"));
+    QCOMPARE(i->text(QAccessible::Description), QStringLiteral("Ao menos 15 caracteres"));
+    motivo->clear();
+    QCOMPARE(i->text(QAccessible::Description), QStringLiteral("Ao menos 15 caracteres"));
+}
+
+// Screens within screens (the point of sale's pages, its panes, its tabs): no ancestor of a
+// field is a layered pane, which a reader speaks before the field on every change of screen,
+// and a stack holds only the page it shows.
+void AccessibilityTest::stacksAreNoLayeredPanes()
+{
+    auto *paginas = new QStackedWidget;
+    auto *corpo = new QStackedWidget;
+    auto *vazia = new QLabel(QStringLiteral("Nenhum cupom"));
+    auto *pagina = new QWidget;
+    auto *codigo = new QLineEdit(pagina);
+    new QVBoxLayout(pagina);
+    pagina->layout()->addWidget(new FormKit::LabelledField(QStringLiteral("Código"), codigo, pagina));
+    corpo->addWidget(vazia);
+    corpo->addWidget(pagina);
+    paginas->addWidget(new QLabel(QStringLiteral("Entrar")));
+    paginas->addWidget(corpo);
+    _window->layout()->addWidget(paginas);
+    paginas->setCurrentWidget(corpo);
+    corpo->setCurrentWidget(pagina);
+
+    int stacks = 0;
+    for (QAccessibleInterface *a = QAccessible::queryAccessibleInterface(codigo); a; a = a->parent()) {
+        QVERIFY2(a->role() != QAccessible::LayeredPane, qPrintable(QString::fromLatin1(a->object()->metaObject()->className())));
+        if (qobject_cast<QStackedWidget *>(a->object())) {
+            ++stacks;
+            QVERIFY(a->text(QAccessible::Name).isEmpty());
+            QCOMPARE(a->childCount(), 1);
+        }
+        if (a->object() == _window.get())
+            break;
+    }
+    QCOMPARE(stacks, 2);
+    QAccessibleInterface *c = QAccessible::queryAccessibleInterface(corpo);
+    QCOMPARE(c->child(0)->object(), pagina);
+    QCOMPARE(c->indexOfChild(QAccessible::queryAccessibleInterface(pagina)), 0);
+    QCOMPARE(c->indexOfChild(QAccessible::queryAccessibleInterface(vazia)), -1);
+    corpo->setCurrentWidget(vazia);
+    QCOMPARE(c->child(0)->object(), vazia);
+}
+
+// The side menu opened from its button by a key: it opens on its first entry, whose focus is
+// told, and it is named by its button. Opened by the mouse it waits for the pointer.
+void AccessibilityTest::menuOpenedByKeyStartsOnItsFirstEntry()
+{
+    auto *menu = makeShellMenu(_window.get());
+    menu->addAction(QStringLiteral("Home"));
+    menu->addAction(QStringLiteral("Alterar ambiente"));
+    auto *button = makeAppBarButton(QIcon(), QStringLiteral("Menu"), _window.get(), menu);
+    _window->layout()->addWidget(button);
+    _window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+    button->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(button->hasFocus());
+    QCOMPARE(QAccessible::queryAccessibleInterface(menu)->text(QAccessible::Name), QStringLiteral("Menu"));
+
+    // The button's menu runs a loop of its own while it is open: what it shows is read from
+    // inside that loop, and the menu closed there.
+    QString first;
+    bool focusTold = false;
+    auto look = [&] {
+        QTRY_VERIFY(menu->isVisible());
+        QTRY_VERIFY(menu->activeAction());
+        first = menu->activeAction()->text();
+        for (const auto &h : heardFrom(menu))
+            focusTold = focusTold || h.type == QAccessible::Focus;
+        menu->close();
+    };
+    heard().clear();
+    QTimer::singleShot(0, menu, look);
+    QTest::keyClick(button, Qt::Key_Space);
+    QTRY_VERIFY(!menu->isVisible());
+    QCOMPARE(first, QStringLiteral("Home"));
+    if (QAccessible::isActive())
+        QVERIFY(focusTold);
+
+    // By the mouse: no entry chosen until the pointer reaches one.
+    bool chosen = true;
+    QTimer::singleShot(0, menu, [&] {
+        QTRY_VERIFY(menu->isVisible());
+        QTest::qWait(50);
+        chosen = menu->activeAction() != nullptr;
+        menu->close();
+    });
+    QTest::mousePress(button, Qt::LeftButton);
+    QTest::mouseRelease(button, Qt::LeftButton);
+    QTRY_VERIFY(!menu->isVisible());
+    QVERIFY(!chosen);
 }
 
 TARVICO_TEST_MAIN(AccessibilityTest)

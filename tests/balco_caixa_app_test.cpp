@@ -205,6 +205,7 @@ private Q_SLOTS:
     void paymentsAndChange_data();
     void paymentsAndChange();
     void choosingAMethod();
+    void everyTabStopIsNamed();
     void paymentBodiesAndRemoval();
     void cashLinesStayOnTheScreen();
     void restoredPaymentsAreRemovedOnTheServer();
@@ -982,6 +983,18 @@ void BalcoCaixaAppTest::choosingAMethod()
     QCOMPARE(app->valorPagamentoController()->text(), QStringLiteral("-5,00"));
     escolher(formas, 0);
     QCOMPARE(app->valorPagamentoController()->text(), QStringLiteral("-5,00"));
+}
+
+// The sale screen walked with Tab, on its items and on its payments: each stop is heard with its
+// name (the list of payments was a silent stop after "Valor").
+void BalcoCaixaAppTest::everyTabStopIsNamed()
+{
+    auto app = telaCom30();
+    QVERIFY(app);
+    QCOMPARE(unnamedTabStops(app.get()), QStringList());
+    app->findChild<QPushButton *>(QStringLiteral("pagamentos"))->click();
+    QTRY_VERIFY(app->findChild<QComboBox *>(QStringLiteral("formaPagamento"))->hasFocus());
+    QCOMPARE(unnamedTabStops(app.get()), QStringList());
 }
 
 void BalcoCaixaAppTest::paymentBodiesAndRemoval()

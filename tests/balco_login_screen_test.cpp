@@ -68,6 +68,7 @@ private Q_SLOTS:
     void loginFillsTheControllerAndOpensTheChannel();
     void rowOfOtherTypesStopsBeforeAnythingChanges();
     void picture();
+    void everyTabStopIsNamed();
 
 private:
     BalcoLoginScreen *abrir(std::function<void()> onLogin = {})
@@ -256,6 +257,16 @@ void BalcoLoginScreenTest::picture()
     abrir();
     QTRY_COMPARE(operador()->currentText(), QStringLiteral("Ana Tarde"));
     grab(tela.get(), QStringLiteral("balco_login"));
+}
+
+// The register login walked with Tab: each stop is heard with its name (the scroll area that
+// holds the form was a silent stop before "Caixa:").
+void BalcoLoginScreenTest::everyTabStopIsNamed()
+{
+    api->on("GET", QStringLiteral("Operadores/OperadorCaixa"), FakeApi::Reply::ok(operadores()));
+    abrir();
+    QTRY_COMPARE(caixa()->text(), QStringLiteral("101"));
+    QCOMPARE(unnamedTabStops(tela.get()), QStringList());
 }
 
 TARVICO_TEST_MAIN(BalcoLoginScreenTest)

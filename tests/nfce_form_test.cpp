@@ -78,6 +78,7 @@ private Q_SLOTS:
     void precoDaFilial();
     void semFilial();
     void itemPorCodigo();
+    void todaParadaDoTabTemNome();
     void itemPorCodigoFalhas_data();
     void itemPorCodigoFalhas();
     void exemploCompleto();
@@ -305,6 +306,17 @@ void NfceFormTest::semFilial()
     QCOMPARE(combo->currentIndex(), -1);
     QCOMPARE(_form->cpfController->accessibleName(), QStringLiteral("CPF"));
     grab(openDialog(), QStringLiteral("nfce_form_sem_filial"));
+}
+
+// The form walked with Tab with an item on it, past its last "Desconto": each stop is heard
+// with its name.
+void NfceFormTest::todaParadaDoTabTemNome()
+{
+    QVERIFY(abrir());
+    escolherFilial();
+    adicionarPorCodigo(QStringLiteral("111"));
+    QCOMPARE(_form->itens.size(), 1);
+    QCOMPARE(unnamedTabStops(_form->window()), QStringList());
 }
 
 void NfceFormTest::itemPorCodigo()

@@ -96,6 +96,7 @@ private Q_SLOTS:
     void paginaVaziaAindaAvanca();
     void paginaComFalhaMantemOsCartoes();
     void textosDoCartao();
+    void todaParadaDoTabTemNome();
     void cartaoSemDados();
     void salvarPdfEXml();
     void salvarSemDocumento_data();
@@ -338,6 +339,15 @@ void NfeListTest::paginaComFalhaMantemOsCartoes()
     QTRY_VERIFY(!_list->carregando());
     QCOMPARE(_list->pagina(), 1);
     QCOMPARE(_list->nfes().size(), 2);
+}
+
+// The list walked with Tab, filters, actions and cards: each stop is heard with its name (the
+// cards' scroll area was a silent stop between "Buscar" and "Inutilizar").
+void NfeListTest::todaParadaDoTabTemNome()
+{
+    abrir(json::array({nota(1, 1001, "Autorizado", {{"chave", "35261211222333000181550010000010011000070071"}, {"valorTotal", 1234.5}})}));
+    QTRY_VERIFY(cartao(0));
+    QCOMPARE(unnamedTabStops(_list), QStringList());
 }
 
 void NfeListTest::textosDoCartao()

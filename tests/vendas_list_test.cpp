@@ -130,6 +130,7 @@ private Q_SLOTS:
     void searchQuery();
     void nothingSearchesBeforeTheButton();
     void cardsShowTheSales();
+    void everyTabStopIsNamed();
     void nfceKeyShowsWhole_data();
     void nfceKeyShowsWhole();
     void nullContentEmptiesFailedSearchKeeps_data();
@@ -288,6 +289,17 @@ void VendasListTest::nothingSearchesBeforeTheButton()
     // Enter in a text field is the search asked for.
     QTest::keyClick(pagina->findChild<QLineEdit *>(QStringLiteral("documento")), Qt::Key_Return);
     QTRY_COMPARE(cartoes().size(), 3);
+}
+
+// The sales walked with Tab, filters and cards (one with its NFC-e rows): each stop is heard
+// with its name.
+void VendasListTest::everyTabStopIsNamed()
+{
+    api->on("GET", QStringLiteral("Cupom/Cupom"), FakeApi::Reply::ok(tresVendas()));
+    abrir();
+    buscar();
+    QTRY_COMPARE(cartoes().size(), 3);
+    QCOMPARE(unnamedTabStops(pagina->window()), QStringList());
 }
 
 void VendasListTest::cardsShowTheSales()

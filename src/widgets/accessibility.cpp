@@ -13,9 +13,11 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTextBoundaryFinder>
 #include <QTimer>
 #include <QValidator>
+#include <QWindow>
 #include <optional>
 #include <utility>
 
@@ -298,7 +300,9 @@ public:
             str = shownText(lineEdit());
         if (str.isEmpty())
             str = QAccessibleWidget::text(t);
-        if (str.isEmpty() && t == QAccessible::Description)
+        // The placeholder stands for the text only while there is none: a filled field is
+        // read with its value, not with the hint of what to type.
+        if (str.isEmpty() && t == QAccessible::Description && lineEdit()->text().isEmpty())
             str = lineEdit()->placeholderText();
         return str;
     }
@@ -643,6 +647,30 @@ private:
     QString _told;
 };
 
+// A stack of pages (a screen's pages, a tab widget's pages) as a plain pane that holds its
+// page on show. The toolkit presents it as a layered pane, a role that readers speak as they
+// enter it: every change of screen said "layered pane" once for each stack around the field
+// reached, before the field's own name. An unnamed pane is layout to a reader, and unspoken.
+class StackAccessible : public QAccessibleWidget
+{
+public:
+    explicit StackAccessible(QStackedWidget *stack) : QAccessibleWidget(stack, QAccessible::Pane) {}
+
+    QStackedWidget *stack() const { return static_cast<QStackedWidget *>(widget()); }
+
+    // Only the page on show is a child: the hidden ones are not there to a reader.
+    int childCount() const override { return stack()->currentWidget() ? 1 : 0; }
+    QAccessibleInterface *child(int index) const override
+    {
+        QWidget *page = stack()->currentWidget();
+        return index == 0 && page ? QAccessible::queryAccessibleInterface(page) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child && stack()->currentWidget() && child->object() == stack()->currentWidget() ? 0 : -1;
+    }
+};
+
 QAccessibleInterface *fieldFactory(const QString &className, QObject *object)
 {
     // Asked first with the object's own class: a field of any of these kinds gets its interface.
@@ -654,6 +682,8 @@ QAccessibleInterface *fieldFactory(const QString &className, QObject *object)
         return new SpinBoxAccessible(box);
     if (auto *combo = qobject_cast<QComboBox *>(object))
         return new ComboBoxAccessible(combo);
+    if (auto *stack = qobject_cast<QStackedWidget *>(object))
+        return new StackAccessible(stack);
     return nullptr;
 }
 
@@ -687,12 +717,13 @@ void forward(QAccessibleEvent *event)
     QAccessible::installUpdateHandler(&filterEvent);
 }
 
-// A drop-down's new value told as the change of its text, after the toolkit's own value event
-// (which the Linux bridge turns into a change of name and of selection, both unheard): the new
-// value inserted at the start, then the value before removed after it. A reader speaks the
-// insertion, the new value and the selection alike; told as one replacement, the removal of
-// what was selected comes first and is spoken as "selection deleted" instead.
-void tellChoice(QComboBox *combo)
+// A drop-down's new value told, once the changes of a turn are over (see changedChoices): as
+// the toolkit's value event (which the Linux bridge turns into a change of name and of
+// selection, both unheard) and as the change of its text: the new value inserted at the start,
+// then the value before removed after it. A reader speaks the insertion, the new value and the
+// selection alike; told as one replacement, the removal of what was selected comes first and
+// is spoken as "selection deleted" instead.
+void tellValue(QComboBox *combo)
 {
     auto *shown = dynamic_cast<ComboBoxAccessible *>(QAccessible::queryAccessibleInterface(combo));
     if (!shown)
@@ -701,6 +732,8 @@ void tellChoice(QComboBox *combo)
     const QString before = shown->tell(now);
     if (before == now)
         return;
+    QAccessibleValueChangeEvent value(combo, now);
+    forward(&value);
     if (!now.isEmpty()) {
         QAccessibleTextInsertEvent inserted(combo, 0, now);
         forward(&inserted);
@@ -724,6 +757,25 @@ bool tellMoment(QAccessibleEvent *event)
     return true;
 }
 
+// The drop-downs whose value changed in this turn of the event loop. A drop-down refilled
+// goes through several values at once (emptied, then its value chosen again, maybe twice): its
+// value is told once the turn is over, and only when it differs from the one told before, so a
+// refill that keeps the value tells nothing ("selection deleted" and the value again, each
+// time, were heard).
+QList<QPointer<QComboBox>> &changedChoices()
+{
+    static QList<QPointer<QComboBox>> combos;
+    return combos;
+}
+
+void tellChangedChoices()
+{
+    const QList<QPointer<QComboBox>> combos = std::exchange(changedChoices(), {});
+    for (const auto &combo : combos)
+        if (combo)
+            tellValue(combo);
+}
+
 // Passes an event on: those of a secret field with the masked text, a drop-down's new value
 // also as the change of its text, a date or time field's value as its text.
 void pass(QAccessibleEvent *event)
@@ -732,8 +784,10 @@ void pass(QAccessibleEvent *event)
         return;
     if (event->type() == QAccessible::ValueChanged) {
         if (auto *combo = qobject_cast<QComboBox *>(event->object()); combo && !combo->isEditable()) {
-            forward(event);
-            tellChoice(combo);
+            if (changedChoices().isEmpty())
+                QTimer::singleShot(0, qApp, &tellChangedChoices);
+            if (!changedChoices().contains(combo))
+                changedChoices().append(combo);
             return;
         }
     }
@@ -784,6 +838,14 @@ void pass(QAccessibleEvent *event)
     }
 }
 
+// Whether the object is the focus widget or lies inside it (a spin box's own line edit).
+bool withinFocus(const QObject *object)
+{
+    const QWidget *focus = QApplication::focusWidget();
+    const auto *widget = qobject_cast<const QWidget *>(object);
+    return focus && widget && (widget == focus || focus->isAncestorOf(widget));
+}
+
 // The order of the focus. A field that takes the focus moves its caret or selects its text
 // in its focus-in, before the toolkit tells of the focus: a reader that hears the caret of a
 // field it has not been told of makes the field its own silently, and then takes the focus
@@ -811,6 +873,9 @@ void flushHeld()
     const QList<Held> events = std::exchange(held(), {});
     for (const auto &h : events) {
         if (!h.object)
+            continue;
+        // The focus went on before the turn was over (see filterEvent).
+        if (!withinFocus(h.object))
             continue;
         if (h.type == QAccessible::TextSelectionChanged) {
             QAccessibleTextSelectionEvent selection(h.object, h.start, h.end);
@@ -843,14 +908,6 @@ void hold(QAccessibleEvent *event)
     }
 }
 
-// Whether the object is the focus widget or lies inside it (a spin box's own line edit).
-bool withinFocus(const QObject *object)
-{
-    const QWidget *focus = QApplication::focusWidget();
-    const auto *widget = qobject_cast<const QWidget *>(object);
-    return focus && widget && (widget == focus || focus->isAncestorOf(widget));
-}
-
 // The spin box whose own line edit `object` is, if it is one.
 QAbstractSpinBox *spinBoxOf(QObject *object)
 {
@@ -879,6 +936,170 @@ bool fromHiddenView(const QAccessibleEvent *event)
     }
 }
 
+// The activation of windows. A reader announces a window (a dialog's name and text) each time
+// it is told that a window became active, and the platform's bridge tells it so twice over:
+// from the activation events the windows receive, and from the toolkit's change of their
+// state. The window system moves the activation about as windows open and close: a menu that
+// pops up re-activates the window that was active all along; a dialog that opens over a
+// waiting dialog, or as another closes, is activated, then the window behind it, then the
+// dialog again. Each of those was heard as the window or the dialog once more. A reader is told
+// of an activation only when the active window changes to one that can take the keys (not a
+// window behind an open modal dialog), and it is told once; the end of an activation is told
+// by the next one, or, when the application has no active window for a while, as such.
+QPointer<QWidget> toldActive; // the window a reader was last told active
+bool activationQueued = false;
+bool deactivationQueued = false;
+
+// The top-level widget of an activation's object (a widget or its window).
+QWidget *windowOf(QObject *object)
+{
+    if (auto *widget = qobject_cast<QWidget *>(object))
+        return widget->window();
+    if (auto *window = qobject_cast<QWindow *>(object)) {
+        const auto tops = QApplication::topLevelWidgets();
+        for (QWidget *top : tops)
+            if (top->windowHandle() == window)
+                return top;
+    }
+    return nullptr;
+}
+
+// A window that takes an activation of its own (a menu or a list that pops up takes none: the
+// window under it stays the active one).
+bool activatable(const QWidget *window)
+{
+    return window && (window->windowType() == Qt::Window || window->windowType() == Qt::Dialog);
+}
+
+// Whether an open modal dialog other than the window keeps the keys from it.
+bool behindModal(const QWidget *window)
+{
+    const auto tops = QApplication::topLevelWidgets();
+    for (const QWidget *top : tops) {
+        if (top == window || !top->isVisible() || top->windowModality() == Qt::NonModal)
+            continue;
+        if (top->windowModality() == Qt::ApplicationModal)
+            return true;
+        for (const QWidget *p = top->parentWidget(); p; p = p->parentWidget())
+            if (p->window() == window)
+                return true;
+    }
+    return false;
+}
+
+// Whether a reader is to be told that the window became active: it is another than the one
+// told before and it can take the keys. Takes it as told.
+bool newlyActive(QWidget *window)
+{
+    if (!activatable(window) || window == toldActive || behindModal(window))
+        return false;
+    toldActive = window;
+    return true;
+}
+
+void tellActivation(QWidget *window)
+{
+    QAccessible::State active;
+    active.active = true;
+    QAccessibleStateChangeEvent changed(window, active);
+    forward(&changed);
+}
+
+void settleActivation()
+{
+    activationQueued = false;
+    QWidget *active = QApplication::activeWindow();
+    if (newlyActive(active)) {
+        tellActivation(active);
+        return;
+    }
+    if (active || !toldActive || deactivationQueued)
+        return;
+    // No window active: the activation may be on its way to another one, or come back.
+    deactivationQueued = true;
+    QTimer::singleShot(600, qApp, [] {
+        deactivationQueued = false;
+        if (QApplication::activeWindow() || !toldActive)
+            return;
+        // Told as the window's state reads now: not active.
+        const QPointer<QWidget> ended = std::exchange(toldActive, nullptr);
+        if (ended)
+            tellActivation(ended);
+    });
+}
+
+// The toolkit's change of a window's state, held back until the activation has settled (the
+// turn of the event loop is over, or the focus in the window is told).
+void activationChanged(QAccessibleEvent *event)
+{
+    if (!activatable(windowOf(event->object()))) {
+        pass(event);
+        return;
+    }
+    if (!activationQueued) {
+        activationQueued = true;
+        QTimer::singleShot(0, qApp, [] {
+            if (activationQueued)
+                settleActivation();
+        });
+    }
+}
+
+// The activation events the windows receive from the window system, as the bridge sees them
+// (an application filter of its own): one that tells no new activation, and every end of one,
+// goes past the bridge to the window alone. The windows receive every one as before.
+class ActivationGate : public QObject
+{
+public:
+    using QObject::QObject;
+
+    // Puts the gate before every filter of the application installed so far (the bridge's
+    // among them): the filter installed last sees an event first.
+    void lead()
+    {
+        qApp->removeEventFilter(this);
+        qApp->installEventFilter(this);
+    }
+
+    // The same at the next turn of the event loop, out of any event being filtered now.
+    void leadLater()
+    {
+        if (_leading)
+            return;
+        _leading = true;
+        QTimer::singleShot(0, this, [this] {
+            _leading = false;
+            lead();
+        });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if ((event->type() != QEvent::WindowActivate && event->type() != QEvent::WindowDeactivate)
+            || !event->spontaneous())
+            return false;
+        auto *window = qobject_cast<QWidget *>(watched);
+        if (!window || !window->isWindow() || !activatable(window))
+            return false;
+        if (event->type() == QEvent::WindowActivate && newlyActive(window))
+            return false;
+        static_cast<QObject *>(window)->event(event);
+        return true;
+    }
+
+private:
+    bool _leading = false;
+};
+
+ActivationGate *activationGate()
+{
+    static QPointer<ActivationGate> gate;
+    if (!gate)
+        gate = new ActivationGate(qApp);
+    return gate;
+}
+
 // Every change event passes here.
 void filterEvent(QAccessibleEvent *event)
 {
@@ -897,7 +1118,23 @@ void filterEvent(QAccessibleEvent *event)
         }
     }
     switch (event->type()) {
+    case QAccessible::StateChanged:
+        if (static_cast<QAccessibleStateChangeEvent *>(event)->changedStates().active) {
+            activationChanged(event);
+            return;
+        }
+        pass(event);
+        return;
     case QAccessible::Focus:
+        // A value chosen in a drop-down that moves the focus on is told while the drop-down
+        // still has the reader's attention.
+        tellChangedChoices();
+        // A window that became active is told before the focus in it.
+        if (activationQueued)
+            settleActivation();
+        // The bridge may have come after the gate (it filters the application's events once
+        // a reader listens): the gate goes before it again.
+        activationGate()->leadLater();
         toldFocus = event->object();
         pass(event);
         flushHeld();
@@ -908,14 +1145,15 @@ void filterEvent(QAccessibleEvent *event)
             pass(event);
             return;
         }
-        const bool focused = withinFocus(event->object());
-        if (event->type() == QAccessible::TextSelectionChanged && !focused) {
-            // A field that lost the focus drops its selection: nothing the user did there.
-            const auto *selection = static_cast<QAccessibleTextSelectionEvent *>(event);
-            if (selection->selectionStart() < 0 || selection->selectionStart() == selection->selectionEnd())
-                return;
-        }
-        if (focused && toldFocus != QApplication::focusWidget()) {
+        // The caret and the selection of a field without the focus tell a reader nothing, and
+        // they mislead: a field that lost the focus drops its selection (heard as "text
+        // unselected"), and a field that the program fills and selects before it takes the
+        // focus moves them first; a reader that handles them once the field is focused makes
+        // the field its own silently, and the focus is never named. A reader asks for both as
+        // it reaches a field.
+        if (!withinFocus(event->object()))
+            return;
+        if (toldFocus != QApplication::focusWidget()) {
             hold(event);
             return;
         }
@@ -985,6 +1223,7 @@ void install()
         return true;
     }();
     Q_UNUSED(factory);
+    activationGate()->lead();
     const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(&filterEvent);
     if (previous != &filterEvent)
         nextHandler = previous;

@@ -21,12 +21,21 @@ class QLineEdit;
 //   tells each new value with the text it shows, so each change by keys is heard as shown;
 // - a drop-down's text is its current value, selected whole, and a new value is told as a
 //   change of that text (the new value inserted, then the one before removed) besides the
-//   toolkit's own value event, so it is heard as it changes by keys or by the list.
+//   toolkit's own value event, so it is heard as it changes by keys or by the list; the
+//   changes of one turn of the event loop are told as one, so a drop-down refilled with the
+//   value it had tells nothing;
+// - a line edit's placeholder describes it only while it is empty;
+// - a stack of pages is a plain pane holding the page it shows (no "layered pane" spoken
+//   before every field reached on another screen).
 // And of the events the toolkit sends:
 // - a field that takes the focus is told focused before its caret and selection, so the
-//   reader speaks it the first time as every time after;
-// - a field that loses the focus tells no selection it drops (no "unselected" chatter);
-// - a spin box's own line edit tells its selection as the spin box's (one text, one selection).
+//   reader speaks it the first time as every time after, however it got the focus;
+// - a field without the focus tells no caret or selection (no "unselected" chatter from a
+//   field left, no caret of a field that the program fills before it focuses it);
+// - a spin box's own line edit tells its selection as the spin box's (one text, one selection);
+// - a window's activation is told once, when the active window changes to one that can take
+//   the keys: the window system's moves back and forth as dialogs and menus open and close
+//   (a dialog, the window behind it, the dialog again) are not heard.
 namespace Accessibility {
 
 // Installs the fields' interfaces and the filter of the change events. Safe to call more

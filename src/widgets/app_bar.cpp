@@ -1,9 +1,11 @@
 #include "widgets/app_bar.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QTimer>
 #include <QToolButton>
 
 AppBar::AppBar(QColor background, QColor foreground, QWidget *parent)
@@ -80,6 +82,24 @@ QMenu *makeShellMenu(QWidget *parent)
     QFont font = menu->font();
     font.setPixelSize(15);
     menu->setFont(font);
+    // Opened by a key, the menu starts on its first entry, as a menu bar's menus do: the entry
+    // takes the focus and a reader hears the menu open. Opened by the mouse it waits for the
+    // pointer.
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] {
+        if (QGuiApplication::mouseButtons() != Qt::NoButton)
+            return;
+        QTimer::singleShot(0, menu, [menu] {
+            if (!menu->isVisible() || menu->activeAction())
+                return;
+            const auto actions = menu->actions();
+            for (QAction *action : actions) {
+                if (action->isVisible() && action->isEnabled() && !action->isSeparator()) {
+                    menu->setActiveAction(action);
+                    break;
+                }
+            }
+        });
+    });
     return menu;
 }
 
@@ -101,6 +121,9 @@ QToolButton *makeAppBarButton(const QIcon &icon, const QString &tooltip, QWidget
     if (menu) {
         button->setMenu(menu);
         button->setPopupMode(QToolButton::InstantPopup);
+        // Named by its button: a reader says which menu opened.
+        if (menu->windowTitle().isEmpty())
+            menu->setWindowTitle(tooltip);
     }
     return button;
 }

@@ -37,7 +37,8 @@ private:
     QWidget *_title = nullptr;
 };
 
-// A menu drawn like the shells' menus: entries 48 high, icon, gap and label.
+// A menu drawn like the shells' menus: entries 48 high, icon, gap and label. Opened by a key
+// it starts on its first entry.
 QMenu *makeShellMenu(QWidget *parent);
 
 // The round icon button of an app bar; with a menu it opens the menu on press.

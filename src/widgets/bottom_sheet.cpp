@@ -111,6 +111,8 @@ BottomSheet::BottomSheet(QWidget *context, int cornerRadius, bool dismissable)
         cardLayout->setContentsMargins(0, _radius / 2, 0, 0);
 
     _scroll = new QScrollArea(card());
+    // Its content takes the focus, not the area itself: a Tab stop without a name.
+    _scroll->setFocusPolicy(Qt::NoFocus);
     _scroll->setObjectName(QStringLiteral("bottomSheetScroll"));
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);

@@ -23,6 +23,7 @@ BtnAlterarAmbiente::BtnAlterarAmbiente(OnNavigated onNavigated, std::optional<QC
 
     auto *menu = makeShellMenu(this);
     menu->setObjectName(QStringLiteral("menuAmbiente"));
+    menu->setWindowTitle(QStringLiteral("Alterar ambiente")); // its name to a reader
     const QList<QPair<QString, int>> ambientes = {{QStringLiteral("TARVICO"), 0},
                                                   {QStringLiteral("Frente de Caixa - PDV"), 1}};
     for (const auto &[texto, numero] : ambientes) {

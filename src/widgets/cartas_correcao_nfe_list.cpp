@@ -84,6 +84,8 @@ CartaCorrecaoModal::CartaCorrecaoModal(QWidget *context, QList<NFeCartaDeCorreca
     l->addWidget(titulo);
 
     auto *rolagem = new QScrollArea(corpo);
+    // Its content takes the focus, not the area itself: a Tab stop without a name.
+    rolagem->setFocusPolicy(Qt::NoFocus);
     rolagem->setObjectName(QStringLiteral("listaCartas"));
     rolagem->setWidgetResizable(true);
     rolagem->setFrameShape(QFrame::NoFrame);

@@ -43,6 +43,8 @@ QLabel *heading(const QString &text, QWidget *parent)
 QWidget *paginaRolavel(const QString &titulo, const std::function<void(QWidget *, QVBoxLayout *)> &fill)
 {
     auto *scroll = new QScrollArea();
+    // Its content takes the focus, not the area itself: a Tab stop without a name.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *page = new QWidget();

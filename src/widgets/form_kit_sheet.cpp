@@ -43,6 +43,8 @@ void showBranchPage(QComboBox *branches, const std::optional<int> &idFilial, QSt
 QScrollArea *scrollBox(QVBoxLayout *&rows, const QString &objectName)
 {
     auto *area = new QScrollArea;
+    // Its content takes the focus, not the area itself: a Tab stop without a name.
+    area->setFocusPolicy(Qt::NoFocus);
     area->setObjectName(objectName);
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);

@@ -93,6 +93,8 @@ GerarNfseOs::GerarNfseOs(QWidget *context, OS ordem)
     _selecionados = QList<bool>(os.servicos.size(), false);
 
     auto *rolagem = new QScrollArea(card());
+    // Its content takes the focus, not the area itself: a Tab stop without a name.
+    rolagem->setFocusPolicy(Qt::NoFocus);
     rolagem->setWidgetResizable(true);
     rolagem->setFrameShape(QFrame::NoFrame);
     rolagem->setMinimumSize(520, 420);

@@ -437,6 +437,8 @@ ModalDialog *sharePrompt(QWidget *context, const QString &title, const std::opti
 
     // The content scrolls when the window is too low for it.
     auto *scroll = new FittingScrollArea(dialog->card());
+    // Its content takes the focus, not the area itself: a Tab stop without a name.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setObjectName(QStringLiteral("emailWppScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);

@@ -134,6 +134,8 @@ QCoro::Task<std::optional<QList<int>>> showMultiSelectDialog(QWidget *context, M
 
     // The chips scroll when there are many; the dialog stays within the window.
     auto *rolagem = new QScrollArea(dialogo->card());
+    // Its content takes the focus, not the area itself: a Tab stop without a name.
+    rolagem->setFocusPolicy(Qt::NoFocus);
     rolagem->setObjectName(QStringLiteral("chipsArea"));
     rolagem->setWidgetResizable(true);
     rolagem->setFrameShape(QFrame::NoFrame);

@@ -24,6 +24,8 @@ PagedCardList::PagedCardList(Modo modo, Grade grade, QWidget *parent) : QWidget(
     coluna->setSpacing(4);
 
     _scroll = new QScrollArea(this);
+    // Its content takes the focus, not the area itself: a Tab stop without a name.
+    _scroll->setFocusPolicy(Qt::NoFocus);
     _scroll->setObjectName(QStringLiteral("gradeCartoes"));
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setWidgetResizable(true);

@@ -150,6 +150,8 @@ RegisterDialog::RegisterDialog(QWidget *context, Register::Kind kind)
 
     // The list: a scrolling column of rows.
     auto *rolagem = new QScrollArea(card());
+    // Its content takes the focus, not the area itself: a Tab stop without a name.
+    rolagem->setFocusPolicy(Qt::NoFocus);
     rolagem->setObjectName(QStringLiteral("lista"));
     rolagem->setWidgetResizable(true);
     rolagem->setFrameShape(QFrame::NoFrame);

@@ -10,6 +10,7 @@
 #include "services/local_storage_services.h"
 
 #include <QAbstractEventDispatcher>
+#include <QAccessible>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QDebug>
@@ -17,6 +18,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QThreadPool>
+#include <QTest>
 #include <QTimer>
 #include <QDir>
 #include <QLabel>
@@ -118,6 +120,42 @@ QString messageOf(QDialog *dialog)
     if (!m && dialog && dialog->objectName() == QStringLiteral("confirmModal"))
         m = dialog->findChild<QLabel *>(QStringLiteral("modalTitle"));
     return m ? m->text() : QString();
+}
+
+QStringList unnamedTabStops(QWidget *window, int limit)
+{
+    QStringList unnamed;
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window))
+        return {QStringLiteral("(the window did not become active)")};
+    if (!QApplication::focusWidget() || QApplication::focusWidget()->window() != window) {
+        QWidget *next = window->nextInFocusChain();
+        while (next && next != window && !(next->isVisible() && next->isEnabled() && (next->focusPolicy() & Qt::TabFocus)))
+            next = next->nextInFocusChain();
+        if (next && next != window)
+            next->setFocus(Qt::TabFocusReason);
+    }
+    QWidget *first = QApplication::focusWidget();
+    for (int stop = 0; first && stop < limit; ++stop) {
+        QWidget *at = QApplication::focusWidget();
+        if (!at)
+            break;
+        QAccessibleInterface *i = QAccessible::queryAccessibleInterface(at);
+        bool named = i && !i->text(QAccessible::Name).trimmed().isEmpty();
+        if (i && !named)
+            for (const auto &label : i->relations(QAccessible::Label))
+                named = named || !label.first->text(QAccessible::Name).trimmed().isEmpty();
+        if (!named)
+            unnamed << QString::fromLatin1(at->metaObject()->className()) + u'#' + at->objectName();
+        // A date or time field takes the Tab from section to section before it lets it go.
+        for (int press = 0; press < 6 && QApplication::focusWidget() == at; ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCoreApplication::processEvents();
+        }
+        if (QApplication::focusWidget() == at || QApplication::focusWidget() == first)
+            break;
+    }
+    return unnamed;
 }
 
 QAbstractButton *findButton(QWidget *root, const QString &text)

@@ -103,6 +103,11 @@ void tapOutside(QWidget *dialog, QPoint where = QPoint(4, 4));
 // A drag across the widget's middle with the left button held, in steps, as a mouse or a finger
 // does it: `dx` logical pixels to the right (to the left when negative).
 void dragAcross(QWidget *target, int dx, int steps = 8);
+// Walks the focus with Tab from the focused widget of the window (its first stop when nothing
+// there has the focus) once round, as a keyboard user does, and gives each stop that a screen
+// reader would enter without a name ("QScrollArea#lista"): neither an accessible name nor a
+// label that names it. Stops at a widget that keeps the Tab for itself, or after `limit` stops.
+QStringList unnamedTabStops(QWidget *window, int limit = 80);
 // The folder that pictures taken by the tests go to.
 QString screenshotDir();
 // Saves a picture of the widget under the build's screenshots directory; returns the path, or

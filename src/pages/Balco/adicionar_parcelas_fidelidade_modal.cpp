@@ -253,6 +253,8 @@ QCoro::Task<std::optional<QList<PagamentoFidelidadeBalco>>> showAdicionarParcela
     e->dialogo = dialogo;
 
     auto *area = new AreaRolavel(dialogo->card());
+    // Its content takes the focus, not the area itself: a Tab stop without a name.
+    area->setFocusPolicy(Qt::NoFocus);
     area->setObjectName(QStringLiteral("conteudoParcelas"));
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);

@@ -50,6 +50,8 @@ BalcoLoginScreen::BalcoLoginScreen(std::function<void()> onLoginCallback, QWidge
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(this);
+    // Its content takes the focus, not the area itself: a Tab stop without a name.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     outer->addWidget(scroll);

@@ -70,6 +70,8 @@ PagamentosCupomPane::PagamentosCupomPane(EstadoCaixa &estado, QWidget *parent) :
     connect(_adicionarPagamento, &QToolButton::clicked, this, [this] { launch(adicionarPagamento()); });
 
     auto *scroll = new QScrollArea(this);
+    // Its content takes the focus, not the area itself: a Tab stop without a name.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *lista = new QWidget(scroll);

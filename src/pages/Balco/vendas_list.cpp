@@ -313,6 +313,8 @@ QWidget *VendasList::criarCartao(const Cupom &cupom, QWidget *pai)
         l->addStretch(1);
     } else {
         auto *rolagem = new QScrollArea(cartao);
+        // Its content takes the focus, not the area itself: a Tab stop without a name.
+        rolagem->setFocusPolicy(Qt::NoFocus);
         rolagem->setObjectName(QStringLiteral("nfces"));
         rolagem->setFrameShape(QFrame::NoFrame);
         rolagem->setWidgetResizable(true);

@@ -86,6 +86,8 @@ public:
                 _pagas.insert(p.idContaParcelamento);
         }
         _area = new QScrollArea(dialogo->card());
+        // Its content takes the focus, not the area itself: a Tab stop without a name.
+        _area->setFocusPolicy(Qt::NoFocus);
         _area->setWidgetResizable(true);
         _area->setFrameShape(QFrame::NoFrame);
         _area->setMinimumWidth(360);

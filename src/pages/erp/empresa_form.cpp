@@ -23,6 +23,8 @@ namespace {
 QScrollArea *rolavel(QWidget *page)
 {
     auto *scroll = new QScrollArea();
+    // Its content takes the focus, not the area itself: a Tab stop without a name.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(page);

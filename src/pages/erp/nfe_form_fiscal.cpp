@@ -61,6 +61,8 @@ QCoro::Task<> NfeForm::showFiscalModal(QWidget *context, int index)
     auto *dialog = new ModalDialog(context, true, T::dadosFiscais());
     dialog->setObjectName(QStringLiteral("dadosFiscaisDialog"));
     auto *area = new QScrollArea(dialog->card());
+    // Its content takes the focus, not the area itself: a Tab stop without a name.
+    area->setFocusPolicy(Qt::NoFocus);
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
     area->setMinimumSize(520, 420);

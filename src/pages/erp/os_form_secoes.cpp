@@ -365,6 +365,8 @@ QWidget *OsForm::_buildImagePickerSection()
     v->addWidget(_semImagens);
 
     _faixaImagens = new QScrollArea;
+    // Its content takes the focus, not the area itself: a Tab stop without a name.
+    _faixaImagens->setFocusPolicy(Qt::NoFocus);
     _faixaImagens->setObjectName(QStringLiteral("imagens"));
     _faixaImagens->setFrameShape(QFrame::NoFrame);
     _faixaImagens->setFixedHeight(220);

@@ -121,6 +121,8 @@ OsList::OsList(QWidget *parent) : QWidget(parent)
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
     auto *rolagem = new QScrollArea(this);
+    // Its content takes the focus, not the area itself: a Tab stop without a name.
+    rolagem->setFocusPolicy(Qt::NoFocus);
     rolagem->setObjectName(QStringLiteral("paginaOs"));
     rolagem->setWidgetResizable(true);
     rolagem->setFrameShape(QFrame::NoFrame);

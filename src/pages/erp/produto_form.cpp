@@ -145,6 +145,8 @@ ProdutoForm::ProdutoForm(QWidget *context, std::optional<Produto> produtoEditado
     _tabs->setObjectName(QStringLiteral("produtoTabs"));
     auto page = [this](QWidget *content) {
         auto *scroll = new QScrollArea(_tabs);
+        // Its content takes the focus, not the area itself: a Tab stop without a name.
+        scroll->setFocusPolicy(Qt::NoFocus);
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidget(content);

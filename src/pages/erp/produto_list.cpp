@@ -47,6 +47,8 @@ QFrame *divider(QWidget *parent)
 QScrollArea *scrollBox(const QString &objectName, int height, QWidget *content, QWidget *parent)
 {
     auto *box = new QScrollArea(parent);
+    // Its content takes the focus, not the area itself: a Tab stop without a name.
+    box->setFocusPolicy(Qt::NoFocus);
     box->setObjectName(objectName);
     box->setFrameShape(QFrame::NoFrame);
     box->setWidgetResizable(true);
