@@ -17,6 +17,7 @@
 #include "widgets/message_bar.h"
 #include "widgets/modais.h"
 #include "widgets/modal_dialog.h"
+#include "widgets/screen_reader.h"
 
 #include <QAbstractItemView>
 #include <QCalendarWidget>
@@ -79,6 +80,11 @@ void capture(QAccessibleEvent *event)
     }
     case QAccessible::ValueChanged:
         h.texts << static_cast<QAccessibleValueChangeEvent *>(event)->value().toString();
+        break;
+    case QAccessible::ObjectShow:
+        // What a reader hears of a notification as it shows: its name then.
+        if (QAccessibleInterface *i = event->accessibleInterface())
+            h.texts << i->text(QAccessible::Name);
         break;
     case QAccessible::TextSelectionChanged: {
         const auto *e = static_cast<QAccessibleTextSelectionEvent *>(event);
@@ -176,6 +182,8 @@ private Q_SLOTS:
     void attributeRunSpansWholeText();
     void readOnlyFieldKeepsLabelAndValue();
     void messageBarIsAnnouncedNotification();
+    void announcementIsToldAsNotification();
+    void widgetShownLateIsMetAnew();
     void openedSheetEntersFirstField_data();
     void openedSheetEntersFirstField();
     void focusIsToldBeforeCaret_data();
@@ -644,6 +652,80 @@ void AccessibilityTest::messageBarIsAnnouncedNotification()
     // In the tree under its window, and the focus stays where it was.
     QCOMPARE(i->parent()->object(), _window.get());
     QVERIFY(focused->hasFocus());
+}
+
+// An announcement reaches the tree as a notification of the window, named by its text and shown
+// anew for each text, without drawing anything or moving the focus; a welcome kept for the
+// next announcement is told with it, once.
+void AccessibilityTest::announcementIsToldAsNotification()
+{
+    auto *focused = new QLineEdit(_window.get());
+    _window->layout()->addWidget(focused);
+    _window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+    focused->setFocus();
+    QTRY_VERIFY(focused->hasFocus());
+    heard().clear();
+
+    const QStringList texts{QStringLiteral("Bem-vindo, Ana ! Caixa 101 Operador 5. Cupom de Venda: 42"),
+                            QStringLiteral("Item adicionado: Café, quantidade 2, R$ 9,00. Total R$ 9,00")};
+    ScreenReader::announceWithNext(focused, QStringLiteral("Bem-vindo, Ana ! Caixa 101 Operador 5."));
+    ScreenReader::announce(focused, QStringLiteral("Cupom de Venda: 42"));
+    auto *carrier = _window->findChild<QWidget *>(QString::fromLatin1(ScreenReader::kCarrierName));
+    QVERIFY(carrier);
+    QTRY_VERIFY(carrier->isVisible());
+    QAccessibleInterface *i = QAccessible::queryAccessibleInterface(carrier);
+    QCOMPARE(i->role(), QAccessible::Notification);
+    QCOMPARE(i->text(QAccessible::Name), texts.at(0));
+    // Two texts in a burst are told together.
+    ScreenReader::announce(focused, QStringLiteral("Item adicionado: Café, quantidade 2,"));
+    ScreenReader::announce(focused, QStringLiteral("R$ 9,00. Total R$ 9,00"));
+    QTRY_COMPARE(QAccessible::queryAccessibleInterface(carrier)->text(QAccessible::Name), texts.at(1));
+    i = QAccessible::queryAccessibleInterface(carrier);
+    QVERIFY(!i->state().invisible);
+    QCOMPARE(i->parent()->object(), _window.get());
+    QVERIFY(carrier->size().isEmpty());
+    QVERIFY(focused->hasFocus());
+    if (QAccessible::isActive()) {
+        // Each text told as the carrier showing, with its name as it shows.
+        QStringList told;
+        for (const auto &h : heardFrom(carrier))
+            if (h.type == QAccessible::ObjectShow)
+                told << h.texts;
+        QCOMPARE(told, texts);
+    }
+    // Nothing kept is told again.
+    QTest::qWait(600);
+    QCOMPARE(QAccessible::queryAccessibleInterface(carrier)->text(QAccessible::Name), texts.at(1));
+}
+
+// A total first met by a reader while its page was hidden is met anew once shown, with the
+// states it has then: the reader kept "not visible" and left it out of its review of the screen.
+void AccessibilityTest::widgetShownLateIsMetAnew()
+{
+    if (!QAccessible::isActive())
+        QSKIP("the interfaces are renewed for a bridge only");
+    auto *page = new QWidget(_window.get());
+    auto *rows = new QVBoxLayout(page);
+    auto *total = new QLabel(QStringLiteral("Total itens: R$ 0,00"), page);
+    rows->addWidget(total);
+    _window->layout()->addWidget(page);
+    page->hide();
+    ScreenReader::renewWhenShown(page);
+    total->setText(QStringLiteral("Total itens: R$ 4,50"));
+    QAccessibleInterface *hidden = QAccessible::queryAccessibleInterface(total);
+    QVERIFY(hidden->state().invisible);
+    const auto before = QAccessible::uniqueId(hidden);
+    heard().clear();
+    page->show();
+    QAccessibleInterface *shown = QAccessible::queryAccessibleInterface(total);
+    QVERIFY(QAccessible::uniqueId(shown) != before);
+    QVERIFY(!shown->state().invisible);
+    QCOMPARE(shown->text(QAccessible::Name), QStringLiteral("Total itens: R$ 4,50"));
+    bool told = false;
+    for (const auto &h : heardFrom(total))
+        told = told || h.type == QAccessible::ObjectShow;
+    QVERIFY(told);
 }
 
 void AccessibilityTest::openedSheetEntersFirstField_data()

@@ -12,9 +12,11 @@
 #include "widgets/icons.h"
 #include "receipt_pdf.h"
 #include "recording_printer.h"
+#include "anuncios_ouvidos.h"
 #include "ponto_de_venda_fixture.h"
 #include "test_support.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
@@ -190,6 +192,7 @@ private Q_SLOTS:
     void openingPostsTheFloat_data();
     void openingPostsTheFloat();
     void scannerCodeEnterEnterAddsOneItem();
+    void saleIsHeard();
     void itemBodyExact();
     void doubleEnterWhilePostingAddsOneItem();
     void addChecksInOrder_data();
@@ -363,6 +366,7 @@ void BalcoCaixaAppTest::restoresCouponWithItemsCustomerAndPayments()
         {"pagamento": {"idFormaPagamento": 1, "idFormaPagamentoFilal": 11, "formaPagamento": "Dinheiro"}, "sequencia": 1, "valor": 10.0, "numParcelas": null},
         {"pagamento": {"idFormaPagamento": 2, "idFormaPagamentoFilal": 12, "formaPagamento": "Cartão"}, "sequencia": 2, "valor": 2.0, "numParcelas": 2},
         {"pagamento": {"idFormaPagamento": 1, "idFormaPagamentoFilal": 11, "formaPagamento": "DINHEIRO"}, "sequencia": 3, "valor": 5}])");
+    AnunciosOuvidos ouvidos;
     auto app = abrirTela();
     QVERIFY(carregada(*app));
     QVERIFY(!openDialog());
@@ -378,6 +382,7 @@ void BalcoCaixaAppTest::restoresCouponWithItemsCustomerAndPayments()
                            "GET /FormasPagamentos/FormasPagamentos?idFilial=11",
                        }));
     QCOMPARE(app->findChild<QLabel *>(QStringLiteral("tituloCupom"))->text(), QStringLiteral("Cupom de Venda: 42"));
+    QTRY_COMPARE(ouvidos.textos(), QStringList{QStringLiteral("Cupom de Venda: 42, 2 itens. Total R$ 20,48")});
     QCOMPARE(titulosItens(*app), (QStringList{QStringLiteral("#1 - Café torrado 500 g - R$ 4,50 x 2,0 = R$ 9,00"),
                                               QStringLiteral("#2 - Açúcar cristal 1 kg - R$ 7,65 x 1,5 = R$ 11,48")}));
     QCOMPARE(app->findChildren<QLabel *>(QStringLiteral("subtituloItem")).first()->text(),
@@ -550,6 +555,67 @@ void BalcoCaixaAppTest::scannerCodeEnterEnterAddsOneItem()
     QVERIFY(app->codigoProdutoController()->text().isEmpty());
     QVERIFY(app->precoController()->text().isEmpty());
     QCOMPARE(app->findChild<QLabel *>(QStringLiteral("totalItens"))->text(), QStringLiteral("Total itens: R$ 4,50"));
+}
+
+// By keys alone, each change of the coupon is told to a screen reader after the focus has
+// moved, in one text with the total or what is left to pay; the totals stay readable.
+void BalcoCaixaAppTest::saleIsHeard()
+{
+    AnunciosOuvidos ouvidos;
+    auto app = abrirTela();
+    QVERIFY(carregada(*app));
+    QTRY_COMPARE(ouvidos.textos(), QStringList{QStringLiteral("Cupom de Venda: 42")});
+    QCOMPARE(ouvidos.focos(), QStringList{QStringLiteral("codigoProduto")});
+    ouvidos.limpar();
+
+    QTRY_VERIFY(app->codigoProdutoController()->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7891000101001"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(app->precoController()->hasFocus());
+    QVERIFY(ouvidos.textos().isEmpty()); // the product found is told by the price field taking the focus
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(ouvidos.textos(),
+                 QStringList{QStringLiteral("Item adicionado: Café torrado 500 g, quantidade 1, R$ 4,50. Total R$ 4,50")});
+    QCOMPARE(ouvidos.focos(), QStringList{QStringLiteral("codigoProduto")});
+
+    buscar(*app, QStringLiteral("7891000101002"));
+    app->quantidadeController()->selectAll();
+    QTest::keyClicks(app->quantidadeController(), QStringLiteral("2"));
+    app->precoController()->setFocus();
+    QTest::keyClick(app->precoController(), Qt::Key_Return);
+    QTRY_COMPARE(ouvidos.ultimo(), QStringLiteral("Item adicionado: Açúcar cristal 1 kg, quantidade 2, R$ 9,00. Total R$ 13,50"));
+
+    auto remover = app->findChildren<QToolButton *>(QStringLiteral("removerItem"));
+    QCOMPARE(remover.size(), qsizetype(2));
+    remover.first()->click();
+    QTRY_COMPARE(ouvidos.ultimo(), QStringLiteral("Item removido: Café torrado 500 g. Total R$ 9,00"));
+    QCOMPARE(ouvidos.textos().size(), qsizetype(3));
+
+    ouvidos.limpar();
+    QCOMPARE(pagar(*app, QStringLiteral("Cartão=5")), QString());
+    QTRY_COMPARE(ouvidos.textos(), QStringList{QStringLiteral("Pagamento adicionado: Cartão, R$ 5,00. Restante a pagar R$ 4,00")});
+    QCOMPARE(ouvidos.focos(), QStringList{QStringLiteral("formaPagamento")});
+    QCOMPARE(pagar(*app, QStringLiteral("Dinheiro=10")), QString());
+    QTRY_COMPARE(ouvidos.ultimo(), QStringLiteral("Pagamento adicionado: Dinheiro, R$ 10,00. Troco R$ 6,00"));
+    app->findChildren<QToolButton *>(QStringLiteral("removerPagamento")).last()->click();
+    QTRY_COMPARE(ouvidos.ultimo(), QStringLiteral("Pagamento removido: Dinheiro. Restante a pagar R$ 4,00"));
+    // A payment refused is told by its error dialog, not as a payment.
+    QCOMPARE(pagar(*app, QStringLiteral("Cartão=5")), QStringLiteral("O valor de pagamento não pode superar o valor dos itens!"));
+    QCOMPARE(ouvidos.textos().size(), qsizetype(3));
+
+    // The totals are text a reader reads again at will: labels named by what they show.
+    for (const auto &[nome, texto] : {std::pair{"totalItens", "Total itens: R$ 9,00"},
+                                       std::pair{"totalPagamentos", "Total pagamentos: R$ 5,00"}}) {
+        QAccessibleInterface *i = QAccessible::queryAccessibleInterface(app->findChild<QLabel *>(QString::fromLatin1(nome)));
+        QVERIFY(i);
+        QCOMPARE(i->role(), QAccessible::StaticText);
+        QCOMPARE(i->text(QAccessible::Name), QString::fromUtf8(texto));
+        QVERIFY(!i->state().invisible);
+    }
+    // Nothing of it is drawn: the carrier has no size.
+    auto *carrier = app->findChild<QWidget *>(QString::fromLatin1(ScreenReader::kCarrierName));
+    QVERIFY(carrier);
+    QVERIFY(carrier->size().isEmpty());
 }
 
 void BalcoCaixaAppTest::itemBodyExact()
@@ -1205,6 +1271,7 @@ void BalcoCaixaAppTest::finishingInOrder()
     QVERIFY(app);
     QCOMPARE(pagar(*app, QStringLiteral("Dinheiro=30")), QString());
     cupom = cupomVazio(43);
+    AnunciosOuvidos ouvidos;
 
     QTest::mouseClick(app->findChild<QPushButton *>(QStringLiteral("finalizarCompra")), Qt::LeftButton);
     QVERIFY(aberto("confirmModal"));
@@ -1243,6 +1310,8 @@ void BalcoCaixaAppTest::finishingInOrder()
     QVERIFY(app->state().itens.isEmpty());
     QVERIFY(app->state().pagamentos.isEmpty());
     QCOMPARE(app->state().abaAtual, 0);
+    // The fresh sale is told with how the last one ended.
+    QTRY_COMPARE(ouvidos.ultimo(), QStringLiteral("Venda finalizada. Cupom de Venda: 43"));
     QVERIFY(!openDialog());
     QCOMPARE(api->requestsTo(QStringLiteral("Cupom/Cupom")).first().method, QByteArray("GET"));
     QCOMPARE(api->requestsTo(QStringLiteral("Fiscal/NFCe")).size(), qsizetype(nfce ? 1 : 0));
@@ -1370,11 +1439,13 @@ void BalcoCaixaAppTest::cancelling()
     QVERIFY(aberto("senhaModal"));
     auto *senha = openDialog()->findChild<QLineEdit *>(QStringLiteral("senhaField"));
     QCOMPARE(senha->echoMode(), QLineEdit::Password);
+    AnunciosOuvidos ouvidos;
     QTest::keyClicks(senha, QStringLiteral("4321"));
     fecharDialogo(QStringLiteral("OK"));
     QTRY_COMPARE(*app->state().numCupom, 43);
     QVERIFY(carregada(*app));
     QTRY_VERIFY(!esperaAberta());
+    QTRY_COMPARE(ouvidos.ultimo(), QStringLiteral("Cupom cancelado. Cupom de Venda: 43"));
     QVERIFY(app->state().itens.isEmpty() && app->state().pagamentos.isEmpty());
     OJson corpo = api->requestsTo(QStringLiteral("Cupom/Cupom")).first().orderedJson();
     QCOMPARE(api->requestsTo(QStringLiteral("Cupom/Cupom")).first().method, QByteArray("DELETE"));

@@ -8,15 +8,18 @@
 #include "screens/home_screen.h"
 #include "screens/my_app.h"
 #include "ponto_de_venda_fixture.h"
+#include "anuncios_ouvidos.h"
 #include "test_support.h"
 #include "widgets/btn_alterar_ambiente.h"
 #include "widgets/btn_logout.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -138,6 +141,8 @@ private Q_SLOTS:
     void erpMenuSwitchesPages_data();
     void erpMenuSwitchesPages();
     void choosingTheShownPageKeepsIt();
+    void pointOfSaleOpensInItsFirstFieldAndWelcomes_data();
+    void pointOfSaleOpensInItsFirstFieldAndWelcomes();
     void environmentSwitch();
     void balcoLoginShowsSalePageAndMenu();
     void leavingThePointOfSaleLogsTheOperatorOut();
@@ -245,6 +250,51 @@ void HomeScreenTest::environmentSwitch()
     QVERIFY(again);
     QCOMPARE(tituloErp(again), QStringLiteral("TARVICO - Home")); // made anew, at the dashboard
     QCOMPARE(again->guard()->currentPage()->metaObject()->className(), "HomePage");
+}
+
+void HomeScreenTest::pointOfSaleOpensInItsFirstFieldAndWelcomes_data()
+{
+    QTest::addColumn<bool>("caixaAberto");
+    QTest::addColumn<QString>("foco");
+    QTest::addColumn<QStringList>("ouvidos");
+    QTest::newRow("register closed") << false << "abrirCaixa"
+                                     << QStringList{QStringLiteral("Bem-vindo, Ana Demo ! Caixa 101 Operador 5.")};
+    QTest::newRow("register open") << true << "codigoProduto"
+                                   << QStringList{QStringLiteral("Bem-vindo, Ana Demo ! Caixa 101 Operador 5. Cupom de Venda: 1")};
+}
+
+// Switched to by keys, the point of sale opens with the focus in its first field, not on the
+// bare window; once the operator is in, the welcome is told with the coupon, after the focus
+// has settled, in one announcement.
+void HomeScreenTest::pointOfSaleOpensInItsFirstFieldAndWelcomes()
+{
+    QFETCH(bool, caixaAberto);
+    QFETCH(QString, foco);
+    QFETCH(QStringList, ouvidos);
+    if (caixaAberto)
+        api->on("GET", QStringLiteral("Cupom/AberturaFechamentoCaixa"), FakeApi::Reply::ok(77));
+    HomeScreen home;
+    home.show();
+    QApplication::setActiveWindow(&home);
+    QVERIFY(QTest::qWaitForWindowActive(&home));
+    QPointer<QWidget> erp = home.shell();
+    auto *alterar = erp->findChild<BtnAlterarAmbiente *>();
+    alterar->setFocus();
+    QTRY_VERIFY(alterar->hasFocus());
+    escolherAmbiente(erp, QStringLiteral("Frente de Caixa - PDV"));
+    auto *balco = qobject_cast<HomeBalcoScreen *>(home.shell());
+    QVERIFY(balco);
+    auto *caixa = balco->loginScreen()->findChild<QLineEdit *>(QStringLiteral("caixa"));
+    QTRY_COMPARE(QApplication::focusWidget(), caixa);
+    QCOMPARE(QAccessible::queryAccessibleInterface(caixa)->text(QAccessible::Name), QStringLiteral("Caixa:"));
+
+    AnunciosOuvidos ouvidosAgora;
+    entrarNoPdv(balco, QStringLiteral("101"));
+    QTRY_COMPARE(ouvidosAgora.textos(), ouvidos);
+    QCOMPARE(ouvidosAgora.focos(), QStringList{foco});
+    // Said once: nothing more follows.
+    QTest::qWait(2200);
+    QCOMPARE(ouvidosAgora.textos(), ouvidos);
 }
 
 void HomeScreenTest::balcoLoginShowsSalePageAndMenu()

@@ -2,8 +2,10 @@
 #include "pages/erp/nfce_form.h"
 #include "providers/app_controller.h"
 #include "services/error_guard.h"
+#include "anuncios_ouvidos.h"
 #include "test_support.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -83,6 +85,7 @@ private Q_SLOTS:
     void itemPorCodigoFalhas();
     void exemploCompleto();
     void pagamentos();
+    void itensEPagamentosOuvidos();
     void checagens_data();
     void checagens();
     void numerosComoDigitados();
@@ -433,6 +436,37 @@ void NfceFormTest::exemploCompleto()
     QCOMPARE(texto(_form, "totalNota"), QStringLiteral("Total: 0,00"));
     QCOMPARE(texto(_form, "troco"), QStringLiteral("Troco: 0,00"));
     QVERIFY(_form->findChild<QComboBox *>(QStringLiteral("filial"))->isEnabled());
+}
+
+// What the sheet adds or removes is told to a screen reader with the total or what is left.
+void NfceFormTest::itensEPagamentosOuvidos()
+{
+    QVERIFY(abrir());
+    escolherFilial();
+    AnunciosOuvidos ouvidos;
+    adicionarPorCodigo(QStringLiteral("111"));
+    QTRY_COMPARE(ouvidos.textos(), QStringList{QStringLiteral("Item adicionado: Café, quantidade 1, R$ 10,00. Total R$ 10,00")});
+    adicionarPorCodigo(QStringLiteral("222"));
+    QTRY_COMPARE(ouvidos.ultimo(), QStringLiteral("Item adicionado: Açúcar, quantidade 1, R$ 5,00. Total R$ 15,00"));
+    pagar(1, QStringLiteral("5,00"));
+    QTRY_COMPARE(ouvidos.ultimo(), QStringLiteral("Pagamento adicionado: CARTAO DE CREDITO, R$ 5,00. Restante a pagar R$ 10,00"));
+    pagar(0, QStringLiteral("20,00"));
+    QTRY_COMPARE(ouvidos.ultimo(), QStringLiteral("Pagamento adicionado: DINHEIRO, R$ 20,00. Troco R$ 10,00"));
+    _form->removerPagamento(1); // as its row's button does
+    QTRY_COMPARE(ouvidos.ultimo(), QStringLiteral("Pagamento removido: DINHEIRO. Restante a pagar R$ 10,00"));
+    QCOMPARE(ouvidos.textos().size(), qsizetype(5));
+    // A refused payment is told by its error, not as a payment.
+    pagar(1, QStringLiteral("0"));
+    QTRY_COMPARE(erroAberto(), QStringLiteral("O valor da forma de pagamento deve ser maior que zero"));
+    fecharErro();
+    QCOMPARE(ouvidos.textos().size(), qsizetype(5));
+    // Every announcement went to the sheet's own window, the one with the focus.
+    QCOMPARE(ouvidos.focos().size(), qsizetype(5));
+    QVERIFY(_form->window()->findChild<QWidget *>(QString::fromLatin1(ScreenReader::kCarrierName)));
+    // The totals are text a reader reads again at will.
+    QAccessibleInterface *total = QAccessible::queryAccessibleInterface(_form->findChild<QLabel *>(QStringLiteral("totalNota")));
+    QCOMPARE(total->role(), QAccessible::StaticText);
+    QCOMPARE(total->text(QAccessible::Name), QStringLiteral("Total: 15,00"));
 }
 
 void NfceFormTest::pagamentos()

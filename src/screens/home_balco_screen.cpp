@@ -10,6 +10,7 @@
 #include "widgets/btn_logout.h"
 #include "widgets/icons.h"
 #include "widgets/modais.h"
+#include "widgets/screen_reader.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -82,6 +83,9 @@ HomeBalcoScreen::HomeBalcoScreen(std::function<void(int)> onNavigatedAmbiente, Q
     tituloLayout->addWidget(_titulo);
     tituloLayout->addWidget(_bemVindo);
     tituloLayout->addWidget(_caixaOperador);
+    // Each shown in turn as the operator logs in and out: a review of the screen reads them.
+    for (QWidget *titulo : std::initializer_list<QWidget *>{_titulo, _bemVindo, _caixaOperador, _menuButton})
+        ScreenReader::renewWhenShown(titulo);
     _appBar->setTitle(titulo);
     _appBar->addAction(new BtnAlterarAmbiente(std::move(onNavigatedAmbiente), Qt::black, _appBar));
     _appBar->addAction(new BtnLogout(Qt::black, _appBar));
@@ -130,6 +134,9 @@ void HomeBalcoScreen::rebuild()
             _login = nullptr;
         }
         if (!_guard) {
+            // The operator just logged in: the welcome is told with what the sale screen tells
+            // once it has loaded, so that neither cuts the other off.
+            ScreenReader::announceWithNext(this, _bemVindo->text() + QLatin1Char(' ') + _caixaOperador->text() + QLatin1Char('.'));
             _guard = new ConnectionWrapper(_screens.value(_pagina), this);
             _layout->addWidget(_guard, 1);
             _guard->show();

@@ -18,6 +18,7 @@
 #include "widgets/lista_abertura_fechamento.h"
 #include "widgets/masked_input.h"
 #include "widgets/modais.h"
+#include "widgets/screen_reader.h"
 #include "widgets/spinner.h"
 
 #include <QApplication>
@@ -34,6 +35,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 using namespace CaixaComum;
 
@@ -68,7 +70,12 @@ BalcoCaixaApp::BalcoCaixaApp(QWidget *parent) : QWidget(parent)
     _paginas = new QStackedWidget(this);
     _movimento = new MovimentoCaixa(_state, _paginas);
     connect(_movimento, &MovimentoCaixa::mudou, this, [this] { redesenhar(); });
-    connect(_movimento, &MovimentoCaixa::concluido, this, [this] { focarCodigo(); });
+    connect(_movimento, &MovimentoCaixa::concluido, this, [this] {
+        focarCodigo();
+        // The register just opened: its coupon is told as on a load.
+        if (movimentoAberto() && !_cupomAnunciado)
+            anunciarCupom();
+    });
     _paginas->addWidget(_movimento);
     _paginas->addWidget(buildVenda());
     layout->addWidget(_paginas);
@@ -224,6 +231,13 @@ QWidget *BalcoCaixaApp::buildVenda()
     _corpo->addWidget(conteudo);
     v->addWidget(_corpo, 1);
 
+    // Each shown in turn (the sale or the register's opening, the coupon or its loading, the
+    // items or the payments, the buttons of each): a review of the screen reads what shows,
+    // the totals among it, as text.
+    for (QWidget *parte : std::initializer_list<QWidget *>{pagina, conteudo, _itens, _pagamentos, _cupomIncompleto, _linhaCpf,
+                                                           _troco, _cancelarCupom, _pagamentosBotao, _voltar, _finalizar})
+        ScreenReader::renewWhenShown(parte);
+
     connect(_cpf, &QLineEdit::textEdited, this, [this](const QString &t) { cpfEditado(t); });
     connect(_cpf, &QLineEdit::returnPressed, this, [this] { cpfConcluido(); });
     connect(_buscarCliente, &QToolButton::clicked, this, [this] { launch(buscarCliente()); });
@@ -301,6 +315,7 @@ QCoro::Task<> BalcoCaixaApp::init()
 {
     QPointer<BalcoCaixaApp> self(this);
     const quint64 geracao = ++_geracao;
+    _cupomAnunciado = false;
     _state.carregando = true;
     _state.cupomConfere = false;
     redesenhar();
@@ -316,6 +331,25 @@ QCoro::Task<> BalcoCaixaApp::init()
     _state.carregando = false;
     redesenhar();
     focarCodigo();
+    anunciarCupom();
+}
+
+void BalcoCaixaApp::anunciarCupom()
+{
+    // How the last sale ended, the coupon now open and what it holds, after the focus has
+    // moved; with the register closed, only how the sale ended (or a welcome kept for this).
+    QStringList partes;
+    if (!_fimAnunciado.isEmpty())
+        partes << std::exchange(_fimAnunciado, QString());
+    if (movimentoAberto() && _state.numCupom) {
+        QString cupom = QStringLiteral("Cupom de Venda: ") + QString::number(*_state.numCupom);
+        if (const auto n = _state.itens.size())
+            cupom += QStringLiteral(", ") + QString::number(n) + (n == 1 ? QStringLiteral(" item. ") : QStringLiteral(" itens. "))
+                     + QStringLiteral("Total R$ ") + duasCasas(total());
+        partes << cupom;
+        _cupomAnunciado = true;
+    }
+    ScreenReader::announce(this, partes.join(QLatin1Char(' ')));
 }
 
 QCoro::Task<> BalcoCaixaApp::rebuildCaixaApp()
@@ -441,16 +475,20 @@ QCoro::Task<> BalcoCaixaApp::finalizarCompra()
     QPointer<BalcoCaixaApp> self(this);
     const std::function<QString()> documento = [this] { return _cpf->text(); };
     const bool novaVenda = co_await FimDaVenda::finalizar(this, _state, documento);
-    if (self && novaVenda)
+    if (self && novaVenda) {
+        _fimAnunciado = QStringLiteral("Venda finalizada.");
         launch(rebuildCaixaApp());
+    }
 }
 
 QCoro::Task<> BalcoCaixaApp::cancelarCupom()
 {
     QPointer<BalcoCaixaApp> self(this);
     const bool novaVenda = co_await FimDaVenda::cancelar(this, _state);
-    if (self && novaVenda)
+    if (self && novaVenda) {
+        _fimAnunciado = QStringLiteral("Cupom cancelado.");
         launch(rebuildCaixaApp());
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

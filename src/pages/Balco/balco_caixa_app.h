@@ -120,6 +120,8 @@ private:
     void ajustarLarguraCpf();
     // Puts the focus where the cashier works next, unless a dialog is open.
     void focarCodigo();
+    // Tells screen readers of the coupon the screen has open (see the definition).
+    void anunciarCupom();
 
     void cpfEditado(const QString &texto);
     // A CPF field that holds an invalid text is refused (and emptied), read-only or hidden too.
@@ -133,6 +135,9 @@ private:
     State _state;
     // Counts reloads: a load that a newer one replaced changes nothing.
     quint64 _geracao = 0;
+    // How the last sale ended, to be told with the next coupon; whether the open one was told.
+    QString _fimAnunciado;
+    bool _cupomAnunciado = false;
 
     QStackedWidget *_paginas = nullptr;
     MovimentoCaixa *_movimento = nullptr;

@@ -7,6 +7,7 @@
 #include "services/http_services.h"
 #include "widgets/modais.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDebug>
 #include <QFormLayout>
@@ -16,7 +17,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 QString BalcoLoginScreen::textoPreencha() { return QStringLiteral("Preencha todos os campos"); }
 QString BalcoLoginScreen::textoCaixaInvalido() { return QStringLiteral(u"Caixa inva\u0301lido"); }
@@ -105,6 +108,19 @@ BalcoLoginScreen::BalcoLoginScreen(std::function<void()> onLoginCallback, QWidge
 
     connect(entrar, &QPushButton::clicked, this, [this] { launch(login()); });
     launch(fetchOperador());
+}
+
+void BalcoLoginScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (std::exchange(_focado, true))
+        return;
+    // Once the switch that showed it is over (a menu closing gives the focus back first).
+    QTimer::singleShot(0, this, [this] {
+        QWidget *foco = QApplication::focusWidget();
+        if (isVisible() && !QApplication::activeModalWidget() && !(foco && isAncestorOf(foco)))
+            _caixa->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 std::optional<Filiais> BalcoLoginScreen::filialSelecionada() const

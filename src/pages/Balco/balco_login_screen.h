@@ -36,6 +36,11 @@ public:
     // Rows of the operator list, held as the web API sent them.
     const QList<nlohmann::json> &operadores() const { return _operadores; }
 
+protected:
+    // The first field takes the focus when the screen opens: the screen it replaced took the
+    // focus with it, and the keyboard (and a screen reader) would be left on the bare window.
+    void showEvent(QShowEvent *event) override;
+
 private:
     std::optional<Filiais> filialSelecionada() const;
     const nlohmann::json *operadorSelecionado() const;
@@ -44,4 +49,5 @@ private:
     QComboBox *_filial;
     QComboBox *_operador;
     QList<nlohmann::json> _operadores;
+    bool _focado = false;
 };

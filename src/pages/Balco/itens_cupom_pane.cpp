@@ -9,6 +9,7 @@
 #include "widgets/labelled_field.h"
 #include "widgets/icons.h"
 #include "widgets/modais.h"
+#include "widgets/screen_reader.h"
 
 #include <QDateTime>
 #include <QFrame>
@@ -25,6 +26,9 @@ using namespace CaixaComum;
 namespace {
 
 const QColor kVerde(0x2e, 0x7d, 0x32);
+
+// A quantity as the cashier types it: "2", "2,5".
+QString quantidadeFalada(double qtd) { return QString::number(qtd, 'g', 15).replace(QLatin1Char('.'), QLatin1Char(',')); }
 
 } // namespace
 
@@ -317,6 +321,15 @@ QCoro::Task<> ItensCupomPane::adicionarItem()
     // The focus moves (selecting what the field holds) only when nothing new was typed.
     if (intocado)
         emit concluido();
+    // Told after the focus has moved, or the field's own name would cut it off.
+    ScreenReader::announce(this, QStringLiteral("Item adicionado: ") + item.produto.nomeProduto.value_or(QString())
+                                     + QStringLiteral(", quantidade ") + quantidadeFalada(item.qtd) + QStringLiteral(", R$ ")
+                                     + duasCasas(item.qtd * item.preco) + QStringLiteral(". ") + textoTotal());
+}
+
+QString ItensCupomPane::textoTotal() const
+{
+    return QStringLiteral("Total R$ ") + duasCasas(_estado.centavosItens().reais());
 }
 
 QCoro::Task<> ItensCupomPane::removerItem(int index)
@@ -339,4 +352,6 @@ QCoro::Task<> ItensCupomPane::removerItem(int index)
     _estado.retirarItem(linha.sequencia);
     emit mudou();
     emit concluido();
+    ScreenReader::announce(this, QStringLiteral("Item removido: ") + linha.produto.nomeProduto.value_or(QString())
+                                     + QStringLiteral(". ") + textoTotal());
 }

@@ -52,6 +52,8 @@ Q_SIGNALS:
 private:
     void redesenharItens();
     void produtoEscolhido(const std::optional<Produto> &produto);
+    // "Total R$ 13,50", as screen readers are told it.
+    QString textoTotal() const;
 
     EstadoCaixa &_estado;
     std::function<QString()> _cpf;

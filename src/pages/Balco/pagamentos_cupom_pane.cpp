@@ -7,6 +7,7 @@
 #include "widgets/labelled_field.h"
 #include "widgets/icons.h"
 #include "widgets/modais.h"
+#include "widgets/screen_reader.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -237,6 +238,8 @@ QCoro::Task<> PagamentosCupomPane::adicionarPagamento()
         // items: the excess is the change.
         _estado.adicionarDinheiro(forma, *valor);
         pagamentoConcluido();
+        anunciar(QStringLiteral("Pagamento adicionado: ") + forma.formaPagamento.value_or(QString()) + QStringLiteral(", R$ ")
+                 + duasCasas(valor->reais()));
         co_return;
     }
 
@@ -266,6 +269,19 @@ QCoro::Task<> PagamentosCupomPane::adicionarPagamento()
         co_return;
     _estado.pagamentos.append(p);
     pagamentoConcluido();
+    anunciar(QStringLiteral("Pagamento adicionado: ") + forma.formaPagamento.value_or(QString()) + QStringLiteral(", R$ ")
+             + duasCasas(p.valor));
+}
+
+void PagamentosCupomPane::anunciar(const QString &mudanca)
+{
+    // Told after the focus has gone back to the method, or its name would cut this off.
+    const Centavos troco = _estado.centavosTroco();
+    const Centavos restante = _estado.centavosRestantes();
+    ScreenReader::announce(this, mudanca + QStringLiteral(". ")
+                                     + (troco > Centavos() ? QStringLiteral("Troco R$ ") + duasCasas(troco.reais())
+                                                           : QStringLiteral("Restante a pagar R$ ")
+                                                                 + duasCasas(std::max(restante, Centavos()).reais())));
 }
 
 QCoro::Task<> PagamentosCupomPane::removerPagamento(int index)
@@ -275,15 +291,17 @@ QCoro::Task<> PagamentosCupomPane::removerPagamento(int index)
     QPointer<PagamentosCupomPane> self(this);
     const PagamentoCupomBalco pagamento = _estado.pagamentos.at(index);
     // Cash typed here was never sent: it goes from the screen alone.
+    const QString removido = QStringLiteral("Pagamento removido: ") + pagamento.pagamento.formaPagamento.value_or(QString());
     if (pagamento.sequenciasRegistradas.isEmpty()) {
         _estado.retirarPagamento(pagamento.sequencia);
         emit mudou();
+        anunciar(removido);
         co_return;
     }
 
     std::optional<Ocupado> ocupado(std::in_place, this, _pagando, [this] { emit mudou(); });
     auto espera = showLoadingModal(this);
-    bool removido = true;
+    bool retirado = true;
     // A cash line restored from several payments is every one of them on the server.
     for (int sequencia : pagamento.sequenciasRegistradas) {
         std::function<nlohmann::ordered_json()> corpo = [this, pagamento, sequencia] {
@@ -296,7 +314,7 @@ QCoro::Task<> PagamentosCupomPane::removerPagamento(int index)
         if (!self)
             co_return;
         if (!resposta) {
-            removido = false;
+            retirado = false;
             break;
         }
         // What the server no longer holds is no longer this line's.
@@ -306,9 +324,10 @@ QCoro::Task<> PagamentosCupomPane::removerPagamento(int index)
     }
     espera.close();
     ocupado.reset();
-    if (removido) {
+    if (retirado) {
         _estado.retirarPagamento(pagamento.sequencia);
         emit mudou();
+        anunciar(removido);
     } else {
         emit mudou();
         co_await showErrorModal(this, QStringLiteral("Erro ao excluir pagamento"));

@@ -41,6 +41,8 @@ Q_SIGNALS:
 private:
     // Ends a payment added: the method chosen again from scratch.
     void pagamentoConcluido();
+    // Tells screen readers of a payment added or removed, and what is left to pay or the change.
+    void anunciar(const QString &mudanca);
 
     EstadoCaixa &_estado;
     bool _pagando = false;

@@ -18,6 +18,7 @@
 #include "widgets/masked_input.h"
 #include "widgets/modais.h"
 #include "widgets/modal_ticket_nfce.h"
+#include "widgets/screen_reader.h"
 
 #include <QComboBox>
 #include <QDebug>
@@ -175,6 +176,8 @@ void _NFCeFormState::montar()
     c->addLayout(linhaPagos);
     _corpo->addWidget(conteudo);
     raiz->addWidget(_corpo);
+    // Shown once a branch is chosen: a review of the screen reads it, the totals among it.
+    ScreenReader::renewWhenShown(conteudo);
     raiz->addStretch(1);
 
     _acoes = new QWidget();
@@ -185,6 +188,7 @@ void _NFCeFormState::montar()
     _emitir = botao(QStringLiteral("Emitir NFCe"), QStringLiteral("#388E3C"), QStringLiteral("emitir"), _acoes);
     a->addWidget(cancelarBotao);
     a->addWidget(_emitir);
+    ScreenReader::renewWhenShown(_emitir);
     connect(cancelarBotao, &QPushButton::clicked, this, [this] { launch(cancelar()); });
     connect(_emitir, &QPushButton::clicked, this, [this] { launch(emitir()); });
 }
@@ -339,6 +343,18 @@ void _NFCeFormState::adicionarItem(const Produto &produto)
     NfceFormDados::adicionarItem(produto);
     redesenharItens();
     redesenhar();
+    const NFCeItem &item = itens.last();
+    ScreenReader::announce(this, QStringLiteral("Item adicionado: ") + item.produto.nomeProduto.value_or(QString())
+                                     + QStringLiteral(", quantidade ") + item.quantidade + QStringLiteral(", R$ ") + item.preco
+                                     + QStringLiteral(". Total ") + totais.totalNota.textoReais());
+}
+
+void _NFCeFormState::anunciarPagamentos(const QString &mudanca)
+{
+    ScreenReader::announce(this, mudanca + QStringLiteral(". ")
+                                     + (totais.troco > Centavos() ? QStringLiteral("Troco ") + totais.troco.textoReais()
+                                                                  : QStringLiteral("Restante a pagar ")
+                                                                        + totais.valorRestante.textoReais()));
 }
 
 QCoro::Task<> _NFCeFormState::buscarProdutoPorEan()
@@ -416,9 +432,11 @@ QCoro::Task<> _NFCeFormState::removerItem(int indice)
     const bool confirmado = co_await askConfirm(this, QStringLiteral("Deseja realmente remover o item?"));
     if (!self || !confirmado || indice >= itens.size())
         co_return;
+    const QString nome = itens.at(indice).produto.nomeProduto.value_or(QString());
     itens.removeAt(indice);
     redesenharItens();
     recalcularTotais();
+    ScreenReader::announce(this, QStringLiteral("Item removido: ") + nome + QStringLiteral(". Total ") + totais.totalNota.textoReais());
 }
 
 QCoro::Task<> _NFCeFormState::adicionarPagamento()
@@ -427,11 +445,15 @@ QCoro::Task<> _NFCeFormState::adicionarPagamento()
         co_return;
     std::optional<QString> erro;
     try {
-        erro = NfceFormDados::adicionarPagamento(NFCeCalculo::numero(valorController->text()));
+        const QString forma = formaPagamentoSelecionada->formaPagamento.value_or(QString());
+        const double valor = NFCeCalculo::numero(valorController->text());
+        erro = NfceFormDados::adicionarPagamento(valor);
         if (!erro) {
             valorController->clear();
             redesenharPagamentos();
             redesenhar();
+            anunciarPagamentos(QStringLiteral("Pagamento adicionado: ") + forma + QStringLiteral(", ")
+                               + Centavos::fromReaisOr(valor).textoReais());
         }
     } catch (const std::exception &e) {
         erro = QStringLiteral("Ocorreu um erro ao tentar adicionar uma forma de pagamento ") + errorText(e);
@@ -444,10 +466,14 @@ QCoro::Task<> _NFCeFormState::adicionarPagamento()
 
 void _NFCeFormState::removerPagamento(int indice)
 {
+    const QString forma = indice >= 0 && indice < pagamentos.size()
+                              ? pagamentos.at(indice).formaPagamento.formaPagamento.value_or(QString())
+                              : QString();
     if (!NfceFormDados::removerPagamento(indice))
         return;
     redesenharPagamentos();
     redesenhar();
+    anunciarPagamentos(QStringLiteral("Pagamento removido: ") + forma);
 }
 
 void _NFCeFormState::recalcularTotais()

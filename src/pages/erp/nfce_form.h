@@ -62,6 +62,8 @@ private:
     void redesenharPagamentos();
     void redesenharTotais();
     void adicionarItem(const Produto &produto);
+    // Tells screen readers of a payment added or removed, and what is left to pay or the change.
+    void anunciarPagamentos(const QString &mudanca);
     void esvaziar();
 
     QComboBox *_filial = nullptr;

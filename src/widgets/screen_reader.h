@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// What a screen reader is told that the screen shows without moving the focus: a line added,
+// a total changed, a coupon opened. Nothing new is drawn: the text goes out as a notification
+// of the window, the way the message bar reaches readers (Orca speaks a notification when it
+// shows; on Windows it is raised as a UI Automation notification of the window too).
+//
+// A reader speaks the newest thing it is told and cuts off what it was saying, so a screen tells
+// its announcement after it has moved the focus, and tells what matters in one text.
+namespace ScreenReader {
+
+// The name the carrier of the announcements has among the window's children.
+inline constexpr const char *kCarrierName = "anuncioLeitorDeTela";
+
+// Tells `text` in the window of `context` a moment later (texts asked for meanwhile are told
+// with it, in one announcement), or, while a dialog over the window is closing, once the window
+// is active again and its focus back (at most a second later). A text kept by announceWithNext
+// in that window goes first.
+void announce(QWidget *context, const QString &text);
+
+// Keeps `text` to be told before the next announcement in the window of `context` (a welcome
+// that the screen opening next would cut off), or on its own when none comes within `waitMs`.
+void announceWithNext(QWidget *context, const QString &text, int waitMs = 2000);
+
+// A widget shown after a reader first met it hidden (a page still loading, a title shown on
+// login) gets a fresh identity for readers each time it is shown, and so does each widget that
+// shows with it (but the one with the focus): the toolkit tells a reader that a widget shows,
+// never that it became visible, and a reader that keeps the states it read (Orca) would leave
+// it out of its review of the screen for good.
+void renewWhenShown(QWidget *widget);
+
+} // namespace ScreenReader
