@@ -1047,7 +1047,8 @@ void activationChanged(QAccessibleEvent *event)
 
 // The activation events the windows receive from the window system, as the bridge sees them
 // (an application filter of its own): one that tells no new activation, and every end of one,
-// goes past the bridge to the window alone. The windows receive every one as before.
+// goes past the bridge to the window and whoever watches it. The windows receive every one as
+// before.
 class ActivationGate : public QObject
 {
 public:
@@ -1084,7 +1085,10 @@ protected:
             return false;
         if (event->type() == QEvent::WindowActivate && newlyActive(window))
             return false;
-        static_cast<QObject *>(window)->event(event);
+        // Sent again as the program's own event: the bridge takes only those of the window
+        // system, and the window's own filters and those of the application see it as before.
+        QEvent again(event->type());
+        QCoreApplication::sendEvent(window, &again);
         return true;
     }
 
