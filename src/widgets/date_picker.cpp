@@ -1,10 +1,9 @@
 #include "widgets/date_picker.h"
 
 #include "widgets/modal_dialog.h"
+#include "widgets/screen_reader.h"
 
 #include <QAbstractItemView>
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QCalendarWidget>
 #include <QEvent>
 #include <QKeyEvent>
@@ -15,9 +14,6 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#ifdef Q_OS_WIN
-#include "widgets/announce_win.h"
-#endif
 
 namespace {
 
@@ -172,47 +168,6 @@ private:
 
 // --- A calendar told to screen readers ----------------------------------------------------
 
-// A text said to whoever listens with a screen reader, without the focus moving and without
-// anything shown: a notification of no size, shown anew for each text (readers speak a
-// notification as it shows); on Windows, a notification raised on the window.
-class CalendarNotice : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit CalendarNotice(QWidget *parent) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("avisoCalendario"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFocusPolicy(Qt::NoFocus);
-        setGeometry(0, 0, 0, 0);
-        hide();
-    }
-
-    void say(const QString &text)
-    {
-        hide();
-        setAccessibleName(text);
-        show();
-#ifdef Q_OS_WIN
-        if (QAccessible::isActive())
-            WinAnnounce::announce(reinterpret_cast<void *>(window()->winId()), text.toStdWString());
-#endif
-    }
-};
-
-class CalendarNoticeAccessible : public QAccessibleWidget
-{
-public:
-    explicit CalendarNoticeAccessible(QWidget *notice) : QAccessibleWidget(notice, QAccessible::Notification) {}
-};
-
-QAccessibleInterface *calendarNoticeFactory(const QString &className, QObject *object)
-{
-    if (className == QLatin1String("CalendarNotice") && object && object->isWidgetType())
-        return new CalendarNoticeAccessible(static_cast<QWidget *>(object));
-    return nullptr;
-}
-
 // The day of a calendar as it is said: "13 de dezembro de 2026".
 QString spokenDay(QDate day) { return ptBr().toString(day, QStringLiteral("d 'de' MMMM 'de' yyyy")); }
 
@@ -226,15 +181,11 @@ class CalendarSpeech : public QObject
 public:
     explicit CalendarSpeech(QCalendarWidget *calendar) : QObject(calendar), _calendar(calendar)
     {
-        static const bool factory = [] {
-            QAccessible::installFactory(&calendarNoticeFactory);
-            return true;
-        }();
-        Q_UNUSED(factory);
         name(QStringLiteral("qt_calendar_prevmonth"), QStringLiteral("Mês anterior"));
         name(QStringLiteral("qt_calendar_nextmonth"), QStringLiteral("Próximo mês"));
         name(QStringLiteral("qt_calendar_yearedit"), QStringLiteral("Ano"));
-        _notice = new CalendarNotice(calendar);
+        _notice = new ScreenReader::Notice(calendar);
+        _notice->setObjectName(QStringLiteral("avisoCalendario"));
         connect(calendar, &QCalendarWidget::currentPageChanged, this, [this](int year, int month) { namePage(year, month); });
         connect(calendar, &QCalendarWidget::selectionChanged, this, [this] { tellSoon(0); });
         namePage(calendar->yearShown(), calendar->monthShown());
@@ -285,7 +236,7 @@ private:
     }
 
     QCalendarWidget *_calendar;
-    CalendarNotice *_notice = nullptr;
+    ScreenReader::Notice *_notice = nullptr;
 };
 
 } // namespace

@@ -13,19 +13,14 @@
 
 namespace {
 
-// A widget of no size that draws nothing: each text is its name, and it is shown anew for each,
-// which readers take as a notification showing. It has no place in a review of the screen.
-class Carrier : public QWidget
+// The window's carrier of announcements.
+class Carrier : public ScreenReader::Notice
 {
     Q_OBJECT
 public:
-    explicit Carrier(QWidget *window) : QWidget(window)
+    explicit Carrier(QWidget *window) : ScreenReader::Notice(window)
     {
-        instalarAcessibilidade();
         setObjectName(QLatin1String(ScreenReader::kCarrierName));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFocusPolicy(Qt::NoFocus);
-        setGeometry(0, 0, 0, 0);
         window->installEventFilter(this);
         for (QTimer *t : {&_esperaGuardado, &_juntar, &_esperaJanela})
             t->setSingleShot(true);
@@ -75,7 +70,6 @@ protected:
 
 private:
     static constexpr int kJuntarMs = 400;
-    static void instalarAcessibilidade();
     static QString juntar(const QString &a, const QString &b) { return a.isEmpty() ? b : b.isEmpty() ? a : a + QLatin1Char(' ') + b; }
 
     void tentar()
@@ -91,19 +85,7 @@ private:
         _juntar.stop();
         _esperaJanela.stop();
         if (!_pendente.isEmpty())
-            dizer(std::exchange(_pendente, QString()));
-    }
-
-    // Shown anew with the text as its name: readers take it as a notification showing.
-    void dizer(const QString &text)
-    {
-        hide();
-        setAccessibleName(text);
-        show();
-#ifdef Q_OS_WIN
-        if (QAccessible::isActive())
-            WinAnnounce::announce(reinterpret_cast<void *>(window()->winId()), text.toStdWString());
-#endif
+            say(std::exchange(_pendente, QString()));
     }
 
     QString _guardado;
@@ -113,27 +95,17 @@ private:
     QTimer _esperaJanela;
 };
 
-class CarrierAccessible : public QAccessibleWidget
+class NoticeAccessible : public QAccessibleWidget
 {
 public:
-    explicit CarrierAccessible(QWidget *w) : QAccessibleWidget(w, QAccessible::Notification) {}
+    explicit NoticeAccessible(QWidget *w) : QAccessibleWidget(w, QAccessible::Notification) {}
 };
 
-QAccessibleInterface *carrierFactory(const QString &className, QObject *object)
+QAccessibleInterface *noticeFactory(const QString &, QObject *object)
 {
-    if (className == QLatin1String("Carrier") && object && object->isWidgetType()
-        && object->objectName() == QLatin1String(ScreenReader::kCarrierName))
-        return new CarrierAccessible(static_cast<QWidget *>(object));
+    if (auto *notice = qobject_cast<ScreenReader::Notice *>(object))
+        return new NoticeAccessible(notice);
     return nullptr;
-}
-
-void Carrier::instalarAcessibilidade()
-{
-    static const bool instalada = [] {
-        QAccessible::installFactory(&carrierFactory);
-        return true;
-    }();
-    Q_UNUSED(instalada);
 }
 
 Carrier *carrierOf(QWidget *context)
@@ -175,6 +147,30 @@ protected:
 } // namespace
 
 namespace ScreenReader {
+
+Notice::Notice(QWidget *parent) : QWidget(parent)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(&noticeFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    setGeometry(0, 0, 0, 0);
+    hide();
+}
+
+void Notice::say(const QString &text)
+{
+    hide();
+    setAccessibleName(text);
+    show();
+#ifdef Q_OS_WIN
+    if (QAccessible::isActive())
+        WinAnnounce::announce(reinterpret_cast<void *>(window()->winId()), text.toStdWString());
+#endif
+}
 
 void announce(QWidget *context, const QString &text)
 {

@@ -1,8 +1,7 @@
 #pragma once
 
 #include <QString>
-
-class QWidget;
+#include <QWidget>
 
 // What a screen reader is told that the screen shows without moving the focus: a line added,
 // a total changed, a coupon opened. Nothing new is drawn: the text goes out as a notification
@@ -12,6 +11,19 @@ class QWidget;
 // A reader speaks the newest thing it is told and cuts off what it was saying, so a screen tells
 // its announcement after it has moved the focus, and tells what matters in one text.
 namespace ScreenReader {
+
+// A widget of no size that draws nothing and carries texts to readers: each text becomes its
+// name and it is shown anew, which readers take as a notification showing (on Windows it is
+// raised as a UI Automation notification of its window too). It has no place in a review of
+// the screen. `announce` below keeps one per window; a piece that must speak at a moment of
+// its own (a calendar saying its day after the reader said the cell) keeps its own.
+class Notice : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Notice(QWidget *parent);
+    void say(const QString &text);
+};
 
 // The name the carrier of the announcements has among the window's children.
 inline constexpr const char *kCarrierName = "anuncioLeitorDeTela";
