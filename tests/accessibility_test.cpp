@@ -691,7 +691,13 @@ void AccessibilityTest::announcementIsToldAsNotification()
     QTRY_COMPARE(QAccessible::queryAccessibleInterface(carrier)->text(QAccessible::Name), texts.at(1));
     i = QAccessible::queryAccessibleInterface(carrier);
     QVERIFY(!i->state().invisible);
-    QCOMPARE(i->parent()->object(), _window.get());
+    // It lives in the window, but to a reader it stands under the application: a reader that
+    // presents a notification with the window around it would say a dialog's name and every
+    // text of it before each announcement made in a dialog.
+    QCOMPARE(carrier->parentWidget(), _window.get());
+#ifndef Q_OS_WIN
+    QCOMPARE(i->parent()->role(), QAccessible::Application);
+#endif
     QVERIFY(carrier->size().isEmpty());
     QVERIFY(focused->hasFocus());
     if (QAccessible::isActive()) {
