@@ -34,6 +34,7 @@
 #include <QTimer>
 #include <QTextBrowser>
 #include <QTextEdit>
+#include <QFrame>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -199,6 +200,9 @@ private Q_SLOTS:
     void refilledDropDownTellsNothing();
     void placeholderDescribesOnlyAnEmptyField();
     void stacksAreNoLayeredPanes();
+    void dividerIsSeparator();
+    void fieldEmptiedByProgramTellsNoDeletion_data();
+    void fieldEmptiedByProgramTellsNoDeletion();
     void menuOpenedByKeyStartsOnItsFirstEntry();
 
 private:
@@ -301,7 +305,9 @@ void AccessibilityTest::secretFieldsSayNoTypedCharacter()
     QTest::keyClick(edit, Qt::Key_Home);
     QTest::keyClick(edit, Qt::Key_Delete);
     QCOMPARE(edit->text(), QStringLiteral("rrada9"));
-    // What the toolkit itself dispatched while the keys were typed (nothing without a bridge).
+    // What the toolkit itself dispatched while the keys were typed (nothing without a bridge),
+    // what a key did not make included.
+    QCoreApplication::processEvents();
     const auto dispatched = heardFrom(edit);
     if (QAccessible::isActive())
         QVERIFY(dispatched.size() >= typed.size() + 2);
@@ -311,6 +317,8 @@ void AccessibilityTest::secretFieldsSayNoTypedCharacter()
 
     heard().clear();
     sendTypingEvents(edit, typed);
+    // Changes of a focused field that no key made go on at the end of the turn.
+    QCoreApplication::processEvents();
     const auto events = heardFrom(edit);
     QCOMPARE(events.size(), typed.size() + 3);
     for (const auto &h : events)
@@ -683,7 +691,13 @@ void AccessibilityTest::announcementIsToldAsNotification()
     QTRY_COMPARE(QAccessible::queryAccessibleInterface(carrier)->text(QAccessible::Name), texts.at(1));
     i = QAccessible::queryAccessibleInterface(carrier);
     QVERIFY(!i->state().invisible);
-    QCOMPARE(i->parent()->object(), _window.get());
+    // It lives in the window, but to a reader it stands under the application: a reader that
+    // presents a notification with the window around it would say a dialog's name and every
+    // text of it before each announcement made in a dialog.
+    QCOMPARE(carrier->parentWidget(), _window.get());
+#ifndef Q_OS_WIN
+    QCOMPARE(i->parent()->role(), QAccessible::Application);
+#endif
     QVERIFY(carrier->size().isEmpty());
     QVERIFY(focused->hasFocus());
     if (QAccessible::isActive()) {
@@ -1441,6 +1455,92 @@ void AccessibilityTest::stacksAreNoLayeredPanes()
 
 // The side menu opened from its button by a key: it opens on its first entry, whose focus is
 // told, and it is named by its button. Opened by the mouse it waits for the pointer.
+// A line drawn across a screen is a separator to a reader (a plain frame was read "frame" in
+// a review of the screen), whenever its shape is set; a plain frame stays a border.
+void AccessibilityTest::dividerIsSeparator()
+{
+    auto *line = new QFrame(_window.get());
+    auto *box = new QFrame(_window.get());
+    _window->layout()->addWidget(line);
+    _window->layout()->addWidget(box);
+    QCOMPARE(QAccessible::queryAccessibleInterface(line)->role(), QAccessible::Border);
+    line->setFrameShape(QFrame::HLine);
+    QCOMPARE(QAccessible::queryAccessibleInterface(line)->role(), QAccessible::Separator);
+    line->setFrameShape(QFrame::VLine);
+    QCOMPARE(QAccessible::queryAccessibleInterface(line)->role(), QAccessible::Separator);
+    box->setFrameShape(QFrame::StyledPanel);
+    QCOMPARE(QAccessible::queryAccessibleInterface(box)->role(), QAccessible::Border);
+}
+
+void AccessibilityTest::fieldEmptiedByProgramTellsNoDeletion_data()
+{
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("emptied by the program, the focus moved on") << false;
+    QTest::newRow("selection deleted by the user") << true;
+}
+
+// A focused field whose text is selected (a price taken by the focus), emptied: by the program
+// as the point of sale does once the item is added, then the focus moved to the code field, its
+// change reaches a reader only after that focus (told while it had the focus, a reader said
+// "selection deleted" for an edit nobody made); by the user's Delete, at once.
+void AccessibilityTest::fieldEmptiedByProgramTellsNoDeletion()
+{
+    QFETCH(bool, byKey);
+    auto *preco = new QLineEdit(QStringLiteral("4,50"));
+    auto *codigo = new QLineEdit();
+    _window->layout()->addWidget(new FormKit::LabelledField(QStringLiteral("R$"), preco, _window.get()));
+    _window->layout()->addWidget(new FormKit::LabelledField(QStringLiteral("Código do Produto"), codigo, _window.get()));
+    _window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+    preco->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(preco->hasFocus());
+    preco->selectAll();
+    QCoreApplication::processEvents();
+    heard().clear();
+
+    // Offscreen the toolkit dispatches nothing: the removal is handed over as it would be.
+    QAccessibleTextRemoveEvent removed(preco, 0, QStringLiteral("4,50"));
+    if (byKey) {
+        if (!QAccessible::isActive())
+            _filter(&removed);
+        QTest::keyClick(preco, Qt::Key_Delete);
+        QVERIFY(preco->text().isEmpty());
+        // Heard at once, before the event loop turns: the user's own edit.
+        bool told = false;
+        for (const auto &h : heardFrom(preco))
+            told = told || ((h.type == QAccessible::TextRemoved || h.type == QAccessible::TextUpdated)
+                            && h.texts.contains(QStringLiteral("4,50")));
+        QVERIFY(told);
+        return;
+    }
+    preco->clear();
+    if (!QAccessible::isActive())
+        _filter(&removed);
+    codigo->setFocus(Qt::OtherFocusReason);
+    if (!QAccessible::isActive()) {
+        QAccessibleEvent focus(codigo, QAccessible::Focus);
+        _filter(&focus);
+    }
+    QTRY_VERIFY(codigo->hasFocus());
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+
+    qsizetype focusAt = -1;
+    qsizetype changeAt = -1;
+    for (qsizetype k = 0; k < heard().size(); ++k) {
+        const auto &h = heard().at(k);
+        if (h.type == QAccessible::Focus && h.object == codigo && focusAt < 0)
+            focusAt = k;
+        if (h.object == preco && (h.type == QAccessible::TextRemoved || h.type == QAccessible::TextUpdated) && changeAt < 0)
+            changeAt = k;
+        // Nor is its dropped selection told while it has the focus ("text unselected").
+        if (h.object == preco && h.type == QAccessible::TextSelectionChanged)
+            QVERIFY2(focusAt >= 0, "the emptied field told of its selection");
+    }
+    QVERIFY(focusAt >= 0);
+    QVERIFY2(changeAt > focusAt, qPrintable(QStringLiteral("change at %1, focus at %2").arg(changeAt).arg(focusAt)));
+}
+
 void AccessibilityTest::menuOpenedByKeyStartsOnItsFirstEntry()
 {
     auto *menu = makeShellMenu(_window.get());

@@ -513,6 +513,8 @@ void BalcoCaixaAppTest::openingPostsTheFloat()
     // Keyboard only: Space on the button, the float typed over the "0", Enter.
     QTest::keyClick(abrir, Qt::Key_Space);
     QTRY_VERIFY(openDialog() && openDialog()->objectName() == QLatin1String("abrirCaixaModal"));
+    // A screen reader announces the dialog by its own title.
+    QCOMPARE(QAccessible::queryAccessibleInterface(openDialog())->text(QAccessible::Name), QStringLiteral("Abertura de caixa"));
     auto *campo = openDialog()->findChild<QLineEdit *>(QStringLiteral("suprimento"));
     QCOMPARE(campo->text(), QStringLiteral("0"));
     QCOMPARE(campo->accessibleName(), QStringLiteral("Suprimento:"));
@@ -572,13 +574,17 @@ void BalcoCaixaAppTest::saleIsHeard()
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7891000101001"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTRY_VERIFY(app->precoController()->hasFocus());
-    QVERIFY(ouvidos.textos().isEmpty()); // the product found is told by the price field taking the focus
+    // The focus names the price; the product found is told after it, by its name.
+    QTRY_COMPARE(ouvidos.textos(), QStringList{QStringLiteral("Café torrado 500 g.")});
+    QCOMPARE(ouvidos.focos(), QStringList{QStringLiteral("preco")});
+    ouvidos.limpar();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTRY_COMPARE(ouvidos.textos(),
                  QStringList{QStringLiteral("Item adicionado: Café torrado 500 g, quantidade 1, R$ 4,50. Total R$ 4,50")});
     QCOMPARE(ouvidos.focos(), QStringList{QStringLiteral("codigoProduto")});
 
     buscar(*app, QStringLiteral("7891000101002"));
+    QTRY_COMPARE(ouvidos.ultimo(), QStringLiteral("Açúcar cristal 1 kg."));
     app->quantidadeController()->selectAll();
     QTest::keyClicks(app->quantidadeController(), QStringLiteral("2"));
     app->precoController()->setFocus();
@@ -589,7 +595,7 @@ void BalcoCaixaAppTest::saleIsHeard()
     QCOMPARE(remover.size(), qsizetype(2));
     remover.first()->click();
     QTRY_COMPARE(ouvidos.ultimo(), QStringLiteral("Item removido: Café torrado 500 g. Total R$ 9,00"));
-    QCOMPARE(ouvidos.textos().size(), qsizetype(3));
+    QCOMPARE(ouvidos.textos().size(), qsizetype(4));
 
     ouvidos.limpar();
     QCOMPARE(pagar(*app, QStringLiteral("Cartão=5")), QString());

@@ -259,7 +259,15 @@ void PessoasFormTest::bodyPessoaFisica()
     QTRY_COMPARE(campo<QComboBox>("cidade")->count(), 2);
     escolher(campo<QComboBox>("cidade"), QStringLiteral("Campinas"));
 
-    // Birth date through the picker.
+    // Birth date through the picker, which the keyboard opens too (Enter or Space on the field).
+    for (const auto tecla : {Qt::Key_Space, Qt::Key_Return}) {
+        campo<QLineEdit>("dataNascimento")->setFocus();
+        QTest::keyClick(campo<QLineEdit>("dataNascimento"), tecla);
+        QTRY_VERIFY(openDialog() && openDialog()->objectName() == QStringLiteral("dataNascimentoPicker"));
+        QVERIFY(clickButton(openDialog(), QStringLiteral("Cancelar")));
+        QTRY_VERIFY(!openDialog() || openDialog()->objectName() != QStringLiteral("dataNascimentoPicker"));
+    }
+    QVERIFY(campo<QLineEdit>("dataNascimento")->text().isEmpty());
     QTest::mouseClick(campo<QLineEdit>("dataNascimento"), Qt::LeftButton);
     QTRY_VERIFY(openDialog() && openDialog()->objectName() == QStringLiteral("dataNascimentoPicker"));
     auto *picker = openDialog();

@@ -8,6 +8,7 @@
 #include <QDateTimeEdit>
 #include <QDoubleSpinBox>
 #include <QFontMetrics>
+#include <QFrame>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -671,6 +672,21 @@ public:
     }
 };
 
+// A plain frame as the toolkit presents it (a border, which readers name "frame"), but a line
+// drawn across a screen as a separator: a review of the screen read "frame" where a divider
+// lies. The shape is read as it is asked for, since it is set after the frame is made.
+class FrameAccessible : public QAccessibleWidget
+{
+public:
+    explicit FrameAccessible(QFrame *frame) : QAccessibleWidget(frame, QAccessible::Border) {}
+
+    QAccessible::Role role() const override
+    {
+        const auto shape = static_cast<QFrame *>(widget())->frameShape();
+        return shape == QFrame::HLine || shape == QFrame::VLine ? QAccessible::Separator : QAccessible::Border;
+    }
+};
+
 QAccessibleInterface *fieldFactory(const QString &className, QObject *object)
 {
     // Asked first with the object's own class: a field of any of these kinds gets its interface.
@@ -684,6 +700,8 @@ QAccessibleInterface *fieldFactory(const QString &className, QObject *object)
         return new ComboBoxAccessible(combo);
     if (auto *stack = qobject_cast<QStackedWidget *>(object))
         return new StackAccessible(stack);
+    if (className == QLatin1String("QFrame"))
+        return new FrameAccessible(static_cast<QFrame *>(object));
     return nullptr;
 }
 
@@ -904,6 +922,131 @@ void hold(QAccessibleEvent *event)
         QTimer::singleShot(0, qApp, [] {
             flushQueued = false;
             flushHeld();
+        });
+    }
+}
+
+// The changes of a focused line edit's text, held until it is known who made them. The user's
+// edit (a key, a paste, an undo) ends with the line edit's textEdited, and goes on at once; a
+// change the program makes (the field emptied once its item or payment is added, then the focus
+// moved on) goes on at the end of the turn, after the focus it moved is told. Told at once, a
+// field emptied while its text was selected was heard as "selection deleted", an edit the user
+// never made; told after the focus has left it, a reader takes it as a change of a field it left.
+// The caret, selection and value events that follow a held change wait with it, in their order (the
+// selection dropped as the program empties the field was heard as "text unselected"); those of
+// a field that has lost the focus by then are dropped, as any other such.
+struct HeldChange
+{
+    QPointer<QLineEdit> edit;
+    QAccessible::Event type;
+    int position; // where the text changed; the selection's start
+    QString removed;
+    QString inserted;
+    int cursor;
+    int end = -1; // the selection's end
+};
+
+QList<HeldChange> &heldChanges()
+{
+    static QList<HeldChange> changes;
+    return changes;
+}
+
+bool changesQueued = false;
+
+void pass(QAccessibleEvent *event);
+
+// Passes on the held changes of `edit` (of every field when null), in their order.
+void flushChanges(const QLineEdit *edit)
+{
+    QList<HeldChange> now;
+    QList<HeldChange> kept;
+    for (auto &c : heldChanges())
+        (edit && c.edit != edit ? kept : now).append(c);
+    heldChanges() = kept;
+    for (const auto &c : now) {
+        if (!c.edit)
+            continue;
+        if (c.type == QAccessible::TextCaretMoved || c.type == QAccessible::TextSelectionChanged) {
+            if (!withinFocus(c.edit))
+                continue;
+            if (c.type == QAccessible::TextCaretMoved) {
+                QAccessibleTextCursorEvent e(c.edit, c.cursor);
+                pass(&e);
+            } else {
+                QAccessibleTextSelectionEvent e(c.edit, c.position, c.end);
+                e.setCursorPosition(c.cursor);
+                pass(&e);
+            }
+        } else if (c.type == QAccessible::ValueChanged) {
+            QAccessibleValueChangeEvent e(c.edit, c.inserted);
+            pass(&e);
+        } else if (c.type == QAccessible::TextInserted) {
+            QAccessibleTextInsertEvent e(c.edit, c.position, c.inserted);
+            e.setCursorPosition(c.cursor);
+            pass(&e);
+        } else if (c.type == QAccessible::TextRemoved) {
+            QAccessibleTextRemoveEvent e(c.edit, c.position, c.removed);
+            e.setCursorPosition(c.cursor);
+            pass(&e);
+        } else {
+            QAccessibleTextUpdateEvent e(c.edit, c.position, c.removed, c.inserted);
+            e.setCursorPosition(c.cursor);
+            pass(&e);
+        }
+    }
+}
+
+const char *const kEditWatched = "_accessibilityEditWatched";
+
+// Whether a change of the field's text is held.
+bool changeHeld(const QObject *object)
+{
+    for (const auto &c : heldChanges())
+        if (c.edit == object)
+            return true;
+    return false;
+}
+
+void holdChange(QLineEdit *edit, QAccessibleEvent *event)
+{
+    HeldChange c{edit, event->type(), 0, {}, {}, -1};
+    if (event->type() == QAccessible::TextInserted) {
+        const auto *e = static_cast<QAccessibleTextInsertEvent *>(event);
+        c.position = e->changePosition();
+        c.inserted = e->textInserted();
+        c.cursor = e->cursorPosition();
+    } else if (event->type() == QAccessible::TextRemoved) {
+        const auto *e = static_cast<QAccessibleTextRemoveEvent *>(event);
+        c.position = e->changePosition();
+        c.removed = e->textRemoved();
+        c.cursor = e->cursorPosition();
+    } else if (event->type() == QAccessible::TextUpdated) {
+        const auto *e = static_cast<QAccessibleTextUpdateEvent *>(event);
+        c.position = e->changePosition();
+        c.removed = e->textRemoved();
+        c.inserted = e->textInserted();
+        c.cursor = e->cursorPosition();
+    } else if (event->type() == QAccessible::ValueChanged) {
+        c.inserted = static_cast<QAccessibleValueChangeEvent *>(event)->value().toString();
+    } else if (event->type() == QAccessible::TextSelectionChanged) {
+        const auto *e = static_cast<QAccessibleTextSelectionEvent *>(event);
+        c.position = e->selectionStart();
+        c.end = e->selectionEnd();
+        c.cursor = e->cursorPosition();
+    } else {
+        c.cursor = static_cast<QAccessibleTextCursorEvent *>(event)->cursorPosition();
+    }
+    heldChanges().append(c);
+    if (!edit->property(kEditWatched).toBool()) {
+        edit->setProperty(kEditWatched, true);
+        QObject::connect(edit, &QLineEdit::textEdited, edit, [edit] { flushChanges(edit); });
+    }
+    if (!changesQueued) {
+        changesQueued = true;
+        QTimer::singleShot(0, qApp, [] {
+            changesQueued = false;
+            flushChanges(nullptr);
         });
     }
 }
@@ -1143,6 +1286,22 @@ void filterEvent(QAccessibleEvent *event)
         pass(event);
         flushHeld();
         return;
+    case QAccessible::TextInserted:
+    case QAccessible::TextRemoved:
+    case QAccessible::TextUpdated:
+        if (auto *edit = qobject_cast<QLineEdit *>(event->object()); edit && withinFocus(edit) && !spinBoxOf(edit)) {
+            holdChange(edit, event);
+            return;
+        }
+        pass(event);
+        return;
+    case QAccessible::ValueChanged:
+        if (changeHeld(event->object())) {
+            holdChange(static_cast<QLineEdit *>(event->object()), event);
+            return;
+        }
+        pass(event);
+        return;
     case QAccessible::TextCaretMoved:
     case QAccessible::TextSelectionChanged: {
         if (!qobject_cast<QWidget *>(event->object())) {
@@ -1157,6 +1316,10 @@ void filterEvent(QAccessibleEvent *event)
         // it reaches a field.
         if (!withinFocus(event->object()))
             return;
+        if (changeHeld(event->object())) {
+            holdChange(static_cast<QLineEdit *>(event->object()), event);
+            return;
+        }
         if (toldFocus != QApplication::focusWidget()) {
             hold(event);
             return;

@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
@@ -99,6 +100,16 @@ class NoticeAccessible : public QAccessibleWidget
 {
 public:
     explicit NoticeAccessible(QWidget *w) : QAccessibleWidget(w, QAccessible::Notification) {}
+
+#ifndef Q_OS_WIN
+    // To a reader on the accessibility bus a notice stands on its own, under the application:
+    // one in a dialog was spoken after the dialog's name and every text of the dialog (Orca
+    // presents a notification in a dialog with the dialog around it), so each item added in a
+    // dialog was heard as the dialog once more. It is no child of anything a reader walks, and
+    // there it has no place anyway (no size, nothing drawn). On Windows the notification is
+    // raised for its window (see say) and the tree is left as it is.
+    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(qApp); }
+#endif
 };
 
 QAccessibleInterface *noticeFactory(const QString &, QObject *object)

@@ -224,6 +224,15 @@ QCoro::Task<> ItensCupomPane::buscarProdutoPorEan()
     produtoEscolhido(achado);
     // The price is filled: a second Enter adds the item.
     focar(this, _preco);
+    dizerProdutoEscolhido();
+}
+
+// The product found is told to screen readers once the focus is on its price: the focus names
+// the price, and the product's name is shown above it, which a reader would never say.
+void ItensCupomPane::dizerProdutoEscolhido()
+{
+    if (_estado.produtoSelecionado)
+        ScreenReader::announce(this, _estado.produtoSelecionado->nomeProduto.value_or(QString()) + QLatin1Char('.'));
 }
 
 QCoro::Task<> ItensCupomPane::escolherProduto()
@@ -236,6 +245,7 @@ QCoro::Task<> ItensCupomPane::escolherProduto()
         produtoEscolhido(produto);
         if (produto) {
             focar(this, _preco);
+            dizerProdutoEscolhido();
         } else {
             emit concluido();
         }

@@ -52,6 +52,7 @@ Q_SIGNALS:
 private:
     void redesenharItens();
     void produtoEscolhido(const std::optional<Produto> &produto);
+    void dizerProdutoEscolhido();
     // "Total R$ 13,50", as screen readers are told it.
     QString textoTotal() const;
 

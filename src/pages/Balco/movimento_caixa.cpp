@@ -24,20 +24,17 @@ namespace {
 class AbrirCaixaDialog : public ModalDialog
 {
 public:
-    explicit AbrirCaixaDialog(QWidget *context) : ModalDialog(context, false)
+    // The dialog's own title, so that it is the dialog's name to screen readers.
+    explicit AbrirCaixaDialog(QWidget *context) : ModalDialog(context, false, QStringLiteral("Abertura de caixa"))
     {
         setObjectName(QStringLiteral("abrirCaixaModal"));
-        auto *topo = new QHBoxLayout();
-        auto *titulo = new QLabel(QStringLiteral("Abertura de caixa"), card());
-        QFont f = titulo->font();
+        QFont f = titleLabel()->font();
         f.setPixelSize(20);
         f.setBold(true);
-        titulo->setFont(f);
-        topo->addWidget(titulo, 1);
+        titleLabel()->setFont(f);
         auto *fechar = FormKit::iconButton(Icons::fechar(), QStringLiteral("Fechar"), card());
         fechar->setObjectName(QStringLiteral("fecharAbertura"));
-        topo->addWidget(fechar);
-        contentLayout()->addLayout(topo);
+        titleRow()->addWidget(fechar);
 
         auto *info = new QLabel(QStringLiteral("Informe o suprimento"), card());
         info->setAlignment(Qt::AlignCenter);

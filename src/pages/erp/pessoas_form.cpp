@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -93,7 +94,8 @@ QHBoxLayout *linha()
     return l;
 }
 
-// Runs a function when the widget is clicked (for read-only fields that open a picker).
+// Runs a function when the widget is clicked, or on Enter or Space while it has the focus (for
+// read-only fields that open a picker: the keyboard reaches the picker too).
 class AoClicar : public QObject
 {
 public:
@@ -102,6 +104,13 @@ public:
     {
         if (event->type() == QEvent::MouseButtonRelease)
             _f();
+        if (event->type() == QEvent::KeyPress) {
+            const int tecla = static_cast<QKeyEvent *>(event)->key();
+            if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter || tecla == Qt::Key_Space) {
+                _f();
+                return true;
+            }
+        }
         return false;
     }
 
