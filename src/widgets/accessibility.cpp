@@ -868,18 +868,115 @@ bool withinFocus(const QObject *object)
 // in its focus-in, before the toolkit tells of the focus: a reader that hears the caret of a
 // field it has not been told of makes the field its own silently, and then takes the focus
 // event for news it already has. Those events wait for the focus to be told.
-struct Held
+// A change event kept to be told later, with what each kind needs to be made again.
+struct HeldEvent
 {
-    QAccessible::Event type;
+    QAccessible::Event type = QAccessible::TextCaretMoved;
     QPointer<QObject> object;
-    int cursor;
-    int start;
-    int end;
+    int position = 0; // where the text changed; the selection's start
+    int end = -1;     // the selection's end
+    int cursor = 0;
+    QString removed;
+    QString inserted; // also a value's new text
 };
 
-QList<Held> &held()
+HeldEvent copyOf(QAccessibleEvent *event)
 {
-    static QList<Held> events;
+    HeldEvent h;
+    h.type = event->type();
+    h.object = event->object();
+    switch (event->type()) {
+    case QAccessible::TextInserted: {
+        const auto *e = static_cast<QAccessibleTextInsertEvent *>(event);
+        h.position = e->changePosition();
+        h.inserted = e->textInserted();
+        h.cursor = e->cursorPosition();
+        break;
+    }
+    case QAccessible::TextRemoved: {
+        const auto *e = static_cast<QAccessibleTextRemoveEvent *>(event);
+        h.position = e->changePosition();
+        h.removed = e->textRemoved();
+        h.cursor = e->cursorPosition();
+        break;
+    }
+    case QAccessible::TextUpdated: {
+        const auto *e = static_cast<QAccessibleTextUpdateEvent *>(event);
+        h.position = e->changePosition();
+        h.removed = e->textRemoved();
+        h.inserted = e->textInserted();
+        h.cursor = e->cursorPosition();
+        break;
+    }
+    case QAccessible::ValueChanged:
+        h.inserted = static_cast<QAccessibleValueChangeEvent *>(event)->value().toString();
+        break;
+    case QAccessible::TextSelectionChanged: {
+        const auto *e = static_cast<QAccessibleTextSelectionEvent *>(event);
+        h.position = e->selectionStart();
+        h.end = e->selectionEnd();
+        h.cursor = e->cursorPosition();
+        break;
+    }
+    default: // the caret
+        h.cursor = static_cast<QAccessibleTextCursorEvent *>(event)->cursorPosition();
+        break;
+    }
+    return h;
+}
+
+// Makes a kept event again and passes it on. The caret and the selection of a field that has
+// lost the focus meanwhile are dropped, as those of any field without the focus (see
+// filterEvent).
+void replay(const HeldEvent &h)
+{
+    if (!h.object)
+        return;
+    switch (h.type) {
+    case QAccessible::TextCaretMoved: {
+        if (!withinFocus(h.object))
+            return;
+        QAccessibleTextCursorEvent e(h.object, h.cursor);
+        pass(&e);
+        return;
+    }
+    case QAccessible::TextSelectionChanged: {
+        if (!withinFocus(h.object))
+            return;
+        QAccessibleTextSelectionEvent e(h.object, h.position, h.end);
+        e.setCursorPosition(h.cursor);
+        pass(&e);
+        return;
+    }
+    case QAccessible::ValueChanged: {
+        QAccessibleValueChangeEvent e(h.object, h.inserted);
+        pass(&e);
+        return;
+    }
+    case QAccessible::TextInserted: {
+        QAccessibleTextInsertEvent e(h.object, h.position, h.inserted);
+        e.setCursorPosition(h.cursor);
+        pass(&e);
+        return;
+    }
+    case QAccessible::TextRemoved: {
+        QAccessibleTextRemoveEvent e(h.object, h.position, h.removed);
+        e.setCursorPosition(h.cursor);
+        pass(&e);
+        return;
+    }
+    default: {
+        QAccessibleTextUpdateEvent e(h.object, h.position, h.removed, h.inserted);
+        e.setCursorPosition(h.cursor);
+        pass(&e);
+        return;
+    }
+    }
+}
+
+QList<HeldEvent> &held()
+{
+    static QList<HeldEvent> events;
     return events;
 }
 
@@ -888,34 +985,14 @@ bool flushQueued = false;
 
 void flushHeld()
 {
-    const QList<Held> events = std::exchange(held(), {});
-    for (const auto &h : events) {
-        if (!h.object)
-            continue;
-        // The focus went on before the turn was over (see filterEvent).
-        if (!withinFocus(h.object))
-            continue;
-        if (h.type == QAccessible::TextSelectionChanged) {
-            QAccessibleTextSelectionEvent selection(h.object, h.start, h.end);
-            selection.setCursorPosition(h.cursor);
-            pass(&selection);
-        } else {
-            QAccessibleTextCursorEvent caret(h.object, h.cursor);
-            pass(&caret);
-        }
-    }
+    const QList<HeldEvent> events = std::exchange(held(), {});
+    for (const auto &h : events)
+        replay(h);
 }
 
 void hold(QAccessibleEvent *event)
 {
-    const auto *caret = static_cast<QAccessibleTextCursorEvent *>(event);
-    Held h{event->type(), event->object(), caret->cursorPosition(), -1, -1};
-    if (event->type() == QAccessible::TextSelectionChanged) {
-        const auto *selection = static_cast<QAccessibleTextSelectionEvent *>(event);
-        h.start = selection->selectionStart();
-        h.end = selection->selectionEnd();
-    }
-    held().append(h);
+    held().append(copyOf(event));
     // Should the focus go untold, they go on at the next turn of the event loop.
     if (!flushQueued) {
         flushQueued = true;
@@ -935,66 +1012,24 @@ void hold(QAccessibleEvent *event)
 // The caret, selection and value events that follow a held change wait with it, in their order (the
 // selection dropped as the program empties the field was heard as "text unselected"); those of
 // a field that has lost the focus by then are dropped, as any other such.
-struct HeldChange
+QList<HeldEvent> &heldChanges()
 {
-    QPointer<QLineEdit> edit;
-    QAccessible::Event type;
-    int position; // where the text changed; the selection's start
-    QString removed;
-    QString inserted;
-    int cursor;
-    int end = -1; // the selection's end
-};
-
-QList<HeldChange> &heldChanges()
-{
-    static QList<HeldChange> changes;
+    static QList<HeldEvent> changes;
     return changes;
 }
 
 bool changesQueued = false;
 
-void pass(QAccessibleEvent *event);
-
 // Passes on the held changes of `edit` (of every field when null), in their order.
 void flushChanges(const QLineEdit *edit)
 {
-    QList<HeldChange> now;
-    QList<HeldChange> kept;
+    QList<HeldEvent> now;
+    QList<HeldEvent> kept;
     for (auto &c : heldChanges())
-        (edit && c.edit != edit ? kept : now).append(c);
+        (edit && c.object != edit ? kept : now).append(c);
     heldChanges() = kept;
-    for (const auto &c : now) {
-        if (!c.edit)
-            continue;
-        if (c.type == QAccessible::TextCaretMoved || c.type == QAccessible::TextSelectionChanged) {
-            if (!withinFocus(c.edit))
-                continue;
-            if (c.type == QAccessible::TextCaretMoved) {
-                QAccessibleTextCursorEvent e(c.edit, c.cursor);
-                pass(&e);
-            } else {
-                QAccessibleTextSelectionEvent e(c.edit, c.position, c.end);
-                e.setCursorPosition(c.cursor);
-                pass(&e);
-            }
-        } else if (c.type == QAccessible::ValueChanged) {
-            QAccessibleValueChangeEvent e(c.edit, c.inserted);
-            pass(&e);
-        } else if (c.type == QAccessible::TextInserted) {
-            QAccessibleTextInsertEvent e(c.edit, c.position, c.inserted);
-            e.setCursorPosition(c.cursor);
-            pass(&e);
-        } else if (c.type == QAccessible::TextRemoved) {
-            QAccessibleTextRemoveEvent e(c.edit, c.position, c.removed);
-            e.setCursorPosition(c.cursor);
-            pass(&e);
-        } else {
-            QAccessibleTextUpdateEvent e(c.edit, c.position, c.removed, c.inserted);
-            e.setCursorPosition(c.cursor);
-            pass(&e);
-        }
-    }
+    for (const auto &c : now)
+        replay(c);
 }
 
 const char *const kEditWatched = "_accessibilityEditWatched";
@@ -1003,41 +1038,14 @@ const char *const kEditWatched = "_accessibilityEditWatched";
 bool changeHeld(const QObject *object)
 {
     for (const auto &c : heldChanges())
-        if (c.edit == object)
+        if (c.object == object)
             return true;
     return false;
 }
 
 void holdChange(QLineEdit *edit, QAccessibleEvent *event)
 {
-    HeldChange c{edit, event->type(), 0, {}, {}, -1};
-    if (event->type() == QAccessible::TextInserted) {
-        const auto *e = static_cast<QAccessibleTextInsertEvent *>(event);
-        c.position = e->changePosition();
-        c.inserted = e->textInserted();
-        c.cursor = e->cursorPosition();
-    } else if (event->type() == QAccessible::TextRemoved) {
-        const auto *e = static_cast<QAccessibleTextRemoveEvent *>(event);
-        c.position = e->changePosition();
-        c.removed = e->textRemoved();
-        c.cursor = e->cursorPosition();
-    } else if (event->type() == QAccessible::TextUpdated) {
-        const auto *e = static_cast<QAccessibleTextUpdateEvent *>(event);
-        c.position = e->changePosition();
-        c.removed = e->textRemoved();
-        c.inserted = e->textInserted();
-        c.cursor = e->cursorPosition();
-    } else if (event->type() == QAccessible::ValueChanged) {
-        c.inserted = static_cast<QAccessibleValueChangeEvent *>(event)->value().toString();
-    } else if (event->type() == QAccessible::TextSelectionChanged) {
-        const auto *e = static_cast<QAccessibleTextSelectionEvent *>(event);
-        c.position = e->selectionStart();
-        c.end = e->selectionEnd();
-        c.cursor = e->cursorPosition();
-    } else {
-        c.cursor = static_cast<QAccessibleTextCursorEvent *>(event)->cursorPosition();
-    }
-    heldChanges().append(c);
+    heldChanges().append(copyOf(event));
     if (!edit->property(kEditWatched).toBool()) {
         edit->setProperty(kEditWatched, true);
         QObject::connect(edit, &QLineEdit::textEdited, edit, [edit] { flushChanges(edit); });
