@@ -205,6 +205,34 @@ void renewWhenShown(QWidget *widget)
     widget->installEventFilter(renovador);
 }
 
+namespace Venda {
+
+QString itemAdicionado(const QString &nome, const QString &quantidade, const QString &valor, const QString &total)
+{
+    return QStringLiteral("Item adicionado: ") + nome + QStringLiteral(", quantidade ") + quantidade + QStringLiteral(", ")
+           + valor + QStringLiteral(". Total ") + total;
+}
+
+QString itemRemovido(const QString &nome, const QString &total)
+{
+    return QStringLiteral("Item removido: ") + nome + QStringLiteral(". Total ") + total;
+}
+
+QString pagamentoAdicionado(const QString &forma, const QString &valor)
+{
+    return QStringLiteral("Pagamento adicionado: ") + forma + QStringLiteral(", ") + valor;
+}
+
+QString pagamentoRemovido(const QString &forma) { return QStringLiteral("Pagamento removido: ") + forma; }
+
+QString comSaldo(const QString &mudanca, const std::optional<QString> &troco, const QString &restante)
+{
+    return mudanca + QStringLiteral(". ")
+           + (troco ? QStringLiteral("Troco ") + *troco : QStringLiteral("Restante a pagar ") + restante);
+}
+
+} // namespace Venda
+
 } // namespace ScreenReader
 
 #include "screen_reader.moc"

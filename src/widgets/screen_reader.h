@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <optional>
 
 // What a screen reader is told that the screen shows without moving the focus: a line added,
 // a total changed, a coupon opened. Nothing new is drawn: the text goes out as a notification
@@ -44,5 +45,17 @@ void announceWithNext(QWidget *context, const QString &text, int waitMs = 2000);
 // never that it became visible, and a reader that keeps the states it read (Orca) would leave
 // it out of its review of the screen for good.
 void renewWhenShown(QWidget *widget);
+
+// What the sale screens (the point of sale and the NFC-e form) tell as their items and payments
+// change, in one wording. Amounts come as the screen writes them ("R$ 4,50").
+namespace Venda {
+QString itemAdicionado(const QString &nome, const QString &quantidade, const QString &valor, const QString &total);
+QString itemRemovido(const QString &nome, const QString &total);
+QString pagamentoAdicionado(const QString &forma, const QString &valor);
+QString pagamentoRemovido(const QString &forma);
+// A payment's change followed by the change due (`troco`, when there is some) or else what is
+// left to pay.
+QString comSaldo(const QString &mudanca, const std::optional<QString> &troco, const QString &restante);
+} // namespace Venda
 
 } // namespace ScreenReader

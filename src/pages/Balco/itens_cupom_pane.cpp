@@ -332,14 +332,15 @@ QCoro::Task<> ItensCupomPane::adicionarItem()
     if (intocado)
         emit concluido();
     // Told after the focus has moved, or the field's own name would cut it off.
-    ScreenReader::announce(this, QStringLiteral("Item adicionado: ") + item.produto.nomeProduto.value_or(QString())
-                                     + QStringLiteral(", quantidade ") + quantidadeFalada(item.qtd) + QStringLiteral(", R$ ")
-                                     + duasCasas(item.qtd * item.preco) + QStringLiteral(". ") + textoTotal());
+    ScreenReader::announce(this, ScreenReader::Venda::itemAdicionado(item.produto.nomeProduto.value_or(QString()),
+                                                                     quantidadeFalada(item.qtd),
+                                                                     QStringLiteral("R$ ") + duasCasas(item.qtd * item.preco),
+                                                                     textoTotal()));
 }
 
 QString ItensCupomPane::textoTotal() const
 {
-    return QStringLiteral("Total R$ ") + duasCasas(_estado.centavosItens().reais());
+    return QStringLiteral("R$ ") + duasCasas(_estado.centavosItens().reais());
 }
 
 QCoro::Task<> ItensCupomPane::removerItem(int index)
@@ -362,6 +363,5 @@ QCoro::Task<> ItensCupomPane::removerItem(int index)
     _estado.retirarItem(linha.sequencia);
     emit mudou();
     emit concluido();
-    ScreenReader::announce(this, QStringLiteral("Item removido: ") + linha.produto.nomeProduto.value_or(QString())
-                                     + QStringLiteral(". ") + textoTotal());
+    ScreenReader::announce(this, ScreenReader::Venda::itemRemovido(linha.produto.nomeProduto.value_or(QString()), textoTotal()));
 }

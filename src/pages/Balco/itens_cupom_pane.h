@@ -53,7 +53,7 @@ private:
     void redesenharItens();
     void produtoEscolhido(const std::optional<Produto> &produto);
     void dizerProdutoEscolhido();
-    // "Total R$ 13,50", as screen readers are told it.
+    // The items' total as screen readers are told it: "R$ 13,50".
     QString textoTotal() const;
 
     EstadoCaixa &_estado;

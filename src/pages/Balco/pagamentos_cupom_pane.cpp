@@ -238,8 +238,8 @@ QCoro::Task<> PagamentosCupomPane::adicionarPagamento()
         // items: the excess is the change.
         _estado.adicionarDinheiro(forma, *valor);
         pagamentoConcluido();
-        anunciar(QStringLiteral("Pagamento adicionado: ") + forma.formaPagamento.value_or(QString()) + QStringLiteral(", R$ ")
-                 + duasCasas(valor->reais()));
+        anunciar(ScreenReader::Venda::pagamentoAdicionado(forma.formaPagamento.value_or(QString()),
+                                                          QStringLiteral("R$ ") + duasCasas(valor->reais())));
         co_return;
     }
 
@@ -269,8 +269,8 @@ QCoro::Task<> PagamentosCupomPane::adicionarPagamento()
         co_return;
     _estado.pagamentos.append(p);
     pagamentoConcluido();
-    anunciar(QStringLiteral("Pagamento adicionado: ") + forma.formaPagamento.value_or(QString()) + QStringLiteral(", R$ ")
-             + duasCasas(p.valor));
+    anunciar(ScreenReader::Venda::pagamentoAdicionado(forma.formaPagamento.value_or(QString()),
+                                                      QStringLiteral("R$ ") + duasCasas(p.valor)));
 }
 
 void PagamentosCupomPane::anunciar(const QString &mudanca)
@@ -278,10 +278,10 @@ void PagamentosCupomPane::anunciar(const QString &mudanca)
     // Told after the focus has gone back to the method, or its name would cut this off.
     const Centavos troco = _estado.centavosTroco();
     const Centavos restante = _estado.centavosRestantes();
-    ScreenReader::announce(this, mudanca + QStringLiteral(". ")
-                                     + (troco > Centavos() ? QStringLiteral("Troco R$ ") + duasCasas(troco.reais())
-                                                           : QStringLiteral("Restante a pagar R$ ")
-                                                                 + duasCasas(std::max(restante, Centavos()).reais())));
+    const auto emReais = [](Centavos c) { return QStringLiteral("R$ ") + duasCasas(c.reais()); };
+    ScreenReader::announce(this, ScreenReader::Venda::comSaldo(mudanca,
+                                                               troco > Centavos() ? std::optional(emReais(troco)) : std::nullopt,
+                                                               emReais(std::max(restante, Centavos()))));
 }
 
 QCoro::Task<> PagamentosCupomPane::removerPagamento(int index)
@@ -291,7 +291,7 @@ QCoro::Task<> PagamentosCupomPane::removerPagamento(int index)
     QPointer<PagamentosCupomPane> self(this);
     const PagamentoCupomBalco pagamento = _estado.pagamentos.at(index);
     // Cash typed here was never sent: it goes from the screen alone.
-    const QString removido = QStringLiteral("Pagamento removido: ") + pagamento.pagamento.formaPagamento.value_or(QString());
+    const QString removido = ScreenReader::Venda::pagamentoRemovido(pagamento.pagamento.formaPagamento.value_or(QString()));
     if (pagamento.sequenciasRegistradas.isEmpty()) {
         _estado.retirarPagamento(pagamento.sequencia);
         emit mudou();

@@ -344,17 +344,17 @@ void _NFCeFormState::adicionarItem(const Produto &produto)
     redesenharItens();
     redesenhar();
     const NFCeItem &item = itens.last();
-    ScreenReader::announce(this, QStringLiteral("Item adicionado: ") + item.produto.nomeProduto.value_or(QString())
-                                     + QStringLiteral(", quantidade ") + item.quantidade + QStringLiteral(", R$ ") + item.preco
-                                     + QStringLiteral(". Total ") + totais.totalNota.textoReais());
+    ScreenReader::announce(this, ScreenReader::Venda::itemAdicionado(item.produto.nomeProduto.value_or(QString()), item.quantidade,
+                                                                     QStringLiteral("R$ ") + item.preco,
+                                                                     totais.totalNota.textoReais()));
 }
 
 void _NFCeFormState::anunciarPagamentos(const QString &mudanca)
 {
-    ScreenReader::announce(this, mudanca + QStringLiteral(". ")
-                                     + (totais.troco > Centavos() ? QStringLiteral("Troco ") + totais.troco.textoReais()
-                                                                  : QStringLiteral("Restante a pagar ")
-                                                                        + totais.valorRestante.textoReais()));
+    ScreenReader::announce(this, ScreenReader::Venda::comSaldo(mudanca,
+                                                               totais.troco > Centavos() ? std::optional(totais.troco.textoReais())
+                                                                                         : std::nullopt,
+                                                               totais.valorRestante.textoReais()));
 }
 
 QCoro::Task<> _NFCeFormState::buscarProdutoPorEan()
@@ -436,7 +436,7 @@ QCoro::Task<> _NFCeFormState::removerItem(int indice)
     itens.removeAt(indice);
     redesenharItens();
     recalcularTotais();
-    ScreenReader::announce(this, QStringLiteral("Item removido: ") + nome + QStringLiteral(". Total ") + totais.totalNota.textoReais());
+    ScreenReader::announce(this, ScreenReader::Venda::itemRemovido(nome, totais.totalNota.textoReais()));
 }
 
 QCoro::Task<> _NFCeFormState::adicionarPagamento()
@@ -452,8 +452,7 @@ QCoro::Task<> _NFCeFormState::adicionarPagamento()
             valorController->clear();
             redesenharPagamentos();
             redesenhar();
-            anunciarPagamentos(QStringLiteral("Pagamento adicionado: ") + forma + QStringLiteral(", ")
-                               + Centavos::fromReaisOr(valor).textoReais());
+            anunciarPagamentos(ScreenReader::Venda::pagamentoAdicionado(forma, Centavos::fromReaisOr(valor).textoReais()));
         }
     } catch (const std::exception &e) {
         erro = QStringLiteral("Ocorreu um erro ao tentar adicionar uma forma de pagamento ") + errorText(e);
@@ -473,7 +472,7 @@ void _NFCeFormState::removerPagamento(int indice)
         return;
     redesenharPagamentos();
     redesenhar();
-    anunciarPagamentos(QStringLiteral("Pagamento removido: ") + forma);
+    anunciarPagamentos(ScreenReader::Venda::pagamentoRemovido(forma));
 }
 
 void _NFCeFormState::recalcularTotais()
