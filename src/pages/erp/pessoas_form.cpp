@@ -21,9 +21,7 @@
 #include <QComboBox>
 #include <QDebug>
 #include <algorithm>
-#include <QEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -93,30 +91,6 @@ QHBoxLayout *linha()
     l->setSpacing(12);
     return l;
 }
-
-// Runs a function when the widget is clicked, or on Enter or Space while it has the focus (for
-// read-only fields that open a picker: the keyboard reaches the picker too).
-class AoClicar : public QObject
-{
-public:
-    AoClicar(QWidget *widget, std::function<void()> f) : QObject(widget), _f(std::move(f)) { widget->installEventFilter(this); }
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::MouseButtonRelease)
-            _f();
-        if (event->type() == QEvent::KeyPress) {
-            const int tecla = static_cast<QKeyEvent *>(event)->key();
-            if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter || tecla == Qt::Key_Space) {
-                _f();
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> _f;
-};
 
 void mostrarErro(QWidget *context, const QString &mensagem) { launch(showErrorModal(context, mensagem)); }
 
@@ -235,7 +209,7 @@ void PessoasForm::montar()
     _dataField = texto(this, QStringLiteral("dataNascimento"));
     _dataField->setReadOnly(true);
     _dataField->setCursor(Qt::PointingHandCursor);
-    new AoClicar(_dataField, [this] { launch(escolherData()); });
+    FormKit::onTap(_dataField, [this] { launch(escolherData()); });
     contato->addWidget(campo(this, QStringLiteral("Data de Nascimento"), _dataField), 1);
     root->addLayout(contato);
 
