@@ -110,6 +110,19 @@ private:
         QTRY_VERIFY(openDialog() && openDialog()->isVisible());
         _sheet = openDialog();
     }
+    // A payable account with what a save needs: the first branch, 15/07/2026, "Taxa", the
+    // amount as it opened (0,00).
+    void preencherContaSimples()
+    {
+        escolher(campo<QComboBox>("filial"), 0);
+        QTRY_VERIFY(_form->dados().filial);
+        QTest::mouseClick(campo<QLineEdit>("vencimento"), Qt::LeftButton);
+        QTRY_VERIFY(dialogo() && dialogo()->objectName() == QStringLiteral("seletorVencimento"));
+        dialogo()->findChild<QCalendarWidget *>()->setSelectedDate(QDate(2026, 7, 15));
+        QVERIFY(clickButton(dialogo(), QStringLiteral("OK")));
+        QTRY_VERIFY(!dialogo() && _form->dados().vencimento);
+        QTest::keyClicks(campo<QPlainTextEdit>("descricao"), QStringLiteral("Taxa"));
+    }
     // The dialog open over the sheet, if any.
     QDialog *dialogo() const
     {
@@ -498,14 +511,9 @@ void ContasFormTest::telaSalvaUmaVezSo()
 {
     abrir(new _ContasPagarFormState());
     QSignalSpy fechou(_form.data(), &ContaFormState::fecharSolicitado);
-    escolher(campo<QComboBox>("filial"), 0);
-    QTRY_VERIFY(_form->dados().filial);
-    QTest::mouseClick(campo<QLineEdit>("vencimento"), Qt::LeftButton);
-    QTRY_VERIFY(dialogo() && dialogo()->objectName() == QStringLiteral("seletorVencimento"));
-    dialogo()->findChild<QCalendarWidget *>()->setSelectedDate(QDate(2026, 7, 15));
-    QVERIFY(clickButton(dialogo(), QStringLiteral("OK")));
-    QTRY_VERIFY(_form->dados().vencimento);
-    QTest::keyClicks(campo<QPlainTextEdit>("descricao"), QStringLiteral("Taxa"));
+    preencherContaSimples();
+    if (QTest::currentTestFailed())
+        return;
     // 0,00 as it opened: a readable amount, sent.
     QTest::mouseClick(campo<QPushButton>("salvar"), Qt::LeftButton);
     QTRY_VERIFY(dialogo() && messageOf(dialogo()) == QStringLiteral("Conta a pagar cadastrada com sucesso!"));
@@ -549,14 +557,9 @@ void ContasFormTest::telaDuploCliqueMantemSucesso()
     const auto restaurar = qScopeGuard([] { QGuiApplication::styleHints()->setMouseDoubleClickInterval(-1); });
     abrir(new _ContasPagarFormState());
     QSignalSpy fechou(_form.data(), &ContaFormState::fecharSolicitado);
-    escolher(campo<QComboBox>("filial"), 0);
-    QTRY_VERIFY(_form->dados().filial);
-    QTest::mouseClick(campo<QLineEdit>("vencimento"), Qt::LeftButton);
-    QTRY_VERIFY(dialogo() && dialogo()->objectName() == QStringLiteral("seletorVencimento"));
-    dialogo()->findChild<QCalendarWidget *>()->setSelectedDate(QDate(2026, 7, 15));
-    QVERIFY(clickButton(dialogo(), QStringLiteral("OK")));
-    QTRY_VERIFY(!dialogo() && _form->dados().vencimento);
-    QTest::keyClicks(campo<QPlainTextEdit>("descricao"), QStringLiteral("Taxa"));
+    preencherContaSimples();
+    if (QTest::currentTestFailed())
+        return;
 
     auto *salvar = campo<QPushButton>("salvar");
     QTest::mouseClick(salvar, Qt::LeftButton);
