@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <functional>
 #include <memory>
 
 
@@ -29,6 +30,19 @@ const QLocale &ptBr()
 class TypedDay : public QObject
 {
     Q_OBJECT
+public:
+    // Whether digits are typed that are not (yet) a day taken: half a day, or one refused.
+    bool pending() const { return !_digits.isEmpty(); }
+    // Run on Enter right after a typed day was taken, instead of the grid's own Enter; without
+    // it the grid has the key (a date field's pop-up closes with the day).
+    std::function<void()> onEnter;
+
+Q_SIGNALS:
+    // A typed day was taken: it is the day chosen, even when it was already the one selected
+    // (the calendar then tells no change of its own).
+    void taken();
+    void pendingChanged();
+
 public:
     explicit TypedDay(QCalendarWidget *calendar)
         : QObject(calendar), _calendar(calendar), _grid(calendar->findChild<QAbstractItemView *>())
@@ -73,13 +87,29 @@ private:
     // Whether the key was taken as part of a typed day.
     bool key(const QKeyEvent *event)
     {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            // Half a day or a refused one is no day: Enter takes none, and what was typed stays.
+            if (pending())
+                return true;
+            if (_justTaken && onEnter) {
+                _justTaken = false;
+                const auto run = onEnter; // the dialog may go away with it
+                run();
+                return true;
+            }
+        }
         const QString text = event->text();
         const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
         const QChar c = text.size() == 1 ? text.at(0) : QChar();
         if (plain && c >= u'0' && c <= u'9') {
             if (_digits.size() == 8) // a day not taken: a new one begins
                 _digits.clear();
+            _justTaken = false;
             _digits.append(c);
+            if (!_wasPending) {
+                _wasPending = true;
+                emit pendingChanged();
+            }
             if (_digits.size() == 8)
                 take();
             else
@@ -128,6 +158,8 @@ private:
         _choosing = true;
         _calendar->setSelectedDate(day);
         _choosing = false;
+        _justTaken = true;
+        emit taken();
     }
 
     // What was typed, in the shape of a day: "01/02/19__".
@@ -148,8 +180,13 @@ private:
 
     void drop()
     {
+        _justTaken = false;
         _digits.clear();
         _shown->hide();
+        if (_wasPending) {
+            _wasPending = false;
+            emit pendingChanged();
+        }
     }
 
     void place()
@@ -164,6 +201,10 @@ private:
     QLabel *_shown = nullptr;
     QString _digits;
     bool _choosing = false;
+    // The last key completed a day that was taken: an Enter now confirms it.
+    bool _justTaken = false;
+    // pending() as last told by pendingChanged.
+    bool _wasPending = false;
 };
 
 // --- A calendar told to screen readers ----------------------------------------------------
@@ -268,18 +309,34 @@ QCoro::Task<std::optional<QDate>> showDatePicker(QWidget *context, QString title
     dialog->contentLayout()->addWidget(calendario);
 
     auto escolhido = std::make_shared<std::optional<QDate>>();
+    auto *digitado = calendario->findChild<TypedDay *>(QString(), Qt::FindDirectChildrenOnly);
+    // Whether a day was chosen: at once where the initial day may be taken as it is.
+    auto dia = std::make_shared<bool>(!options.okAfterChoice);
     dialog->addAction(QStringLiteral("Cancelar"), [dialog] { dialog->finish(ModalDialog::Dismissed); });
-    auto *ok = dialog->addAction(QStringLiteral("OK"), [dialog, calendario, escolhido] {
+    auto *ok = dialog->addAction(QStringLiteral("OK"), [dialog, calendario, escolhido, digitado, dia] {
+        // Half a day typed, or one refused, is no day: "OK" does not take the one highlighted.
+        if (!*dia || digitado->pending())
+            return;
         *escolhido = calendario->selectedDate();
         dialog->finish(QDialog::Accepted);
     });
-    if (options.okAfterChoice) {
-        ok->setEnabled(false);
-        auto habilitar = [ok] { ok->setEnabled(true); };
-        QObject::connect(calendario, &QCalendarWidget::selectionChanged, ok, habilitar);
-        QObject::connect(calendario, &QCalendarWidget::clicked, ok, habilitar);
-        QObject::connect(calendario, &QCalendarWidget::activated, ok, habilitar);
-    }
+    // "OK" is off while no day is chosen and while a typed day is half typed or refused.
+    auto atualizar = [ok, digitado, dia] { ok->setEnabled(*dia && !digitado->pending()); };
+    auto escolher = [dia, atualizar] {
+        *dia = true;
+        atualizar();
+    };
+    QObject::connect(calendario, &QCalendarWidget::selectionChanged, ok, escolher);
+    QObject::connect(calendario, &QCalendarWidget::clicked, ok, escolher);
+    QObject::connect(calendario, &QCalendarWidget::activated, ok, escolher);
+    QObject::connect(digitado, &TypedDay::taken, ok, escolher);
+    QObject::connect(digitado, &TypedDay::pendingChanged, ok, atualizar);
+    // A complete day typed and Enter: taken as "OK" takes it.
+    digitado->onEnter = [ok] {
+        if (ok->isEnabled())
+            ok->click();
+    };
+    atualizar();
     co_await ModalDialog::openAndWait(dialog);
     co_return *escolhido;
 }
