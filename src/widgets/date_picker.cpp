@@ -42,6 +42,9 @@ Q_SIGNALS:
     // (the calendar then tells no change of its own).
     void taken();
     void pendingChanged();
+    // A complete day typed that is no day of the calendar: `typed` as shown ("29/02/2027"),
+    // `day` invalid when there is no such day, else the day outside the range.
+    void refused(const QString &typed, QDate day);
 
 public:
     explicit TypedDay(QCalendarWidget *calendar)
@@ -152,6 +155,7 @@ private:
         const QDate day = QDate::fromString(_digits, QStringLiteral("ddMMyyyy"));
         if (!day.isValid() || day < _calendar->minimumDate() || day > _calendar->maximumDate()) {
             show(true);
+            emit refused(_shown->text(), day);
             return;
         }
         drop();
@@ -232,6 +236,23 @@ public:
         namePage(calendar->yearShown(), calendar->monthShown());
         calendar->setAccessibleDescription(spokenDay(calendar->selectedDate()));
         calendar->installEventFilter(this);
+        _grid = calendar->findChild<QAbstractItemView *>();
+        if (_grid)
+            _grid->installEventFilter(this);
+    }
+
+    // A typed day refused is told as well as shown in red: the reader hears no colour.
+    void tellRefused(const QString &typed, QDate day)
+    {
+        const QString text = day.isValid()
+                                 ? spokenDay(day) + QStringLiteral(" fora do período, de ") + spokenDay(_calendar->minimumDate())
+                                       + QStringLiteral(" a ") + spokenDay(_calendar->maximumDate())
+                                 : QStringLiteral("Data inexistente: ") + typed;
+        // After the key's own events, as a day chosen is.
+        QTimer::singleShot(0, this, [this, text] {
+            if (_calendar->isVisible())
+                _notice->say(text);
+        });
     }
 
 protected:
@@ -239,6 +260,13 @@ protected:
     {
         if (watched == _calendar && event->type() == QEvent::Show)
             tellSoon(kAfterOpening);
+        // Back on the days by Tab (from "OK", or the month and year buttons): the day chosen,
+        // which the cell alone does not say with its month and year.
+        if (watched == _grid && event->type() == QEvent::FocusIn) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+                tellSoon(0);
+        }
         return false;
     }
 
@@ -277,6 +305,7 @@ private:
     }
 
     QCalendarWidget *_calendar;
+    QAbstractItemView *_grid = nullptr;
     ScreenReader::Notice *_notice = nullptr;
 };
 
@@ -286,8 +315,14 @@ void setUpCalendar(QCalendarWidget *calendar)
 {
     if (!calendar || calendar->findChild<TypedDay *>(QString(), Qt::FindDirectChildrenOnly))
         return;
-    new TypedDay(calendar);
-    new CalendarSpeech(calendar);
+    auto *typed = new TypedDay(calendar);
+    auto *speech = new CalendarSpeech(calendar);
+    QObject::connect(typed, &TypedDay::refused, speech, &CalendarSpeech::tellRefused);
+    // The month and the year are chosen by keys too: the toolkit leaves their buttons out of
+    // the Tab chain (Space opens the months, or the year's field).
+    for (const char *name : {"qt_calendar_monthbutton", "qt_calendar_yearbutton"})
+        if (auto *button = calendar->findChild<QWidget *>(QLatin1String(name)))
+            button->setFocusPolicy(Qt::TabFocus);
 }
 
 QCoro::Task<std::optional<QDate>> showDatePicker(QWidget *context, QString title, QDate initial, QDate first, QDate last,
