@@ -32,6 +32,7 @@
 #include <QStackedWidget>
 #include <QSpontaneKeyEvent>
 #include <QTimer>
+#include <QToolButton>
 #include <QTextBrowser>
 #include <QTextEdit>
 #include <QFrame>
@@ -194,6 +195,9 @@ private Q_SLOTS:
     void dateOrTimeChangeIsEachTold_data();
     void dateOrTimeChangeIsEachTold();
     void calendarTellsItsDay();
+    void refusedTypedDayIsTold_data();
+    void refusedTypedDayIsTold();
+    void calendarButtonsAndDaysByKeys();
     void dialogIsToldOnce_data();
     void dialogIsToldOnce();
     void dialogAfterWaitingDialogIsToldOnce();
@@ -1147,6 +1151,138 @@ void AccessibilityTest::calendarTellsItsDay()
             QCOMPARE(shown, 1);
         }
     }
+}
+
+void AccessibilityTest::refusedTypedDayIsTold_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("told"); // empty: nothing told
+    QTest::newRow("no such day") << "29022027" << "Data inexistente: 29/02/2027";
+    QTest::newRow("no such month") << "01132026" << "Data inexistente: 01/13/2026";
+    QTest::newRow("after the range")
+        << "01012028" << "1 de janeiro de 2028 fora do período, de 1 de janeiro de 1900 a 31 de dezembro de 2027";
+    QTest::newRow("before the range")
+        << "31121899" << "31 de dezembro de 1899 fora do período, de 1 de janeiro de 1900 a 31 de dezembro de 2027";
+    QTest::newRow("half typed") << "2902" << "";
+}
+
+// A typed day that the calendar refuses is told, not only shown in red (a reader hears no
+// colour); half a day is no refusal and tells nothing.
+void AccessibilityTest::refusedTypedDayIsTold()
+{
+    QFETCH(QString, keys);
+    QFETCH(QString, told);
+    _window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+    launch(pickDay(_window.get()));
+    QTRY_VERIFY(openDialog());
+    auto *calendar = openDialog()->findChild<QCalendarWidget *>();
+    auto *grid = calendar->findChild<QAbstractItemView *>();
+    QTRY_VERIFY(grid->hasFocus());
+    QWidget *notice = nullptr;
+    // The day told as the calendar opens comes first.
+    QTRY_VERIFY((notice = calendar->findChild<QWidget *>(QStringLiteral("avisoCalendario")))
+                && notice->accessibleName() == QStringLiteral("13 de dezembro de 2026"));
+    heard().clear();
+    for (const QChar c : keys)
+        QTest::keyClick(grid, c.toLatin1());
+    QVERIFY(settle());
+    if (told.isEmpty()) {
+        QCOMPARE(notice->accessibleName(), QStringLiteral("13 de dezembro de 2026"));
+        QVERIFY(heardFrom(notice).isEmpty());
+        return;
+    }
+    QTRY_COMPARE(notice->accessibleName(), told);
+    QVERIFY(notice->isVisible());
+    QCOMPARE(QAccessible::queryAccessibleInterface(notice)->role(), QAccessible::Notification);
+    QCOMPARE(calendar->selectedDate(), QDate(2026, 12, 13));
+    if (QAccessible::isActive()) {
+        QStringList shown;
+        for (const auto &h : heardFrom(notice))
+            if (h.type == QAccessible::ObjectShow)
+                shown << h.texts;
+        QCOMPARE(shown, QStringList{told});
+    }
+}
+
+// The calendar by keys alone: Tab reaches the month and the year buttons, each named with what it
+// shows, and Tab back onto the days tells the day chosen; Space on the year button opens its
+// field and Enter takes the year typed; Space on the month button opens the months.
+void AccessibilityTest::calendarButtonsAndDaysByKeys()
+{
+    _window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+    launch(pickDay(_window.get()));
+    QTRY_VERIFY(openDialog());
+    QDialog *dialog = openDialog();
+    auto *calendar = dialog->findChild<QCalendarWidget *>();
+    auto *grid = calendar->findChild<QAbstractItemView *>();
+    QTRY_VERIFY(grid->hasFocus());
+    QWidget *notice = nullptr;
+    QTRY_VERIFY((notice = calendar->findChild<QWidget *>(QStringLiteral("avisoCalendario")))
+                && notice->accessibleName() == QStringLiteral("13 de dezembro de 2026"));
+    auto *monthButton = calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_monthbutton"));
+    auto *yearButton = calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_yearbutton"));
+    QVERIFY(monthButton && yearButton);
+
+    // Tab once round, from the days back to them.
+    QStringList stops;
+    for (int i = 0; i < 10; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *f = QApplication::focusWidget();
+        QVERIFY(f);
+        if (f == grid)
+            break;
+        stops << QAccessible::queryAccessibleInterface(f)->text(QAccessible::Name);
+    }
+    QVERIFY(grid->hasFocus());
+    QVERIFY2(stops.contains(QStringLiteral("Mês: dezembro")), qPrintable(stops.join(u'|')));
+    QVERIFY2(stops.contains(QStringLiteral("Ano: 2026")), qPrintable(stops.join(u'|')));
+
+    // Back on the days, by Tab and by Shift+Tab: the day chosen is told.
+    for (const bool back : {false, true}) {
+        notice->setAccessibleName(QString());
+        heard().clear();
+        QTest::keyClick(grid, back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+        QTRY_VERIFY(!grid->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), back ? Qt::Key_Tab : Qt::Key_Backtab,
+                        back ? Qt::NoModifier : Qt::ShiftModifier);
+        QTRY_VERIFY(grid->hasFocus());
+        QTRY_COMPARE(notice->accessibleName(), QStringLiteral("13 de dezembro de 2026"));
+        QVERIFY(notice->isVisible());
+    }
+
+    // The year: Space opens its field, a year typed and Enter show that year's month.
+    yearButton->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(yearButton->hasFocus());
+    QTest::keyClick(yearButton, Qt::Key_Space);
+    auto *yearEdit = calendar->findChild<QSpinBox *>(QStringLiteral("qt_calendar_yearedit"));
+    QTRY_VERIFY(yearEdit->hasFocus());
+    QTest::keyClicks(yearEdit, QStringLiteral("2025"));
+    QTest::keyClick(yearEdit, Qt::Key_Return);
+    QTRY_COMPARE(calendar->yearShown(), 2025);
+    QTRY_COMPARE(QAccessible::queryAccessibleInterface(yearButton)->text(QAccessible::Name), QStringLiteral("Ano: 2025"));
+
+    // The months: Space opens them (a loop of their own while open), Enter chooses one.
+    monthButton->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(monthButton->hasFocus());
+    QMenu *months = monthButton->menu();
+    QVERIFY(months);
+    bool opened = false;
+    QTimer::singleShot(0, months, [&] {
+        QTRY_VERIFY(months->isVisible());
+        opened = true;
+        for (QAction *a : months->actions())
+            if (a->text() == QStringLiteral("março"))
+                months->setActiveAction(a);
+        QTest::keyClick(months, Qt::Key_Return);
+    });
+    QTest::keyClick(monthButton, Qt::Key_Space);
+    QTRY_VERIFY(!months->isVisible());
+    QVERIFY(opened);
+    QCOMPARE(calendar->monthShown(), 3);
+    QCOMPARE(QAccessible::queryAccessibleInterface(monthButton)->text(QAccessible::Name), QStringLiteral("Mês: março"));
+    QCOMPARE(openDialog(), dialog);
 }
 
 void AccessibilityTest::dialogIsToldOnce_data()

@@ -1710,25 +1710,46 @@ void BalcoCaixaAppTest::openingTwiceSendsOneRequest()
     QVERIFY(!openDialog());
 }
 
-// "Fechar Movimento" likewise: its entry is disabled while the DELETE runs, and a second
-// closing sends nothing (a second DELETE would fail and log the operator out).
+// "Fechar Movimento" likewise: its entry is disabled from the question to the DELETE's reply,
+// and once the movement is closed there is nothing left to close: the menu opened meanwhile
+// goes with the sale's page, and its entry, or a call, asks nothing and sends nothing (a DELETE
+// without an id would fail and log the operator out).
 void BalcoCaixaAppTest::closingTwiceSendsOneRequest()
 {
     api->on("DELETE", QStringLiteral("Cupom/AberturaFechamentoCaixa"), FakeApi::Reply::ok(nullptr).after(600));
     auto app = abrirTela();
     QVERIFY(carregada(*app));
-    QAction *fechar = app->findChild<QToolButton *>(QStringLiteral("menuCaixaButton"))->menu()->actions().first();
+    auto *botaoMenu = app->findChild<QToolButton *>(QStringLiteral("menuCaixaButton"));
+    QMenu *menu = botaoMenu->menu();
+    QAction *fechar = menu->actions().first();
     fechar->trigger();
     QVERIFY(aberto("confirmModal"));
+    QVERIFY(!fechar->isEnabled());
     fecharDialogo(QStringLiteral("Confirmar"));
+    QVERIFY(app->movimentoAberto());
     QTRY_VERIFY(!fechar->isEnabled());
+    // The menu opened again while the DELETE runs, and left open.
+    menu->popup(botaoMenu->mapToGlobal(QPoint(0, botaoMenu->height())));
+    QTRY_VERIFY(menu->isVisible());
     fechar->trigger();
     launch(app->fecharAberturaFechamento());
+    launch(app->confirmarFecharMovimento());
     QVERIFY(!openDialog());
     QTRY_VERIFY(!app->movimentoAberto());
-    QCOMPARE(api->requestsTo(QStringLiteral("Cupom/AberturaFechamentoCaixa")).size(), 2); // the GET and one DELETE
-    QVERIFY(fechar->isEnabled());
+    QTRY_VERIFY(!menu->isVisible());
+    QVERIFY(!fechar->isEnabled());
+    // After the closing: the entry, a call, and the question's path each send nothing.
+    fechar->trigger();
+    launch(app->fecharAberturaFechamento());
+    launch(app->confirmarFecharMovimento());
+    QVERIFY(settle());
+    QVERIFY(!openDialog());
+    QStringList pedidos;
+    for (const auto &r : api->requestsTo(QStringLiteral("Cupom/AberturaFechamentoCaixa")))
+        pedidos << QString::fromLatin1(r.method + ' ' + r.body);
+    QCOMPARE(pedidos, (QStringList{QStringLiteral("GET "), QStringLiteral(R"(DELETE {"idAberturaFechamentoCaixa":77})")}));
     QVERIFY(BalcoController::instance().operadorLogado());
+    QVERIFY(app->findChild<QPushButton *>(QStringLiteral("abrirCaixa"))->isVisible());
     QTRY_VERIFY(app->findChild<QPushButton *>(QStringLiteral("abrirCaixa"))->hasFocus());
 }
 

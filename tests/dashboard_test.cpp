@@ -7,12 +7,16 @@
 #include "test_support.h"
 #include "widgets/spinner.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QToolTip>
+#include <QVBoxLayout>
 #include <cmath>
 #include <limits>
 
@@ -99,6 +103,7 @@ private Q_SLOTS:
     void hugeValuesDrawFiniteLabels_data();
     void hugeValuesDrawFiniteLabels();
     void twentyThousandBarsWithoutPausingTheWindow();
+    void pageScrollsByKeys();
     void homeScreenPicture();
 };
 
@@ -455,6 +460,43 @@ void DashboardTest::twentyThousandBarsWithoutPausingTheWindow()
     QCOMPARE(view->rotulosDesenhados().first(), QStringLiteral("d0"));
     grab(&page, QStringLiteral("home_dashboard_20000"));
     QVERIFY2(pause.worstCpuMs() < 100, qPrintable(QString::number(pause.worstCpuMs())));
+}
+
+// The page holds texts and the chart only: in a short window it is reached by Tab, named, and
+// scrolled by the keys.
+void DashboardTest::pageScrollsByKeys()
+{
+    FakeApi api;
+    QVERIFY(api.start());
+    api.on("GET", QStringLiteral("Tarvico/Dashboard"), FakeApi::Reply::ok(dashboard()));
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *page = new HomePage(&window);
+    layout->addWidget(page);
+    window.resize(1024, 600);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTRY_VERIFY(!page->state().loading);
+    QVERIFY(settle());
+    auto *scroll = page->findChild<QScrollArea *>(QStringLiteral("homeScroll"));
+    QVERIFY(scroll);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+
+    QTest::keyClick(&window, Qt::Key_Tab);
+    QTRY_VERIFY(scroll->hasFocus());
+    QCOMPARE(QAccessible::queryAccessibleInterface(scroll)->text(QAccessible::Name), QStringLiteral("Home"));
+    QCOMPARE(bar->value(), 0);
+    QTest::keyClick(scroll, Qt::Key_Down);
+    QVERIFY(bar->value() > 0);
+    for (int i = 0; i < 10; ++i)
+        QTest::keyClick(scroll, Qt::Key_PageDown);
+    QCOMPARE(bar->value(), bar->maximum());
+    QTest::keyClick(scroll, Qt::Key_PageUp);
+    QVERIFY(bar->value() < bar->maximum());
+    QCOMPARE(unnamedTabStops(&window), QStringList());
 }
 
 void DashboardTest::homeScreenPicture()

@@ -28,8 +28,19 @@ QCoro::Task<> pickBirthDate(QWidget *context, std::shared_ptr<Picked> picked)
     picked->done = true;
 }
 
+// A picker that opens with no day chosen (an issue date): today highlighted, "OK" off until a
+// day is chosen.
+QCoro::Task<> pickIssueDate(QWidget *context, std::shared_ptr<Picked> picked)
+{
+    DatePickerOptions options;
+    options.okAfterChoice = true;
+    picked->day = co_await showDatePicker(context, QStringLiteral("Data Emissão"), QDate(), QDate(2000, 1, 1),
+                                          QDate(3000, 1, 1), options);
+    picked->done = true;
+}
+
 // Types `keys` on a calendar's grid: digits and separators as they are, '\b' for Backspace,
-// '<' for Left; waits `pauseMs` after every second key.
+// '<' for Left, '\n' for Enter; waits `pauseMs` after every second key.
 void typeOn(QCalendarWidget *calendar, const QString &keys, int pauseMs)
 {
     auto *grid = calendar->findChild<QAbstractItemView *>();
@@ -40,6 +51,8 @@ void typeOn(QCalendarWidget *calendar, const QString &keys, int pauseMs)
             QTest::keyClick(grid, Qt::Key_Backspace);
         else if (c == u'<')
             QTest::keyClick(grid, Qt::Key_Left);
+        else if (c == u'\n')
+            QTest::keyClick(grid, Qt::Key_Return);
         else
             QTest::keyClick(grid, c.toLatin1());
         if (pauseMs > 0 && k % 2 == 1)
@@ -76,6 +89,8 @@ private Q_SLOTS:
 
     void typedDay_data();
     void typedDay();
+    void typedDayInAPickerWithNoDay_data();
+    void typedDayInAPickerWithNoDay();
     void typedDayInFilterCalendar();
 
 private:
@@ -151,9 +166,93 @@ void DatePickerTest::typedDay()
         QTest::qWait(calendar->dateEditAcceptDelay() + 300);
         QCOMPARE(calendar->selectedDate(), chosen);
     }
+    auto *ok = findButton(openDialog(), QStringLiteral("OK"));
+    QVERIFY(ok);
+    if (!shown.isEmpty()) {
+        // Half a day or a refused one is no day: "OK" is off and takes none, not the one highlighted.
+        QVERIFY(!ok->isEnabled());
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QVERIFY(settle());
+        QVERIFY(!picked->done);
+        QCOMPARE(typedShown(calendar), shown);
+        QVERIFY(clickButton(openDialog(), QStringLiteral("Cancelar")));
+        QTRY_VERIFY(picked->done);
+        QCOMPARE(picked->day, std::nullopt);
+        return;
+    }
+    QVERIFY(ok->isEnabled());
     QVERIFY(clickButton(openDialog(), QStringLiteral("OK")));
     QTRY_VERIFY(picked->done);
     QCOMPARE(picked->day, std::optional<QDate>(chosen));
+}
+
+void DatePickerTest::typedDayInAPickerWithNoDay_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<bool>("okOn");        // "OK" once typed
+    QTest::addColumn<QString>("shown");    // what is shown of the typed day once typed
+    QTest::addColumn<bool>("clickOk");     // "OK" clicked after the keys
+    QTest::addColumn<bool>("taken");       // the dialog finished with a day
+    QTest::addColumn<QDate>("day");        // that day
+    const QDate today = QDate::currentDate();
+    const QDate tomorrow = today.addDays(1);
+    const QString typedToday = today.toString(QStringLiteral("ddMMyyyy"));
+    const QString typedTomorrow = tomorrow.toString(QStringLiteral("ddMMyyyy"));
+    QTest::newRow("today typed, OK") << typedToday << true << "" << true << true << today;
+    QTest::newRow("tomorrow typed, OK") << typedTomorrow << true << "" << true << true << tomorrow;
+    QTest::newRow("no such day, OK") << "29022027" << false << "29/02/2027" << true << false << QDate();
+    QTest::newRow("out of the range, OK") << "01021990" << false << "01/02/1990" << true << false << QDate();
+    QTest::newRow("half typed, OK") << "1802" << false << "18/02/____" << true << false << QDate();
+    QTest::newRow("today typed, Enter") << typedToday + u'\n' << false << "" << false << true << today;
+    QTest::newRow("tomorrow typed, Enter") << typedTomorrow + u'\n' << false << "" << false << true << tomorrow;
+    QTest::newRow("no such day, Enter") << "29022027\n" << false << "29/02/2027" << false << false << QDate();
+    QTest::newRow("half typed, Enter") << "1802\n" << false << "18/02/____" << false << false << QDate();
+    QTest::newRow("a day chosen by an arrow, then no such day, OK") << "<29022027" << false << "29/02/2027" << true << false
+                                                                  << QDate();
+    QTest::newRow("a refused day, then today") << "01021990" + typedToday << true << "" << true << true << today;
+}
+
+// A day typed in a picker that opens with none chosen: a day taken is a day chosen, whichever it
+// is; half a day or a refused one takes none, by "OK" or by Enter; Enter after a whole day takes
+// it as "OK" does.
+void DatePickerTest::typedDayInAPickerWithNoDay()
+{
+    QFETCH(QString, keys);
+    QFETCH(bool, okOn);
+    QFETCH(QString, shown);
+    QFETCH(bool, clickOk);
+    QFETCH(bool, taken);
+    QFETCH(QDate, day);
+    auto picked = std::make_shared<Picked>();
+    launch(pickIssueDate(_window.get(), picked));
+    QTRY_VERIFY(openDialog());
+    QDialog *dialog = openDialog();
+    auto *calendar = dialog->findChild<QCalendarWidget *>();
+    QVERIFY(calendar);
+    QCOMPARE(calendar->selectedDate(), QDate::currentDate());
+    auto *ok = findButton(dialog, QStringLiteral("OK"));
+    QVERIFY(ok);
+    QVERIFY(!ok->isEnabled());
+    QTRY_VERIFY(calendar->findChild<QAbstractItemView *>()->hasFocus());
+
+    typeOn(calendar, keys, 0);
+    QVERIFY(settle());
+    if (!picked->done) {
+        QCOMPARE(typedShown(calendar), shown);
+        QCOMPARE(ok->isEnabled(), okOn);
+    }
+    if (clickOk) {
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QVERIFY(settle());
+    }
+    QCOMPARE(picked->done, taken);
+    if (taken) {
+        QCOMPARE(picked->day, std::optional<QDate>(day));
+        return;
+    }
+    // Still open, nothing taken, the typed day still shown.
+    QCOMPARE(openDialog(), dialog);
+    QCOMPARE(typedShown(calendar), shown);
 }
 
 // The filter bar's date field opens the toolkit's calendar: a day typed there is the field's
@@ -179,6 +278,12 @@ void DatePickerTest::typedDayInFilterCalendar()
     typeOn(calendar, QStringLiteral("01021990"), 0); // before the field's first day (1 January 2000)
     QCOMPARE(typedShown(calendar), QStringLiteral("01/02/1990"));
     QVERIFY(!toolkitEditorShown());
+    QCOMPARE(de->date(), QDate(2024, 3, 5));
+    // Enter on the refused day takes none: not the day highlighted either.
+    QTest::keyClick(calendar->findChild<QAbstractItemView *>(), Qt::Key_Return);
+    QVERIFY(settle());
+    QVERIFY(calendar->isVisible());
+    QCOMPARE(typedShown(calendar), QStringLiteral("01/02/1990"));
     QCOMPARE(de->date(), QDate(2024, 3, 5));
     typeOn(calendar, QStringLiteral("01022024"), 0);
     QCOMPARE(de->date(), QDate(2024, 2, 1));

@@ -3,6 +3,7 @@
 #include "test_support.h"
 #include "widgets/buscar_produto_modal.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -52,6 +53,7 @@ private Q_SLOTS:
     void firstPageAndPaging();
     void failedPageDoesNotAdvance();
     void cards();
+    void textBoxesScrollByKeys();
     void searchAndStaleReply();
     void deleteProduct_data();
     void deleteProduct();
@@ -186,6 +188,65 @@ void ProdutoListTest::cards()
     QVERIFY(cards[0]->width() <= 300);
     QCOMPARE(cards[0]->height(), int(cards[0]->width() / 0.75));
     grab(_host.get(), QStringLiteral("produto_list"));
+}
+
+// A card's bar codes and prices are texts, which take no focus: each box is a Tab stop of its
+// own, named by what it lists, and the keys scroll it there.
+void ProdutoListTest::textBoxesScrollByKeys()
+{
+    Json eans = Json::array();
+    for (int i = 0; i < 12; ++i)
+        eans.push_back("78910001010" + std::to_string(10 + i));
+    Json tabelas = Json::array();
+    for (int i = 0; i < 6; ++i)
+        tabelas.push_back(Json{{"idTabela", i + 1}, {"idFilial", 11}, {"nomeTabela", "Tabela " + std::to_string(i + 1)}, {"preco", 10.0 + i}});
+    const Json bloco = Json::array({Json{{"idEmpresa", 11}, {"tabelasPrecos", tabelas}}});
+    _api.on("GET", QStringLiteral("Produtos/ProdutosByEan"),
+            FakeApi::Reply::ok(Json::array({produto(1, "Arroz agulhinha tipo 1 5kg", eans),
+                                            produto(2, "Feijão carioca tipo 1 1kg", Json::array({"7892", "7893", "7894", "7895"}), bloco)})));
+    showList();
+    _host->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(_host.get()));
+    QTRY_COMPARE(_list->findChildren<QFrame *>(QStringLiteral("produtoCard")).size(), 2);
+    const auto cards = _list->findChildren<QFrame *>(QStringLiteral("produtoCard"));
+    QVERIFY(settle());
+
+    struct Box
+    {
+        QScrollArea *area;
+        QString name;
+    };
+    auto *eans1 = cards[0]->findChild<QScrollArea *>(QStringLiteral("eansBox"));
+    auto *eans2 = cards[1]->findChild<QScrollArea *>(QStringLiteral("eansBox"));
+    auto *precos2 = cards[1]->findChild<QScrollArea *>(QStringLiteral("precosBox"));
+    QVERIFY(eans1 && eans2 && precos2);
+    // Reached by Tab: the first card's box after its own "Excluir produto", then the second card's.
+    cards[0]->findChild<QToolButton *>(QStringLiteral("editButton"))->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QTRY_VERIFY(eans1->hasFocus());
+    cards[0]->findChild<QToolButton *>(QStringLiteral("deleteButton"))->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_VERIFY(eans2->hasFocus());
+    QTest::keyClick(eans2, Qt::Key_Tab);
+    QTRY_VERIFY(precos2->hasFocus());
+
+    for (const Box &box : {Box{eans1, QStringLiteral("Códigos de barras")}, Box{eans2, QStringLiteral("Códigos de barras")},
+                           Box{precos2, QStringLiteral("Preços")}}) {
+        QCOMPARE(QAccessible::queryAccessibleInterface(box.area)->text(QAccessible::Name), box.name);
+        QScrollBar *bar = box.area->verticalScrollBar();
+        QVERIFY2(bar->maximum() > 0, qPrintable(box.area->objectName()));
+        box.area->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(box.area->hasFocus());
+        QCOMPARE(bar->value(), 0);
+        QTest::keyClick(box.area, Qt::Key_Down);
+        QVERIFY(bar->value() > 0);
+        for (int i = 0; i < 10; ++i)
+            QTest::keyClick(box.area, Qt::Key_PageDown);
+        QCOMPARE(bar->value(), bar->maximum());
+        QTest::keyClick(box.area, Qt::Key_PageUp);
+        QVERIFY(bar->value() < bar->maximum());
+    }
+    QCOMPARE(unnamedTabStops(_host.get()), QStringList());
 }
 
 void ProdutoListTest::searchAndStaleReply()

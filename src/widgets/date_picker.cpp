@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <functional>
 #include <memory>
 
 
@@ -29,6 +30,22 @@ const QLocale &ptBr()
 class TypedDay : public QObject
 {
     Q_OBJECT
+public:
+    // Whether digits are typed that are not (yet) a day taken: half a day, or one refused.
+    bool pending() const { return !_digits.isEmpty(); }
+    // Run on Enter right after a typed day was taken, instead of the grid's own Enter; without
+    // it the grid has the key (a date field's pop-up closes with the day).
+    std::function<void()> onEnter;
+
+Q_SIGNALS:
+    // A typed day was taken: it is the day chosen, even when it was already the one selected
+    // (the calendar then tells no change of its own).
+    void taken();
+    void pendingChanged();
+    // A complete day typed that is no day of the calendar: `typed` as shown ("29/02/2027"),
+    // `day` invalid when there is no such day, else the day outside the range.
+    void refused(const QString &typed, QDate day);
+
 public:
     explicit TypedDay(QCalendarWidget *calendar)
         : QObject(calendar), _calendar(calendar), _grid(calendar->findChild<QAbstractItemView *>())
@@ -73,13 +90,29 @@ private:
     // Whether the key was taken as part of a typed day.
     bool key(const QKeyEvent *event)
     {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            // Half a day or a refused one is no day: Enter takes none, and what was typed stays.
+            if (pending())
+                return true;
+            if (_justTaken && onEnter) {
+                _justTaken = false;
+                const auto run = onEnter; // the dialog may go away with it
+                run();
+                return true;
+            }
+        }
         const QString text = event->text();
         const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
         const QChar c = text.size() == 1 ? text.at(0) : QChar();
         if (plain && c >= u'0' && c <= u'9') {
             if (_digits.size() == 8) // a day not taken: a new one begins
                 _digits.clear();
+            _justTaken = false;
             _digits.append(c);
+            if (!_wasPending) {
+                _wasPending = true;
+                emit pendingChanged();
+            }
             if (_digits.size() == 8)
                 take();
             else
@@ -122,12 +155,15 @@ private:
         const QDate day = QDate::fromString(_digits, QStringLiteral("ddMMyyyy"));
         if (!day.isValid() || day < _calendar->minimumDate() || day > _calendar->maximumDate()) {
             show(true);
+            emit refused(_shown->text(), day);
             return;
         }
         drop();
         _choosing = true;
         _calendar->setSelectedDate(day);
         _choosing = false;
+        _justTaken = true;
+        emit taken();
     }
 
     // What was typed, in the shape of a day: "01/02/19__".
@@ -148,8 +184,13 @@ private:
 
     void drop()
     {
+        _justTaken = false;
         _digits.clear();
         _shown->hide();
+        if (_wasPending) {
+            _wasPending = false;
+            emit pendingChanged();
+        }
     }
 
     void place()
@@ -164,6 +205,10 @@ private:
     QLabel *_shown = nullptr;
     QString _digits;
     bool _choosing = false;
+    // The last key completed a day that was taken: an Enter now confirms it.
+    bool _justTaken = false;
+    // pending() as last told by pendingChanged.
+    bool _wasPending = false;
 };
 
 // --- A calendar told to screen readers ----------------------------------------------------
@@ -191,6 +236,23 @@ public:
         namePage(calendar->yearShown(), calendar->monthShown());
         calendar->setAccessibleDescription(spokenDay(calendar->selectedDate()));
         calendar->installEventFilter(this);
+        _grid = calendar->findChild<QAbstractItemView *>();
+        if (_grid)
+            _grid->installEventFilter(this);
+    }
+
+    // A typed day refused is told as well as shown in red: the reader hears no colour.
+    void tellRefused(const QString &typed, QDate day)
+    {
+        const QString text = day.isValid()
+                                 ? spokenDay(day) + QStringLiteral(" fora do período, de ") + spokenDay(_calendar->minimumDate())
+                                       + QStringLiteral(" a ") + spokenDay(_calendar->maximumDate())
+                                 : QStringLiteral("Data inexistente: ") + typed;
+        // After the key's own events, as a day chosen is.
+        QTimer::singleShot(0, this, [this, text] {
+            if (_calendar->isVisible())
+                _notice->say(text);
+        });
     }
 
 protected:
@@ -198,6 +260,13 @@ protected:
     {
         if (watched == _calendar && event->type() == QEvent::Show)
             tellSoon(kAfterOpening);
+        // Back on the days by Tab (from "OK", or the month and year buttons): the day chosen,
+        // which the cell alone does not say with its month and year.
+        if (watched == _grid && event->type() == QEvent::FocusIn) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+                tellSoon(0);
+        }
         return false;
     }
 
@@ -236,6 +305,7 @@ private:
     }
 
     QCalendarWidget *_calendar;
+    QAbstractItemView *_grid = nullptr;
     ScreenReader::Notice *_notice = nullptr;
 };
 
@@ -245,8 +315,14 @@ void setUpCalendar(QCalendarWidget *calendar)
 {
     if (!calendar || calendar->findChild<TypedDay *>(QString(), Qt::FindDirectChildrenOnly))
         return;
-    new TypedDay(calendar);
-    new CalendarSpeech(calendar);
+    auto *typed = new TypedDay(calendar);
+    auto *speech = new CalendarSpeech(calendar);
+    QObject::connect(typed, &TypedDay::refused, speech, &CalendarSpeech::tellRefused);
+    // The month and the year are chosen by keys too: the toolkit leaves their buttons out of
+    // the Tab chain (Space opens the months, or the year's field).
+    for (const char *name : {"qt_calendar_monthbutton", "qt_calendar_yearbutton"})
+        if (auto *button = calendar->findChild<QWidget *>(QLatin1String(name)))
+            button->setFocusPolicy(Qt::TabFocus);
 }
 
 QCoro::Task<std::optional<QDate>> showDatePicker(QWidget *context, QString title, QDate initial, QDate first, QDate last,
@@ -268,18 +344,38 @@ QCoro::Task<std::optional<QDate>> showDatePicker(QWidget *context, QString title
     dialog->contentLayout()->addWidget(calendario);
 
     auto escolhido = std::make_shared<std::optional<QDate>>();
+    auto *digitado = calendario->findChild<TypedDay *>(QString(), Qt::FindDirectChildrenOnly);
+    // Whether a day was chosen: at once where the initial day may be taken as it is.
+    auto dia = std::make_shared<bool>(!options.okAfterChoice);
     dialog->addAction(QStringLiteral("Cancelar"), [dialog] { dialog->finish(ModalDialog::Dismissed); });
-    auto *ok = dialog->addAction(QStringLiteral("OK"), [dialog, calendario, escolhido] {
+    auto *ok = dialog->addAction(QStringLiteral("OK"), [dialog, calendario, escolhido, digitado, dia] {
+        // Half a day typed, or one refused, is no day: "OK" does not take the one highlighted.
+        if (!*dia || digitado->pending())
+            return;
         *escolhido = calendario->selectedDate();
         dialog->finish(QDialog::Accepted);
     });
-    if (options.okAfterChoice) {
-        ok->setEnabled(false);
-        auto habilitar = [ok] { ok->setEnabled(true); };
-        QObject::connect(calendario, &QCalendarWidget::selectionChanged, ok, habilitar);
-        QObject::connect(calendario, &QCalendarWidget::clicked, ok, habilitar);
-        QObject::connect(calendario, &QCalendarWidget::activated, ok, habilitar);
-    }
+    // "OK" is off while no day is chosen and while a typed day is half typed or refused, and
+    // looks so: the dialog's buttons are drawn without a frame, in its one colour.
+    ok->setStyleSheet(ok->styleSheet()
+                      + (ModalDialog::darkTheme() ? QStringLiteral(" QPushButton:disabled { color: rgba(230,224,233,0.38); }")
+                                                  : QStringLiteral(" QPushButton:disabled { color: rgba(29,27,32,0.38); }")));
+    auto atualizar = [ok, digitado, dia] { ok->setEnabled(*dia && !digitado->pending()); };
+    auto escolher = [dia, atualizar] {
+        *dia = true;
+        atualizar();
+    };
+    QObject::connect(calendario, &QCalendarWidget::selectionChanged, ok, escolher);
+    QObject::connect(calendario, &QCalendarWidget::clicked, ok, escolher);
+    QObject::connect(calendario, &QCalendarWidget::activated, ok, escolher);
+    QObject::connect(digitado, &TypedDay::taken, ok, escolher);
+    QObject::connect(digitado, &TypedDay::pendingChanged, ok, atualizar);
+    // A complete day typed and Enter: taken as "OK" takes it.
+    digitado->onEnter = [ok] {
+        if (ok->isEnabled())
+            ok->click();
+    };
+    atualizar();
     co_await ModalDialog::openAndWait(dialog);
     co_return *escolhido;
 }

@@ -28,8 +28,9 @@ QCoro::Task<std::optional<QDate>> showDatePicker(QWidget *context, QString title
                                                  DatePickerOptions options = {});
 
 // Makes a calendar of the application what every one of them is: a day typed on it is taken as
-// typed, within the calendar's range, or not at all; its buttons are named; the day chosen is
-// told to screen readers with its month and year. Typing: the day's eight digits, day, month
+// typed, within the calendar's range, or not at all; its buttons are named, and the month and
+// year buttons are Tab stops; the day chosen is told to screen readers with its month and year
+// (also when Tab comes back onto the days), and so is a typed day refused. Typing: the day's eight digits, day, month
 // and year ("01021990" is 1 February 1990; "1/2/1990" too), shown at the calendar's bottom as
 // they come, with no time limit between them. Backspace takes back a digit; any other key, a
 // click or a day chosen otherwise drops what was typed. A complete day outside the range, or no

@@ -263,8 +263,11 @@ void BalcoCaixaApp::redesenhar()
     _corpo->setCurrentIndex(_state.carregando ? 0 : 1);
 
     _cupomIncompleto->setVisible(!_state.cupomConfere);
-    // One closing at a time.
-    _fecharMovimento->setEnabled(!_movimento->ocupado());
+    // One closing at a time, and only of an open movement. The menu belongs to the sale's
+    // page: once the movement is closed it is not left open over "Abrir caixa".
+    _fecharMovimento->setEnabled(movimentoAberto() && !_movimento->ocupado());
+    if (!movimentoAberto() && _menu->menu()->isVisible())
+        _menu->menu()->hide();
     const bool vazio = _state.vazio();
     _linhaCpf->setVisible(vazio || !_cpf->text().isEmpty());
     _cpf->setReadOnly(!(vazio && !_state.cliente));

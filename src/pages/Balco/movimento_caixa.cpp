@@ -140,23 +140,34 @@ QCoro::Task<> MovimentoCaixa::abrir()
 
 QCoro::Task<> MovimentoCaixa::confirmarFechar()
 {
-    if (_ocupado)
-        co_return;
-    QPointer<MovimentoCaixa> self(this);
-    const bool confirmado = co_await askConfirm(this, QStringLiteral("Deseja realmente fechar o movimento ?"));
-    if (!self || !confirmado)
-        co_return;
-    co_await fechar();
-}
-
-QCoro::Task<> MovimentoCaixa::fechar()
-{
-    // One closing at a time: a second DELETE would fail and log the operator out.
-    if (_ocupado)
+    // Nothing to close, or a closing already under way: no question and nothing sent.
+    if (_ocupado || !_estado.movimentoAberto())
         co_return;
     QPointer<MovimentoCaixa> self(this);
     std::optional<CaixaComum::Ocupado> ocupado;
     ocupado.emplace(this, _ocupado, [this] { atualizarOcupado(); });
+    const bool confirmado = co_await askConfirm(this, QStringLiteral("Deseja realmente fechar o movimento ?"));
+    if (!self || !confirmado)
+        co_return;
+    co_await fecharOcupado(ocupado);
+}
+
+QCoro::Task<> MovimentoCaixa::fechar()
+{
+    if (_ocupado || !_estado.movimentoAberto())
+        co_return;
+    std::optional<CaixaComum::Ocupado> ocupado;
+    ocupado.emplace(this, _ocupado, [this] { atualizarOcupado(); });
+    co_await fecharOcupado(ocupado);
+}
+
+QCoro::Task<> MovimentoCaixa::fecharOcupado(std::optional<CaixaComum::Ocupado> &ocupado)
+{
+    // One closing at a time, and only of an open movement: a second DELETE, or one without
+    // an id, would fail and log the operator out.
+    QPointer<MovimentoCaixa> self(this);
+    if (!_estado.movimentoAberto())
+        co_return;
     if (!_estado.vazio()) {
         co_await showErrorModal(this, QStringLiteral("O movimento nao pode ser fechado pois possui itens ou pagamentos"));
         ocupado.reset();

@@ -21,7 +21,7 @@ public:
     MovimentoCaixa(EstadoCaixa &estado, QWidget *parent);
 
     QPushButton *abrirCaixa() const { return _abrirCaixa; }
-    // True while an opening or a closing runs (its dialog included).
+    // True while an opening or a closing runs (its dialog or question included).
     bool ocupado() const { return _ocupado; }
 
     QCoro::Task<> abrir();
@@ -37,6 +37,8 @@ Q_SIGNALS:
 
 private:
     void atualizarOcupado();
+    // The closing itself, with the busy mark its caller took.
+    QCoro::Task<> fecharOcupado(std::optional<CaixaComum::Ocupado> &ocupado);
 
     EstadoCaixa &_estado;
     bool _ocupado = false;

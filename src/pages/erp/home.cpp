@@ -44,8 +44,10 @@ HomePage::HomePage(QWidget *parent) : QWidget(parent)
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(this);
-    // Its content takes the focus, not the area itself: a Tab stop without a name.
-    scroll->setFocusPolicy(Qt::NoFocus);
+    // The page holds only texts and the chart, nothing that takes the focus and brings itself
+    // into view: the area itself is the stop from which the keys scroll it, named by the page.
+    scroll->setFocusPolicy(Qt::StrongFocus);
+    scroll->setAccessibleName(QStringLiteral("Home"));
     scroll->setObjectName(QStringLiteral("homeScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

@@ -43,12 +43,13 @@ QFrame *divider(QWidget *parent)
     return line;
 }
 
-// A fixed-height scrolling box holding the lines.
-QScrollArea *scrollBox(const QString &objectName, int height, QWidget *content, QWidget *parent)
+// A fixed-height scrolling box holding the lines. They are texts, which take no focus: the box
+// itself is the stop from which the keys scroll them, named by what it lists.
+QScrollArea *scrollBox(const QString &objectName, const QString &name, int height, QWidget *content, QWidget *parent)
 {
     auto *box = new QScrollArea(parent);
-    // Its content takes the focus, not the area itself: a Tab stop without a name.
-    box->setFocusPolicy(Qt::NoFocus);
+    box->setFocusPolicy(Qt::StrongFocus);
+    box->setAccessibleName(name);
     box->setObjectName(objectName);
     box->setFrameShape(QFrame::NoFrame);
     box->setWidgetResizable(true);
@@ -210,7 +211,7 @@ QWidget *ProdutoList::buildCard(const Produto &produto, QWidget *parent)
             v->addWidget(label);
         }
         v->addStretch();
-        column->addWidget(scrollBox(QStringLiteral("eansBox"), temPrecos ? 40 : 150, lines, card));
+        column->addWidget(scrollBox(QStringLiteral("eansBox"), QStringLiteral("Códigos de barras"), temPrecos ? 40 : 150, lines, card));
     }
     if (temPrecos) {
         column->addWidget(divider(card));
@@ -229,7 +230,7 @@ QWidget *ProdutoList::buildCard(const Produto &produto, QWidget *parent)
                 v->addWidget(valor);
             }
         v->addStretch();
-        column->addWidget(scrollBox(QStringLiteral("precosBox"), temEans ? 75 : 150, lines, card));
+        column->addWidget(scrollBox(QStringLiteral("precosBox"), QStringLiteral("Preços"), temEans ? 75 : 150, lines, card));
     }
     column->addStretch(1);
 
