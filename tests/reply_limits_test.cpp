@@ -394,18 +394,31 @@ void ReplyLimitsTest::compressedRepliesAreRead()
 void ReplyLimitsTest::largeWriteRepliesAreRead_data()
 {
     QTest::addColumn<Reply>("reply");
-    QTest::newRow("3 MB, length declared") << Reply::oversized(3 * MB, true);
-    QTest::newRow("3 MB until the close") << Reply::oversized(3 * MB, false);
-    QTest::newRow("3 MB gzip-compressed") << Reply::compressed(Reply::oversized(3 * MB, true), "gzip");
+    QTest::addColumn<QString>("start"); // the content begins so
+    const QString xs = QStringLiteral("\"xxxxxxxx");
+    QTest::newRow("3 MB, length declared") << Reply::oversized(3 * MB, true) << xs;
+    QTest::newRow("3 MB until the close") << Reply::oversized(3 * MB, false) << xs;
+    // Letters that do not repeat compress little: megabytes of it wait to be inflated, and the
+    // reader stops taking more until it has.
+    std::string letters(std::size_t(3 * MB), 'a');
+    quint32 seed = 12345;
+    for (char &c : letters) {
+        seed = seed * 1103515245u + 12345u;
+        c = char('a' + (seed >> 16) % 26);
+    }
+    QTest::newRow("3 MB of varied letters, gzip-compressed")
+        << Reply::compressed(Reply::ok(letters), "gzip") << QStringLiteral("\"") + QString::fromStdString(letters.substr(0, 8));
 }
 
 // A write's reply of megabytes is read whole, taken a piece at a time as the reader makes room.
 void ReplyLimitsTest::largeWriteRepliesAreRead()
 {
     QFETCH(Reply, reply);
+    QFETCH(QString, start);
+    QVERIFY2(reply.contentEncoding.isEmpty() || reply.body.size() > 1 * MB, qPrintable(QString::number(reply.body.size())));
     api->route("POST", "x", reply);
     const QString got = run([] { return HttpService().post("x", nlohmann::ordered_json::object()); });
-    QVERIFY2(got.startsWith(QStringLiteral("\"xxxxxxxx")), qPrintable(got));
+    QVERIFY2(got.startsWith(start), qPrintable(got));
     QCOMPARE(api->apiRequests().size(), 1);
 }
 
