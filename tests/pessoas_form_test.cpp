@@ -1,3 +1,4 @@
+#include "fake_api_thread.h"
 #include "pages/erp/pessoas_form.h"
 #include "services/error_guard.h"
 #include "test_support.h"
@@ -50,6 +51,26 @@ QString mensagemErro()
     return m ? m->text() : QString();
 }
 
+// The tables the form loads when it opens.
+void tabelas(FakeApi &api)
+{
+    api.on("GET", QStringLiteral("pessoas/ListaPais"),
+           FakeApi::Reply::ok(json::array({json{{"idPais", 1}, {"pais", "Brasil"}, {"codigoIbge", "1058"}},
+                                           json{{"idPais", 2}, {"pais", "Argentina"}, {"codigoIbge", "0639"}},
+                                           json{{"idPais", 3}, {"pais", "Sem código"}, {"codigoIbge", nullptr}}})));
+    api.on("GET", QStringLiteral("pessoas/ListaUfs"),
+           FakeApi::Reply::ok(json::array({json{{"idUf", 35}, {"uf", "SP"}}, json{{"idUf", 41}, {"uf", "PR"}}})));
+    api.on("GET", QStringLiteral("pessoas/ListaCidades"), [](const FakeApi::Request &r) {
+        if (r.query == "uf=PR")
+            return FakeApi::Reply::ok(json::array({json{{"idCidade", 4106902}, {"cidade", "Curitiba"}}}));
+        return FakeApi::Reply::ok(json::array({json{{"idCidade", 3550308}, {"cidade", "São Paulo"}},
+                                               json{{"idCidade", 3509502}, {"cidade", "Campinas"}}}));
+    });
+    api.on("GET", QStringLiteral("pessoas/TipoClassificacao"),
+           FakeApi::Reply::ok(json::array({json{{"idClassificacao", 1}, {"descricao", "Cliente"}},
+                                           json{{"idClassificacao", 2}, {"descricao", "Fornecedor"}}})));
+}
+
 void escolher(QComboBox *combo, const QString &texto)
 {
     const int i = combo->findText(texto);
@@ -88,6 +109,7 @@ private Q_SLOTS:
     void outraUfSemCidadesNaoLevaCidadeAntiga_data();
     void outraUfSemCidadesNaoLevaCidadeAntiga();
     void falhaAoSalvar();
+    void respostaPerdidaEnviaUmaVez();
     void olharForm();
 
 private:
@@ -137,21 +159,7 @@ void PessoasFormTest::init()
     setLoggedIn();
     _api = std::make_unique<FakeApi>();
     QVERIFY(_api->start());
-    _api->on("GET", QStringLiteral("pessoas/ListaPais"),
-             FakeApi::Reply::ok(json::array({json{{"idPais", 1}, {"pais", "Brasil"}, {"codigoIbge", "1058"}},
-                                             json{{"idPais", 2}, {"pais", "Argentina"}, {"codigoIbge", "0639"}},
-                                             json{{"idPais", 3}, {"pais", "Sem código"}, {"codigoIbge", nullptr}}})));
-    _api->on("GET", QStringLiteral("pessoas/ListaUfs"),
-             FakeApi::Reply::ok(json::array({json{{"idUf", 35}, {"uf", "SP"}}, json{{"idUf", 41}, {"uf", "PR"}}})));
-    _api->on("GET", QStringLiteral("pessoas/ListaCidades"), [](const FakeApi::Request &r) {
-        if (r.query == "uf=PR")
-            return FakeApi::Reply::ok(json::array({json{{"idCidade", 4106902}, {"cidade", "Curitiba"}}}));
-        return FakeApi::Reply::ok(json::array({json{{"idCidade", 3550308}, {"cidade", "São Paulo"}},
-                                               json{{"idCidade", 3509502}, {"cidade", "Campinas"}}}));
-    });
-    _api->on("GET", QStringLiteral("pessoas/TipoClassificacao"),
-             FakeApi::Reply::ok(json::array({json{{"idClassificacao", 1}, {"descricao", "Cliente"}},
-                                             json{{"idClassificacao", 2}, {"descricao", "Fornecedor"}}})));
+    tabelas(*_api);
     _api->on("POST", QStringLiteral("pessoas/Pessoas"), FakeApi::Reply::ok(pessoaJson(501, "Salva")));
     _api->on("PUT", QStringLiteral("pessoas/Pessoas"), FakeApi::Reply::ok(pessoaJson(9, "Atualizada")));
 }
@@ -718,6 +726,36 @@ void PessoasFormTest::falhaAoSalvar()
     fecharErro();
     QCOMPARE(campo<QLineEdit>("nome")->text(), QStringLiteral("Ana"));
     QVERIFY(!_estado->terminou);
+}
+
+// The server takes the save and the connection drops before its reply: the person went once,
+// and the form tells its failure and keeps what was typed, as for any failed save.
+void PessoasFormTest::respostaPerdidaEnviaUmaVez()
+{
+    FakeApiThread servidor; // apart from the client, as a real server is
+    servidor.on([](FakeApi &api) {
+        tabelas(api);
+        api.on("POST", QStringLiteral("pessoas/Pessoas"), FakeApi::Reply::closeBeforeReply());
+    });
+    QVERIFY(servidor.start());
+    _estado = std::make_shared<Picker>();
+    launch(abrir(_host, std::nullopt, true, _estado));
+    QTRY_VERIFY(openDialog() && openDialog()->findChild<PessoasForm *>());
+    _sheet = openDialog();
+    QTRY_COMPARE(campo<QComboBox>("uf")->count(), 2);
+    QTRY_COMPARE(servidor.requestsTo(QStringLiteral("pessoas/TipoClassificacao")).size(), 1);
+    digitar("nome", QStringLiteral("Ana"));
+    digitar("email", QStringLiteral("ana@x.com"));
+    confirmar();
+    QTRY_COMPARE(mensagemErro(), QStringLiteral("Ocorreu um erro ao tentar cadastrar o cliente"));
+    const auto posts = servidor.requestsTo(QStringLiteral("pessoas/Pessoas"));
+    QCOMPARE(posts.size(), 1);
+    QCOMPARE(posts.at(0).json().value("nomeCliente", ""), "Ana");
+    fecharErro();
+    QCOMPARE(campo<QLineEdit>("nome")->text(), QStringLiteral("Ana"));
+    QCOMPARE(campo<QLineEdit>("email")->text(), QStringLiteral("ana@x.com"));
+    QVERIFY(!_estado->terminou);
+    QCOMPARE(servidor.requestsTo(QStringLiteral("pessoas/Pessoas")).size(), 1);
 }
 
 void PessoasFormTest::olharForm()

@@ -3,6 +3,7 @@
 // once refused; a compression bomb by the size of what it inflates to; a token too large for a
 // header before any request; and the server's text in an error capped however much of it came.
 #include "core/app_error.h"
+#include "fake_api_thread.h"
 #include "pause_meter.h"
 #include "services/http_services.h"
 #include "test_support.h"
@@ -69,59 +70,6 @@ qint64 liveHeapMb()
     const struct mallinfo2 m = mallinfo2();
     return qint64((m.uordblks + m.hblkhd) / std::size_t(MB));
 }
-
-// The fake API on a thread of its own, so that the interface thread's pauses are the client's
-// alone (the server writes megabytes too). It is scripted and read on its thread.
-class ServerThread
-{
-public:
-    ServerThread()
-    {
-        _thread.start();
-        _api = new FakeApi;
-        _api->moveToThread(&_thread);
-    }
-    ~ServerThread()
-    {
-        FakeApi *api = _api;
-        QMetaObject::invokeMethod(api, [api] { delete api; }, Qt::BlockingQueuedConnection);
-        _thread.quit();
-        _thread.wait();
-    }
-    bool start()
-    {
-        bool ok = false;
-        on([&ok](FakeApi &api) { ok = api.start(0, false); });
-        return ok && HttpService::setBaseUrl(_api->baseUrl());
-    }
-    // Runs f with the server on its thread, and waits for it.
-    void on(const std::function<void(FakeApi &)> &f)
-    {
-        FakeApi *api = _api;
-        QMetaObject::invokeMethod(api, [api, &f] { f(*api); }, Qt::BlockingQueuedConnection);
-    }
-    void route(const QByteArray &method, const QString &path, const Reply &reply)
-    {
-        on([&](FakeApi &api) { api.on(method, path, reply); });
-    }
-    QList<FakeApi::Request> apiRequests()
-    {
-        QList<FakeApi::Request> out;
-        on([&out](FakeApi &api) { out = api.apiRequests(); });
-        return out;
-    }
-    QByteArray lastHeader(const QByteArray &name)
-    {
-        QByteArray out;
-        on([&](FakeApi &api) { out = api.requests.isEmpty() ? QByteArray() : api.requests.last().header(name); });
-        return out;
-    }
-    qint64 streamedBytes() const { return _api->streamedBytes(); }
-
-private:
-    QThread _thread;
-    FakeApi *_api = nullptr;
-};
 
 // A server on loopback, on a thread of its own, that answers every request with a body sent in
 // chunks (no length declared), each chunk made as the client takes the last ones.
@@ -207,6 +155,8 @@ private Q_SLOTS:
     void chunkedReplyRefusedWithinTheLimitOnce();
     void compressedRepliesAreRead_data();
     void compressedRepliesAreRead();
+    void largeWriteRepliesAreRead_data();
+    void largeWriteRepliesAreRead();
     void brokenCompressionFails();
     void tokenSize_data();
     void tokenSize();
@@ -214,13 +164,15 @@ private Q_SLOTS:
     void serverTextInErrorsIsCapped();
 
 private:
-    std::unique_ptr<ServerThread> api;
+    // On a thread of its own, so that the interface thread's pauses are the client's alone (the
+    // server writes megabytes too).
+    std::unique_ptr<FakeApiThread> api;
 };
 
 void ReplyLimitsTest::init()
 {
     TestSupport::resetState();
-    api = std::make_unique<ServerThread>();
+    api = std::make_unique<FakeApiThread>();
     QVERIFY(api->start());
     HttpService::setLimits({});
 }
@@ -229,9 +181,11 @@ void ReplyLimitsTest::streamedReplyRefusedAsItArrives_data()
 {
     QTest::addColumn<qint64>("limit");
     QTest::addColumn<qint64>("sent");
-    QTest::newRow("the client's 64 MB limit, 100 MB sent") << 64 * MB << 100 * MB;
+    QTest::addColumn<bool>("write"); // the reply of a write, which goes on a connection of its own
+    QTest::newRow("the client's 64 MB limit, 100 MB sent") << 64 * MB << 100 * MB << false;
     // With a lower limit a body held whole (no check while it streams) cannot pass the bound.
-    QTest::newRow("a 16 MB limit, 100 MB sent") << 16 * MB << 100 * MB;
+    QTest::newRow("a 16 MB limit, 100 MB sent") << 16 * MB << 100 * MB << false;
+    QTest::newRow("a write, the client's 64 MB limit, 100 MB sent") << 64 * MB << 100 * MB << true;
 }
 
 // No length is declared: only counting the body as it arrives refuses it before it is all
@@ -241,10 +195,12 @@ void ReplyLimitsTest::streamedReplyRefusedAsItArrives()
 {
     QFETCH(qint64, limit);
     QFETCH(qint64, sent);
+    QFETCH(bool, write);
     HttpService::Limits limits;
     limits.maxReplyBytes = limit;
     HttpService::setLimits(limits);
     api->route("GET", "x", Reply::streamed(sent));
+    api->route("POST", "x", Reply::streamed(sent));
     // Warm the path once (token, connection, the first reply), so that the peak is the reply's.
     api->route("GET", "warm", Reply::ok(1));
     QCOMPARE(run([] { return HttpService().get("warm"); }), QStringLiteral("1"));
@@ -255,7 +211,9 @@ void ReplyLimitsTest::streamedReplyRefusedAsItArrives()
     PauseMeter pause;
     QElapsedTimer clock;
     clock.start();
-    const QString got = run([] { return HttpService().get("x"); });
+    const QString got = run([write] {
+        return write ? HttpService().post("x", nlohmann::ordered_json::object()) : HttpService().get("x");
+    });
     pause.stop();
     const qint64 rise = peak.riseMb();
     const qint64 arrived = api->streamedBytes();
@@ -431,6 +389,37 @@ void ReplyLimitsTest::compressedRepliesAreRead()
         QVERIFY2(got.startsWith(QStringLiteral("\"xxxxxxxx")), qPrintable(got));
     // The client asks for the codings it inflates itself.
     QCOMPARE(api->lastHeader("Accept-Encoding"), QByteArray("gzip, deflate"));
+}
+
+void ReplyLimitsTest::largeWriteRepliesAreRead_data()
+{
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<QString>("start"); // the content begins so
+    const QString xs = QStringLiteral("\"xxxxxxxx");
+    QTest::newRow("3 MB, length declared") << Reply::oversized(3 * MB, true) << xs;
+    QTest::newRow("3 MB until the close") << Reply::oversized(3 * MB, false) << xs;
+    // Letters that do not repeat compress little: megabytes of it wait to be inflated, and the
+    // reader stops taking more until it has.
+    std::string letters(std::size_t(3 * MB), 'a');
+    quint32 seed = 12345;
+    for (char &c : letters) {
+        seed = seed * 1103515245u + 12345u;
+        c = char('a' + (seed >> 16) % 26);
+    }
+    QTest::newRow("3 MB of varied letters, gzip-compressed")
+        << Reply::compressed(Reply::ok(letters), "gzip") << QStringLiteral("\"") + QString::fromStdString(letters.substr(0, 8));
+}
+
+// A write's reply of megabytes is read whole, taken a piece at a time as the reader makes room.
+void ReplyLimitsTest::largeWriteRepliesAreRead()
+{
+    QFETCH(Reply, reply);
+    QFETCH(QString, start);
+    QVERIFY2(reply.contentEncoding.isEmpty() || reply.body.size() > 1 * MB, qPrintable(QString::number(reply.body.size())));
+    api->route("POST", "x", reply);
+    const QString got = run([] { return HttpService().post("x", nlohmann::ordered_json::object()); });
+    QVERIFY2(got.startsWith(start), qPrintable(got));
+    QCOMPARE(api->apiRequests().size(), 1);
 }
 
 void ReplyLimitsTest::brokenCompressionFails()

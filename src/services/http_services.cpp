@@ -7,6 +7,7 @@
 #include "models/json_read.h"
 #include "services/api_query.h"
 #include "services/reply_content.h"
+#include "services/send_once_reply.h"
 #include "services/session.h"
 
 #include <QCoro/QCoroNetworkReply>
@@ -230,16 +231,27 @@ private:
     bool _ended = false;
 };
 
+// A read may go out again: the access manager sends it anew on a fresh connection when a kept-alive
+// one was closed under it, which does no harm and spares the user a failure. Every other verb
+// changes something on the server and goes out once, on a connection of its own.
+bool onlyReads(const QByteArray &verb) { return verb == "GET" || verb == "HEAD" || verb == "OPTIONS"; }
+
+QNetworkReply *send(const QNetworkRequest &request, const QByteArray &verb, const std::optional<QByteArray> &body)
+{
+    auto &nam = HttpService::network();
+    if (!onlyReads(verb))
+        return new SendOnceReply(request, verb, body, &nam); // under the manager, with its replies
+    return body ? nam.sendCustomRequest(request, verb, *body) : nam.sendCustomRequest(request, verb);
+}
+
 QCoro::Task<Response> exchange(QNetworkRequest request, QByteArray verb, std::optional<QByteArray> body)
 {
     const HttpService::Limits limits = currentLimits();
     // The client decodes what the server compressed, so that the size limit counts the
     // decoded bytes; Qt leaves the body alone once the request names the codings itself.
     request.setRawHeader("Accept-Encoding", "gzip, deflate");
-    auto &nam = HttpService::network();
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
-        body ? nam.sendCustomRequest(request, verb, *body) : nam.sendCustomRequest(request, verb),
-        [](QNetworkReply *r) { r->deleteLater(); });
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(send(request, verb, body),
+                                                                     [](QNetworkReply *r) { r->deleteLater(); });
     QNetworkReply *raw = reply.get();
     raw->setReadBufferSize(kReadBufferBytes);
 

@@ -80,6 +80,8 @@ public:
     // The token goes out in every request's "Authorization" header.
     static constexpr qsizetype maxTokenBytes = 8 * 1024;
 
+    // The access manager of the reads; the replies of the writes, which go out once on a connection
+    // of their own, live under it too.
     static QNetworkAccessManager &network();
 
 private:

@@ -164,6 +164,9 @@ void writeFault(QTcpSocket *socket, const FakeApi::Reply &reply, const QByteArra
     case Fault::stallAfterHeaders:
         socket->write(head + half);
         break;
+    case Fault::closeBeforeReply:
+        socket->disconnectFromHost();
+        break;
     case Fault::undeclaredLength:
         socket->write(head + body);
         socket->disconnectFromHost();
@@ -201,6 +204,8 @@ FakeApi::Reply FakeApi::Reply::stallAfterHeaders(int status)
 {
     return faulty(Fault::stallAfterHeaders, status, paddedEnvelope(200));
 }
+
+FakeApi::Reply FakeApi::Reply::closeBeforeReply() { return faulty(Fault::closeBeforeReply, 200, QByteArray()); }
 
 FakeApi::Reply FakeApi::Reply::dribble(int everyMs, int status)
 {

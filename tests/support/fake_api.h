@@ -27,6 +27,7 @@ public:
         echoBody,          // answers the request's own body back inside its text
         dribbleWhole,      // sends the whole response, status line and headers too, one byte every dribbleMs
         streamed,          // no Content-Length: streamBytes of a body (a good envelope by default), made as the socket drains
+        closeBeforeReply,  // reads the request and closes the connection without a byte of reply
     };
 
     struct Reply
@@ -53,6 +54,8 @@ public:
         // The faults, each with a body that would read as a good envelope if it all came.
         static Reply closeMidBody(int status = 200);
         static Reply stallAfterHeaders(int status = 200);
+        // The request is taken (and done, as far as the client can tell), the reply lost.
+        static Reply closeBeforeReply();
         static Reply dribble(int everyMs, int status = 200);
         // The whole response, from its status line on, one byte every everyMs.
         static Reply dribbleWhole(int everyMs, int status = 200);
