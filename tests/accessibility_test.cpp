@@ -33,6 +33,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QSpontaneKeyEvent>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QTextBrowser>
 #include <QTextEdit>
@@ -1260,6 +1261,20 @@ void AccessibilityTest::dialogAfterWaitingDialogIsToldOnce()
         qApp->notify(window, &event);
     };
     _window->setWindowTitle(QStringLiteral("TARVICO"));
+    // Asks the window system to activate a window until the window holds the activation: an X
+    // server without a window manager (the bridge's here) moves the focus on as each window's
+    // requests reach it (the toolkit relays a focus lost by a window to its modal dialog), and
+    // the activation asked for may come and go once before it stays.
+    const auto activate = [](QWidget *window) {
+        for (int tries = 0; tries < 10; ++tries) {
+            window->activateWindow();
+            if (QTest::qWaitFor([window] { return window->isActiveWindow(); }, 500)) {
+                QTest::qWait(QAccessible::isActive() ? 150 : 0);
+                if (window->isActiveWindow())
+                    return;
+            }
+        }
+    };
 
     // What the toolkit dispatches as the window system moves the activation (offscreen it
     // dispatches nothing).
@@ -1280,14 +1295,14 @@ void AccessibilityTest::dialogAfterWaitingDialogIsToldOnce()
                 out += (QAccessible::queryAccessibleInterface(window)->state().active ? u'+' : u'-') + window->windowTitle();
         return out;
     };
-    _window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+    activate(_window.get());
+    QTRY_VERIFY(_window->isActiveWindow());
     moved(_window.get());
     QCoreApplication::processEvents();
 
     auto espera = showLoadingModal(_window.get());
     QTRY_VERIFY(espera.dialog()->isVisible());
-    espera.dialog()->activateWindow();
+    activate(espera.dialog());
     QTRY_VERIFY(espera.dialog()->isActiveWindow());
     moved(espera.dialog());
     QTest::qWait(50);
@@ -1297,7 +1312,7 @@ void AccessibilityTest::dialogAfterWaitingDialogIsToldOnce()
     launch(openSheet(dialog));
     QTRY_VERIFY(dialog->isVisible());
     bridge.seen.clear();
-    dialog->activateWindow();
+    activate(dialog);
     QTRY_VERIFY(dialog->isActiveWindow());
     moved(dialog);
     QTest::qWait(50);
@@ -1321,7 +1336,7 @@ void AccessibilityTest::dialogAfterWaitingDialogIsToldOnce()
     heard().clear();
     dialog->finish(0);
     espera.close();
-    _window->activateWindow();
+    activate(_window.get());
     QTRY_VERIFY(_window->isActiveWindow());
     moved(_window.get());
     QTest::qWait(50);
@@ -1558,36 +1573,57 @@ void AccessibilityTest::menuOpenedByKeyStartsOnItsFirstEntry()
     QCOMPARE(QAccessible::queryAccessibleInterface(menu)->text(QAccessible::Name), QStringLiteral("Menu"));
 
     // The button's menu runs a loop of its own while it is open: what it shows is read from
-    // inside that loop, and the menu closed there.
+    // inside that loop, within a bounded wait, and the menu is closed there whatever was found
+    // (left open, the press that opened it would never return). One that shows only after the
+    // look is closed as it shows.
+    const auto whileOpen = [menu](const std::function<void()> &open, const std::function<void()> &look) {
+        bool looked = false;
+        const auto late = connect(menu, &QMenu::aboutToShow, menu, [&looked, menu] {
+            if (looked)
+                QTimer::singleShot(0, menu, &QMenu::close);
+        });
+        const auto done = qScopeGuard([late] { disconnect(late); });
+        QTimer::singleShot(0, menu, [&looked, menu, &look] {
+            const auto closeIt = qScopeGuard([&looked, menu] {
+                looked = true;
+                menu->close();
+            });
+            look();
+        });
+        open();
+        QTRY_VERIFY_WITH_TIMEOUT(looked && !menu->isVisible(), 2000);
+    };
     QString first;
     bool focusTold = false;
-    auto look = [&] {
-        QTRY_VERIFY(menu->isVisible());
-        QTRY_VERIFY(menu->activeAction());
-        first = menu->activeAction()->text();
-        for (const auto &h : heardFrom(menu))
-            focusTold = focusTold || h.type == QAccessible::Focus;
-        menu->close();
-    };
     heard().clear();
-    QTimer::singleShot(0, menu, look);
-    QTest::keyClick(button, Qt::Key_Space);
-    QTRY_VERIFY(!menu->isVisible());
+    whileOpen([button] { QTest::keyClick(button, Qt::Key_Space); },
+              [&] {
+                  QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), 2000);
+                  QTRY_VERIFY_WITH_TIMEOUT(menu->activeAction(), 2000);
+                  first = menu->activeAction()->text();
+                  for (const auto &h : heardFrom(menu))
+                      focusTold = focusTold || h.type == QAccessible::Focus;
+              });
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(first, QStringLiteral("Home"));
     if (QAccessible::isActive())
         QVERIFY(focusTold);
 
     // By the mouse: no entry chosen until the pointer reaches one.
     bool chosen = true;
-    QTimer::singleShot(0, menu, [&] {
-        QTRY_VERIFY(menu->isVisible());
-        QTest::qWait(50);
-        chosen = menu->activeAction() != nullptr;
-        menu->close();
-    });
-    QTest::mousePress(button, Qt::LeftButton);
-    QTest::mouseRelease(button, Qt::LeftButton);
-    QTRY_VERIFY(!menu->isVisible());
+    whileOpen(
+        [button] {
+            QTest::mousePress(button, Qt::LeftButton);
+            QTest::mouseRelease(button, Qt::LeftButton);
+        },
+        [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), 2000);
+            QTest::qWait(50);
+            chosen = menu->activeAction() != nullptr;
+        });
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(!chosen);
 }
 
