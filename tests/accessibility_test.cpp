@@ -2,9 +2,11 @@
 // interfaces and the change events it sends (captured by an update handler, as a platform
 // bridge would receive them): no typed secret, text queries that return, values in one
 // attribute run, the message bar as a notification, sheets that open in their first field.
+#include "anuncios_ouvidos.h"
 #include "test_support.h"
 
 #include "pages/erp/empresa_senha_tab.h"
+#include "pages/erp/nfce_form.h"
 #include "screens/login_screen.h"
 #include "services/error_guard.h"
 #include "widgets/accessibility.h"
@@ -31,6 +33,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QSpontaneKeyEvent>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QToolButton>
 #include <QTextBrowser>
@@ -208,6 +211,7 @@ private Q_SLOTS:
     void fieldEmptiedByProgramTellsNoDeletion_data();
     void fieldEmptiedByProgramTellsNoDeletion();
     void menuOpenedByKeyStartsOnItsFirstEntry();
+    void eachLineSaysWhichLine();
 
 private:
     // Hands the filter the events a line edit sends while `typed` is typed at its end, then
@@ -1393,6 +1397,20 @@ void AccessibilityTest::dialogAfterWaitingDialogIsToldOnce()
         qApp->notify(window, &event);
     };
     _window->setWindowTitle(QStringLiteral("TARVICO"));
+    // Asks the window system to activate a window until the window holds the activation: an X
+    // server without a window manager (the bridge's here) moves the focus on as each window's
+    // requests reach it (the toolkit relays a focus lost by a window to its modal dialog), and
+    // the activation asked for may come and go once before it stays.
+    const auto activate = [](QWidget *window) {
+        for (int tries = 0; tries < 10; ++tries) {
+            window->activateWindow();
+            if (QTest::qWaitFor([window] { return window->isActiveWindow(); }, 500)) {
+                QTest::qWait(QAccessible::isActive() ? 150 : 0);
+                if (window->isActiveWindow())
+                    return;
+            }
+        }
+    };
 
     // What the toolkit dispatches as the window system moves the activation (offscreen it
     // dispatches nothing).
@@ -1413,14 +1431,14 @@ void AccessibilityTest::dialogAfterWaitingDialogIsToldOnce()
                 out += (QAccessible::queryAccessibleInterface(window)->state().active ? u'+' : u'-') + window->windowTitle();
         return out;
     };
-    _window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+    activate(_window.get());
+    QTRY_VERIFY(_window->isActiveWindow());
     moved(_window.get());
     QCoreApplication::processEvents();
 
     auto espera = showLoadingModal(_window.get());
     QTRY_VERIFY(espera.dialog()->isVisible());
-    espera.dialog()->activateWindow();
+    activate(espera.dialog());
     QTRY_VERIFY(espera.dialog()->isActiveWindow());
     moved(espera.dialog());
     QTest::qWait(50);
@@ -1430,7 +1448,7 @@ void AccessibilityTest::dialogAfterWaitingDialogIsToldOnce()
     launch(openSheet(dialog));
     QTRY_VERIFY(dialog->isVisible());
     bridge.seen.clear();
-    dialog->activateWindow();
+    activate(dialog);
     QTRY_VERIFY(dialog->isActiveWindow());
     moved(dialog);
     QTest::qWait(50);
@@ -1454,7 +1472,7 @@ void AccessibilityTest::dialogAfterWaitingDialogIsToldOnce()
     heard().clear();
     dialog->finish(0);
     espera.close();
-    _window->activateWindow();
+    activate(_window.get());
     QTRY_VERIFY(_window->isActiveWindow());
     moved(_window.get());
     QTest::qWait(50);
@@ -1691,37 +1709,169 @@ void AccessibilityTest::menuOpenedByKeyStartsOnItsFirstEntry()
     QCOMPARE(QAccessible::queryAccessibleInterface(menu)->text(QAccessible::Name), QStringLiteral("Menu"));
 
     // The button's menu runs a loop of its own while it is open: what it shows is read from
-    // inside that loop, and the menu closed there.
+    // inside that loop, within a bounded wait, and the menu is closed there whatever was found
+    // (left open, the press that opened it would never return). One that shows only after the
+    // look is closed as it shows.
+    const auto whileOpen = [menu](const std::function<void()> &open, const std::function<void()> &look) {
+        bool looked = false;
+        const auto late = connect(menu, &QMenu::aboutToShow, menu, [&looked, menu] {
+            if (looked)
+                QTimer::singleShot(0, menu, &QMenu::close);
+        });
+        const auto done = qScopeGuard([late] { disconnect(late); });
+        QTimer::singleShot(0, menu, [&looked, menu, &look] {
+            const auto closeIt = qScopeGuard([&looked, menu] {
+                looked = true;
+                menu->close();
+            });
+            look();
+        });
+        open();
+        QTRY_VERIFY_WITH_TIMEOUT(looked && !menu->isVisible(), 2000);
+    };
     QString first;
     bool focusTold = false;
-    auto look = [&] {
-        QTRY_VERIFY(menu->isVisible());
-        QTRY_VERIFY(menu->activeAction());
-        first = menu->activeAction()->text();
-        for (const auto &h : heardFrom(menu))
-            focusTold = focusTold || h.type == QAccessible::Focus;
-        menu->close();
-    };
     heard().clear();
-    QTimer::singleShot(0, menu, look);
-    QTest::keyClick(button, Qt::Key_Space);
-    QTRY_VERIFY(!menu->isVisible());
+    whileOpen([button] { QTest::keyClick(button, Qt::Key_Space); },
+              [&] {
+                  QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), 2000);
+                  QTRY_VERIFY_WITH_TIMEOUT(menu->activeAction(), 2000);
+                  first = menu->activeAction()->text();
+                  for (const auto &h : heardFrom(menu))
+                      focusTold = focusTold || h.type == QAccessible::Focus;
+              });
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(first, QStringLiteral("Home"));
     if (QAccessible::isActive())
         QVERIFY(focusTold);
 
     // By the mouse: no entry chosen until the pointer reaches one.
     bool chosen = true;
-    QTimer::singleShot(0, menu, [&] {
-        QTRY_VERIFY(menu->isVisible());
-        QTest::qWait(50);
-        chosen = menu->activeAction() != nullptr;
-        menu->close();
-    });
-    QTest::mousePress(button, Qt::LeftButton);
-    QTest::mouseRelease(button, Qt::LeftButton);
-    QTRY_VERIFY(!menu->isVisible());
+    whileOpen(
+        [button] {
+            QTest::mousePress(button, Qt::LeftButton);
+            QTest::mouseRelease(button, Qt::LeftButton);
+        },
+        [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), 2000);
+            QTest::qWait(50);
+            chosen = menu->activeAction() != nullptr;
+        });
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(!chosen);
+}
+
+// The NFC-e form with two items and two payments: each line's delete button and fields are heard
+// with the line's number and its product (or payment form), and the numbers follow the lines
+// left after one is removed. A quantity typed tells the new total once, when the typing pauses.
+void AccessibilityTest::eachLineSaysWhichLine()
+{
+    using json = nlohmann::json;
+    setLoggedIn();
+    FakeApi api;
+    QVERIFY(api.start());
+    api.on("GET", QStringLiteral("FormasPagamentos/FormasPagamentos"),
+           FakeApi::Reply::ok(json::array({{{"idFormaPagamento", 1}, {"idFormaPagamentoFilal", 101}, {"formaPagamento", "DINHEIRO"}},
+                                           {{"idFormaPagamento", 3}, {"idFormaPagamentoFilal", 103},
+                                            {"formaPagamento", "CARTAO DE CREDITO"}}})));
+    api.on("GET", QStringLiteral("produtos/Produtos"), [](const FakeApi::Request &r) {
+        const bool cafe = r.query.contains("eanProdutos=111&");
+        return FakeApi::Reply::ok(json{{"idProduto", cafe ? 1 : 2},
+                                       {"idOrganizacao", 3},
+                                       {"nomeProduto", cafe ? "Café" : "Açúcar"},
+                                       {"eans", json::array({cafe ? "111" : "222"})},
+                                       {"tabelasPreco", json::array({{{"idEmpresa", 11},
+                                                                      {"tabelasPrecos", json::array({{{"idTabela", 1},
+                                                                                                      {"idFilial", 11},
+                                                                                                      {"preco", cafe ? 10.0 : 5.0}}})}}})}});
+    });
+    _window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+    launch(NFCeForm::show(_window.get()));
+    QTRY_VERIFY(openDialog() && openDialog()->findChild<_NFCeFormState *>());
+    QPointer<_NFCeFormState> form = openDialog()->findChild<_NFCeFormState *>();
+    auto *filial = form->findChild<QComboBox *>(QStringLiteral("filial"));
+    filial->setCurrentIndex(0);
+    Q_EMIT filial->activated(0);
+    QTRY_COMPARE(form->formasPagamentos.size(), 2);
+    AnunciosOuvidos ouvidos;
+    for (const auto &codigo : {QStringLiteral("111"), QStringLiteral("222")}) {
+        const auto antes = form->itens.size();
+        form->codigoProdutoController->clear();
+        QTest::keyClicks(form->codigoProdutoController, codigo);
+        QTest::keyClick(form->codigoProdutoController, Qt::Key_Return);
+        QTRY_COMPARE(form->itens.size(), antes + 1);
+        QTRY_VERIFY(openDialog() && openDialog()->findChild<_NFCeFormState *>());
+        QTRY_COMPARE(ouvidos.textos().size(), antes + 1); // the item added, told
+    }
+    // What a reader reads of the lines, top to bottom: each card's button and fields.
+    const auto linhas = [&form](const char *cartao) {
+        auto cartoes = form->findChildren<QFrame *>(QString::fromLatin1(cartao));
+        std::sort(cartoes.begin(), cartoes.end(), [](QWidget *a, QWidget *b) { return a->y() < b->y(); });
+        QStringList out;
+        for (auto *c : cartoes) {
+            for (auto *b : c->findChildren<QToolButton *>())
+                out << QAccessible::queryAccessibleInterface(b)->text(QAccessible::Name);
+            for (const char *campo : {"quantidade", "preco", "desconto"})
+                if (auto *e = c->findChild<QLineEdit *>(QString::fromLatin1(campo)))
+                    out << QAccessible::queryAccessibleInterface(e)->text(QAccessible::Name);
+        }
+        return out;
+    };
+    QTRY_COMPARE(linhas("itemNfce"),
+                 (QStringList{QStringLiteral("Remover item 1, Café"), QStringLiteral("Qtd do item 1, Café"),
+                              QStringLiteral("Preço do item 1, Café"), QStringLiteral("Desconto do item 1, Café"),
+                              QStringLiteral("Remover item 2, Açúcar"), QStringLiteral("Qtd do item 2, Açúcar"),
+                              QStringLiteral("Preço do item 2, Açúcar"), QStringLiteral("Desconto do item 2, Açúcar")}));
+
+    // Two digits typed as a person types them: one total told, for the quantity they make.
+    ouvidos.limpar();
+    QLineEdit *qtdAcucar = nullptr;
+    for (auto *e : form->findChildren<QLineEdit *>(QStringLiteral("quantidade")))
+        if (e->accessibleName().endsWith(QStringLiteral("Açúcar")))
+            qtdAcucar = e;
+    QVERIFY(qtdAcucar);
+    qtdAcucar->selectAll();
+    QTest::keyClicks(qtdAcucar, QStringLiteral("12"), Qt::NoModifier, 150);
+    QTRY_COMPARE(ouvidos.textos(), QStringList{QStringLiteral("Quantidade alterada: Açúcar, quantidade 12. Total R$ 70,00")});
+    QTest::qWait(1200);
+    QCOMPARE(ouvidos.textos().size(), qsizetype(1));
+
+    auto *removerCafe = form->findChildren<QToolButton *>(QStringLiteral("removerItem")).first();
+    for (auto *b : form->findChildren<QToolButton *>(QStringLiteral("removerItem")))
+        if (b->mapTo(form, QPoint()).y() < removerCafe->mapTo(form, QPoint()).y())
+            removerCafe = b;
+    QTest::mouseClick(removerCafe, Qt::LeftButton);
+    QTRY_VERIFY(openDialog() && !openDialog()->findChild<_NFCeFormState *>());
+    QVERIFY(clickButton(openDialog(), QStringLiteral("Confirmar")));
+    QTRY_COMPARE(form->itens.size(), 1);
+    QTRY_COMPARE(linhas("itemNfce"),
+                 (QStringList{QStringLiteral("Remover item 1, Açúcar"), QStringLiteral("Qtd do item 1, Açúcar"),
+                              QStringLiteral("Preço do item 1, Açúcar"), QStringLiteral("Desconto do item 1, Açúcar")}));
+    // Nothing drawn says more than before.
+    QStringList rotulos;
+    for (auto *l : form->findChildren<QFrame *>(QStringLiteral("itemNfce")).first()->findChildren<QLabel *>())
+        rotulos << l->text();
+    QCOMPARE(rotulos, (QStringList{QStringLiteral("Açúcar"), QStringLiteral("Qtd"), QStringLiteral("Preço"), QStringLiteral("Desconto")}));
+
+    auto *forma = form->findChild<QComboBox *>(QStringLiteral("formaPagamento"));
+    for (const auto &[indice, valor] : {std::pair{1, QStringLiteral("50,00")}, std::pair{0, QStringLiteral("20,00")}}) {
+        const auto antes = form->pagamentos.size();
+        forma->setCurrentIndex(indice);
+        Q_EMIT forma->activated(indice);
+        form->valorController->setText(valor);
+        QTest::mouseClick(form->findChild<QToolButton *>(QStringLiteral("adicionarPagamento")), Qt::LeftButton);
+        QTRY_COMPARE(form->pagamentos.size(), antes + 1);
+    }
+    QTRY_COMPARE(linhas("pagamentoNfce"), (QStringList{QStringLiteral("Remover forma de pagamento 1, CARTAO DE CREDITO"),
+                                                       QStringLiteral("Remover forma de pagamento 2, DINHEIRO")}));
+    QTest::mouseClick(form->findChildren<QToolButton *>(QStringLiteral("removerPagamento")).first(), Qt::LeftButton);
+    QTRY_COMPARE(form->pagamentos.size(), 1);
+    QTRY_COMPARE(linhas("pagamentoNfce"), QStringList{QStringLiteral("Remover forma de pagamento 1, DINHEIRO")});
+    openDialog()->done(0);
+    QTRY_VERIFY(!form);
 }
 
 TARVICO_TEST_MAIN(AccessibilityTest)

@@ -200,6 +200,7 @@ private Q_SLOTS:
     void searchNotFoundAndEmptyCode();
     void failedItemPostKeepsTheFields();
     void removeKeepsSequenciasAndNextIsHighestPlusOne();
+    void eachLineSaysWhichLine();
     void closingTheMovement();
     void cpfChecks();
     void pickerClosedEmptyClearsTheProduct();
@@ -763,7 +764,7 @@ void BalcoCaixaAppTest::removeKeepsSequenciasAndNextIsHighestPlusOne()
     auto app = abrirTela();
     QVERIFY(carregada(*app));
     auto *remover = app->findChildren<QToolButton *>(QStringLiteral("removerItem")).first();
-    QCOMPARE(remover->accessibleName(), QStringLiteral("Remover item 1"));
+    QCOMPARE(remover->accessibleName(), QStringLiteral("Remover item 1, Café torrado 500 g"));
     // Keyboard: the delete button takes the focus and Space presses it.
     remover->setFocus(Qt::TabFocusReason);
     QTest::keyClick(remover, Qt::Key_Space);
@@ -1069,6 +1070,45 @@ void BalcoCaixaAppTest::everyTabStopIsNamed()
     QCOMPARE(unnamedTabStops(app.get()), QStringList());
 }
 
+// Each line's delete button is heard with its line's number as shown and its product or payment
+// form; a line removed, the names follow the new numbers.
+void BalcoCaixaAppTest::eachLineSaysWhichLine()
+{
+    // The names a reader reads, top to bottom.
+    const auto nomes = [](BalcoCaixaApp &app, const char *botao) {
+        auto botoes = app.findChildren<QToolButton *>(QString::fromLatin1(botao));
+        std::sort(botoes.begin(), botoes.end(),
+                  [&app](QWidget *a, QWidget *b) { return a->mapTo(&app, QPoint()).y() < b->mapTo(&app, QPoint()).y(); });
+        QStringList out;
+        for (auto *b : botoes)
+            out << QAccessible::queryAccessibleInterface(b)->text(QAccessible::Name);
+        return out;
+    };
+    auto app = abrirTela();
+    QVERIFY(carregada(*app));
+    for (const auto &ean : {QStringLiteral("7891000101001"), QStringLiteral("7891000101002")}) {
+        const auto antes = app->state().itens.size();
+        buscar(*app, ean);
+        QTest::keyClick(app->precoController(), Qt::Key_Return);
+        QTRY_COMPARE(app->state().itens.size(), antes + 1);
+    }
+    QTRY_COMPARE(nomes(*app, "removerItem"),
+                 (QStringList{QStringLiteral("Remover item 1, Café torrado 500 g"), QStringLiteral("Remover item 2, Açúcar cristal 1 kg")}));
+    QTest::mouseClick(app->findChildren<QToolButton *>(QStringLiteral("removerItem")).first(), Qt::LeftButton);
+    QTRY_COMPARE(app->state().itens.size(), qsizetype(1));
+    QTRY_COMPARE(nomes(*app, "removerItem"), QStringList{QStringLiteral("Remover item 1, Açúcar cristal 1 kg")});
+    // Nothing drawn says more than before.
+    QCOMPARE(titulosItens(*app), QStringList{QStringLiteral("#1 - Açúcar cristal 1 kg - R$ 4,50 x 1,0 = R$ 4,50")});
+
+    QCOMPARE(pagar(*app, QStringLiteral("Cartão=1")), QString());
+    QCOMPARE(pagar(*app, QStringLiteral("PIX=2")), QString());
+    QTRY_COMPARE(nomes(*app, "removerPagamento"),
+                 (QStringList{QStringLiteral("Remover pagamento 1, Cartão"), QStringLiteral("Remover pagamento 2, PIX")}));
+    QTest::mouseClick(app->findChildren<QToolButton *>(QStringLiteral("removerPagamento")).first(), Qt::LeftButton);
+    QTRY_COMPARE(app->state().pagamentos.size(), qsizetype(1));
+    QTRY_COMPARE(nomes(*app, "removerPagamento"), QStringList{QStringLiteral("Remover pagamento 1, PIX")});
+}
+
 void BalcoCaixaAppTest::paymentBodiesAndRemoval()
 {
     cupom = cupomVazio(42);
@@ -1092,7 +1132,7 @@ void BalcoCaixaAppTest::paymentBodiesAndRemoval()
 
     // Removing the first: its DELETE, the other keeps its number, the next one is the highest + 1.
     auto *remover = app->findChildren<QToolButton *>(QStringLiteral("removerPagamento")).first();
-    QCOMPARE(remover->accessibleName(), QStringLiteral("Remover pagamento 1"));
+    QCOMPARE(remover->accessibleName(), QStringLiteral("Remover pagamento 1, Cartão"));
     QTest::mouseClick(remover, Qt::LeftButton);
     QTRY_COMPARE(app->state().pagamentos.size(), qsizetype(1));
     QTRY_VERIFY(!esperaAberta());

@@ -86,6 +86,7 @@ private Q_SLOTS:
     void exemploCompleto();
     void pagamentos();
     void itensEPagamentosOuvidos();
+    void itemRemovidoOuvido();
     void checagens_data();
     void checagens();
     void numerosComoDigitados();
@@ -467,6 +468,37 @@ void NfceFormTest::itensEPagamentosOuvidos()
     QAccessibleInterface *total = QAccessible::queryAccessibleInterface(_form->findChild<QLabel *>(QStringLiteral("totalNota")));
     QCOMPARE(total->role(), QAccessible::StaticText);
     QCOMPARE(total->text(QAccessible::Name), QStringLiteral("Total: 15,00"));
+}
+
+// An item removed once its question is confirmed is told with the new total; a question
+// declined tells nothing.
+void NfceFormTest::itemRemovidoOuvido()
+{
+    QVERIFY(abrir());
+    escolherFilial();
+    AnunciosOuvidos ouvidos;
+    adicionarPorCodigo(QStringLiteral("111"));
+    QTRY_COMPARE(ouvidos.textos().size(), qsizetype(1));
+    adicionarPorCodigo(QStringLiteral("222"));
+    QTRY_COMPARE(ouvidos.textos().size(), qsizetype(2));
+    const auto remover = [this] {
+        auto cartoes = _form->findChildren<QFrame *>(QStringLiteral("itemNfce"));
+        std::sort(cartoes.begin(), cartoes.end(), [](auto *a, auto *b) { return a->y() < b->y(); });
+        auto *botao = cartoes.first()->findChild<QToolButton *>(QStringLiteral("removerItem"));
+        QVERIFY(botao);
+        QTest::mouseClick(botao, Qt::LeftButton);
+        QTRY_VERIFY(openDialog() && texto(openDialog(), "modalTitle") == QStringLiteral("Deseja realmente remover o item?"));
+    };
+    remover();
+    QVERIFY(clickButton(openDialog(), QStringLiteral("Cancelar")));
+    QTRY_VERIFY(openDialog() && openDialog()->findChild<_NFCeFormState *>());
+    QTest::qWait(600);
+    QCOMPARE(ouvidos.textos().size(), qsizetype(2));
+    remover();
+    QVERIFY(clickButton(openDialog(), QStringLiteral("Confirmar")));
+    QTRY_COMPARE(_form->itens.size(), 1);
+    QTRY_COMPARE(ouvidos.textos().size(), qsizetype(3));
+    QCOMPARE(ouvidos.ultimo(), QStringLiteral("Item removido: Café. Total R$ 5,00"));
 }
 
 void NfceFormTest::pagamentos()

@@ -218,6 +218,12 @@ QString itemRemovido(const QString &nome, const QString &total)
     return QStringLiteral("Item removido: ") + nome + QStringLiteral(". Total ") + total;
 }
 
+QString quantidadeAlterada(const QString &nome, const QString &quantidade, const QString &total)
+{
+    return QStringLiteral("Quantidade alterada: ") + nome + QStringLiteral(", quantidade ") + quantidade
+           + QStringLiteral(". Total ") + total;
+}
+
 QString pagamentoAdicionado(const QString &forma, const QString &valor)
 {
     return QStringLiteral("Pagamento adicionado: ") + forma + QStringLiteral(", ") + valor;
@@ -229,6 +235,12 @@ QString comSaldo(const QString &mudanca, const std::optional<QString> &troco, co
 {
     return mudanca + QStringLiteral(". ")
            + (troco ? QStringLiteral("Troco ") + *troco : QStringLiteral("Restante a pagar ") + restante);
+}
+
+QString daLinha(const QString &controle, int posicao, const QString &nome)
+{
+    const QString linha = controle + QLatin1Char(' ') + QString::number(posicao);
+    return nome.isEmpty() ? linha : linha + QStringLiteral(", ") + nome;
 }
 
 } // namespace Venda

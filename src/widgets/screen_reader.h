@@ -51,11 +51,16 @@ void renewWhenShown(QWidget *widget);
 namespace Venda {
 QString itemAdicionado(const QString &nome, const QString &quantidade, const QString &valor, const QString &total);
 QString itemRemovido(const QString &nome, const QString &total);
+QString quantidadeAlterada(const QString &nome, const QString &quantidade, const QString &total);
 QString pagamentoAdicionado(const QString &forma, const QString &valor);
 QString pagamentoRemovido(const QString &forma);
 // A payment's change followed by the change due (`troco`, when there is some) or else what is
 // left to pay.
 QString comSaldo(const QString &mudanca, const std::optional<QString> &troco, const QString &restante);
+// The name of a control of one line (its delete button, its fields): the control, the line's
+// number as shown and its product or payment form ("Remover item 3, Açúcar cristal 1 kg"), so
+// that a reader tells one line's controls from the next's.
+QString daLinha(const QString &controle, int posicao, const QString &nome);
 } // namespace Venda
 
 } // namespace ScreenReader

@@ -151,7 +151,9 @@ void ItensCupomPane::redesenharItens()
         textos->addWidget(titulo);
         textos->addWidget(sub);
         h->addLayout(textos, 1);
-        auto *remover = botaoDaTela(Icons::deletar(), QStringLiteral("Remover item ") + QString::number(i + 1),
+        auto *remover = botaoDaTela(Icons::deletar(),
+                                    ScreenReader::Venda::daLinha(QStringLiteral("Remover item"), i + 1,
+                                                                 item.produto.nomeProduto.value_or(QString())),
                                     QStringLiteral("removerItem"), linha);
         h->addWidget(remover);
         connect(remover, &QToolButton::clicked, this, [this, i] { launch(removerItem(i)); });

@@ -140,7 +140,9 @@ void PagamentosCupomPane::redesenhar()
         auto *valor = new QLabel(QStringLiteral("R$ ") + duasCasas(p.valor), card);
         valor->setObjectName(QStringLiteral("valorPagamentoCupom"));
         h->addWidget(valor);
-        auto *remover = botaoDaTela(Icons::deletar(), QStringLiteral("Remover pagamento ") + QString::number(i + 1),
+        auto *remover = botaoDaTela(Icons::deletar(),
+                                    ScreenReader::Venda::daLinha(QStringLiteral("Remover pagamento"), i + 1,
+                                                                 p.pagamento.formaPagamento.value_or(QString())),
                                     QStringLiteral("removerPagamento"), card);
         h->addWidget(remover);
         connect(remover, &QToolButton::clicked, this, [this, i] { launch(removerPagamento(i)); });

@@ -29,6 +29,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -37,6 +38,8 @@ namespace {
 
 const QString kFalhaEmitir = QStringLiteral("Ocorreu um erro ao tentar emitir a NFCe");
 const QString kFalhaProduto = QStringLiteral("Erro ao buscar o produto");
+// How long typing in a line's "Qtd" pauses before its new total is told.
+constexpr int kPausaDaDigitacaoMs = 600;
 
 QLabel *rotulo(const QString &texto, QWidget *pai, const QString &nome = QString(), bool negrito = false)
 {
@@ -228,18 +231,24 @@ void _NFCeFormState::redesenharTotais()
 void _NFCeFormState::redesenharItens()
 {
     while (auto *item = _itens->takeAt(0)) {
-        if (auto *w = item->widget())
+        if (auto *w = item->widget()) {
+            // A quantity's total not yet told is that of a line now drawn anew.
+            for (auto *aviso : w->findChildren<QTimer *>())
+                aviso->stop();
             w->deleteLater();
+        }
         delete item;
     }
     for (int i = 0; i < itens.size(); ++i) {
+        const QString nome = itens.at(i).produto.nomeProduto.value_or(QString());
         auto *cartao = new QFrame(this);
         cartao->setObjectName(QStringLiteral("itemNfce"));
         auto *l = new QVBoxLayout(cartao);
         l->setContentsMargins(10, 6, 6, 8);
         auto *topo = new QHBoxLayout();
-        topo->addWidget(rotulo(itens.at(i).produto.nomeProduto.value_or(QString()), cartao, QStringLiteral("nomeProduto")), 1);
-        auto *remover = FormKit::iconButton(Icons::deletar(), QStringLiteral("Remover item"), cartao);
+        topo->addWidget(rotulo(nome, cartao, QStringLiteral("nomeProduto")), 1);
+        auto *remover =
+            FormKit::iconButton(Icons::deletar(), ScreenReader::Venda::daLinha(QStringLiteral("Remover item"), i + 1, nome), cartao);
         remover->setObjectName(QStringLiteral("removerItem"));
         topo->addWidget(remover);
         l->addLayout(topo);
@@ -261,7 +270,26 @@ void _NFCeFormState::redesenharItens()
                     recalcularTotais();
                 }
             });
-            campos->addWidget(new FormKit::LabelledField(QString::fromUtf8(campo.rotulo), edit, cartao));
+            const QString rotuloCampo = QString::fromUtf8(campo.rotulo);
+            campos->addWidget(new FormKit::LabelledField(rotuloCampo, edit, cartao));
+            // Every line has its "Qtd", "Preço" and "Desconto": the name says whose they are.
+            edit->setAccessibleName(ScreenReader::Venda::daLinha(rotuloCampo + QStringLiteral(" do item"), i + 1, nome));
+            if (membro == &NFCeItem::quantidade) {
+                // The new total is told once the typing pauses: told at each keystroke, it would
+                // cut off the digit a reader echoes and say a total per digit.
+                auto *aviso = new QTimer(edit);
+                aviso->setSingleShot(true);
+                aviso->setInterval(kPausaDaDigitacaoMs);
+                connect(edit, &QLineEdit::textEdited, aviso, qOverload<>(&QTimer::start));
+                connect(aviso, &QTimer::timeout, this, [this, i] {
+                    if (i >= itens.size())
+                        return;
+                    const NFCeItem &item = itens.at(i);
+                    const QString quantidade = Money::parseDecimal(item.quantidade) ? item.quantidade.trimmed() : QStringLiteral("0");
+                    ScreenReader::announce(this, ScreenReader::Venda::quantidadeAlterada(item.produto.nomeProduto.value_or(QString()),
+                                                                                         quantidade, totais.totalNota.textoReais()));
+                });
+            }
         }
         l->addLayout(campos);
         connect(remover, &QToolButton::clicked, this, [this, i] { launch(removerItem(i)); });
@@ -284,7 +312,11 @@ void _NFCeFormState::redesenharPagamentos()
         l->addWidget(rotulo(pagamentos.at(i).formaPagamento.formaPagamento.value_or(QString()), cartao, QStringLiteral("nomeForma")), 1);
         const auto valor = Centavos::fromReaisOr(pagamentos.at(i).valor);
         l->addWidget(rotulo(valor.textoReais(), cartao, QStringLiteral("valorForma")));
-        auto *remover = FormKit::iconButton(Icons::deletar(), QStringLiteral("Remover forma de pagamento"), cartao);
+        auto *remover = FormKit::iconButton(
+            Icons::deletar(),
+            ScreenReader::Venda::daLinha(QStringLiteral("Remover forma de pagamento"), i + 1,
+                                         pagamentos.at(i).formaPagamento.formaPagamento.value_or(QString())),
+            cartao);
         remover->setObjectName(QStringLiteral("removerPagamento"));
         l->addWidget(remover);
         connect(remover, &QToolButton::clicked, this, [this, i] { removerPagamento(i); });
