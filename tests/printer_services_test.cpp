@@ -516,13 +516,13 @@ void PrinterServicesTest::networkDocumentsToAPrinterThatStopsListening()
 void PrinterServicesTest::networkDocumentThrownAwayAndNotTakenFailsThePrint()
 {
     using ms = std::chrono::milliseconds;
-    ThreadedOneLinkPrinter printer({120 * 1024, ms(50), ms(60000)});
+    ThreadedOneLinkPrinter printer({120 * 1024, ms(200), ms(60000)});
     const QList<QByteArray> documents = documentsOf(3, 6 * 1024);
     NetworkPrinterConnection connection(QStringLiteral("127.0.0.1"), printer.port(), ms(400));
     QCOMPARE(failureOf(connection.printTicket(documents[0])), QStringLiteral("(no failure)"));
     QCOMPARE(failureOf(connection.printTicket(documents[1])), QStringLiteral("(no failure)"));
-    QTRY_COMPARE(printer.connections(), 1);
-    QTest::qWait(100); // the printer has stopped listening: the second document was reset in its queue
+    QTRY_VERIFY(!printer.listening()); // the second document, in its queue, was reset
+    QTest::qWait(50);
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(failureOf(connection.printTicket(documents[2])),

@@ -73,6 +73,10 @@ void ThreadedOneLinkPrinter::run()
         }
         ::close(_listener); // nobody listens while it prints: what waits in the queue is reset
         _listener = -1;
+        {
+            std::lock_guard lock(_mutex);
+            _listening = false;
+        }
         print(link);
         ::close(link);
         if (_pace.listensAgain.count() > 0 && !pause(_pace.listensAgain))
@@ -80,6 +84,7 @@ void ThreadedOneLinkPrinter::run()
         listen();
         std::lock_guard lock(_mutex);
         _idle = true;
+        _listening = true;
     }
 }
 
@@ -140,6 +145,12 @@ int ThreadedOneLinkPrinter::resets() const
 {
     std::lock_guard lock(_mutex);
     return _resets;
+}
+
+bool ThreadedOneLinkPrinter::listening() const
+{
+    std::lock_guard lock(_mutex);
+    return _listening;
 }
 
 bool ThreadedOneLinkPrinter::idle() const

@@ -37,6 +37,7 @@ public:
     int resets() const;     // links broken by a reset before their end
     // The printer is waiting for a link, with every link it took ended.
     bool idle() const;
+    bool listening() const;
 
 private:
     void listen();
@@ -55,5 +56,6 @@ private:
     int _clientEnds = 0;
     int _resets = 0;
     bool _idle = true;
+    bool _listening = true;
     std::thread _thread;
 };
