@@ -4,6 +4,7 @@
 #include "platform/bluetooth_classic_serial.h"
 #include "printer_fakes.h"
 #include "recording_printer.h"
+#include "threaded_printer.h"
 #include "providers/app_controller.h"
 #include "services/error_guard.h"
 #include "services/printer_service.h"
@@ -77,6 +78,7 @@ private Q_SLOTS:
     void networkTestPrintSendsBytes_data();
     void networkTestPrintSendsBytes();
     void networkTestPrintUnreachable();
+    void networkTwoTestPrintsToAPrinterOfOneLinkAtATime();
     void bluetoothPairedDevicesListedAndSaved();
     void bluetoothPermissionRefused();
 
@@ -378,6 +380,26 @@ void DefinirImpressoraPadraoTest::networkTestPrintUnreachable()
     d->findChild<QLineEdit *>(QStringLiteral("porta"))->setText(QString::number(port));
     QVERIFY(clickButton(d, QStringLiteral("Test network printer")));
     QTRY_COMPARE(messageOf(openDialog()), QStringLiteral("Exception: Não foi possível conectar à impressora."));
+}
+
+// Two test prints a second apart to a printer of one link at a time, in a thread of its own:
+// it still prints the first when the second comes, refuses it, and listens again 30 ms after it
+// ended the first. Both samples reach it, whole and in turn, and no failure is told.
+void DefinirImpressoraPadraoTest::networkTwoTestPrintsToAPrinterOfOneLinkAtATime()
+{
+    ThreadedOneLinkPrinter printer({40 * 1024, std::chrono::milliseconds(0), std::chrono::milliseconds(30)});
+    auto *d = open();
+    d->findChild<QLineEdit *>(QStringLiteral("ip"))->setText(QStringLiteral("127.0.0.1"));
+    d->findChild<QLineEdit *>(QStringLiteral("porta"))->setText(QString::number(printer.port()));
+    QVERIFY(clickButton(d, QStringLiteral("Test network printer")));
+    QTest::qWait(1000);
+    QVERIFY(clickButton(d, QStringLiteral("Test network printer")));
+    const QByteArray sample = PrinterService::generatePdfAsEscPosImage(DefinirImpressoraPadrao::amostraReciboBase64());
+    QVERIFY2(sample.size() > 50 * 1024, "the first sample is still printing when the second comes");
+    QTRY_VERIFY_WITH_TIMEOUT(printer.clientEnds() == 2 && printer.idle(), 20000);
+    QCOMPARE(printer.links(), QList<QByteArray>({sample, sample}));
+    QCOMPARE(printer.resets(), 0);
+    QCOMPARE(openDialog(), d);
 }
 
 void DefinirImpressoraPadraoTest::bluetoothPairedDevicesListedAndSaved()

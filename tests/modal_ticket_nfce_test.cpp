@@ -7,6 +7,7 @@
 #include "receipt_pdf.h"
 #include "recording_printer.h"
 #include "test_support.h"
+#include "threaded_printer.h"
 #include "widgets/definir_impressora_padrao.h"
 #include "widgets/message_bar.h"
 #include "widgets/modal_dialog.h"
@@ -128,6 +129,7 @@ private Q_SLOTS:
     void print();
     void printOnNetworkPrinter_data();
     void printOnNetworkPrinter();
+    void printBookletOnAPrinterOfOneLinkAtATime();
     void lookAtDialogs();
 
 private:
@@ -760,6 +762,36 @@ void ModalTicketNfceTest::printOnNetworkPrinter()
             QTRY_COMPARE(openDialog(), dialog.data());
         }
     }
+    QVERIFY(clickButton(dialog, QStringLiteral("Fechar")));
+    TestSupport::await(std::move(task));
+}
+
+// The loyalty booklet's three documents to a printer of one link at a time, in a thread of its
+// own, that refuses links while it prints and listens again 30 ms after each: the three reach it
+// whole and in order, and no failure is told.
+void ModalTicketNfceTest::printBookletOnAPrinterOfOneLinkAtATime()
+{
+    ThreadedOneLinkPrinter printer({120 * 1024, std::chrono::milliseconds(0), std::chrono::milliseconds(30)});
+    ModalTicketNFCe::setPrinterServiceMakerForTesting({}); // the real network service
+    AppController::instance().impressoraTermicaPadrao =
+        std::make_shared<WifiImpressora>(ProtocoloImpressora::escpos, 3, QStringLiteral("127.0.0.1"), printer.port());
+    const QStringList booklet{QString::fromLatin1(ReceiptPdf::receipt(1).toBase64()),
+                              QString::fromLatin1(ReceiptPdf::receipt(2).toBase64()),
+                              QString::fromLatin1(ReceiptPdf::receipt(3).toBase64())};
+    Callback nada = [] {};
+    auto task = showModalTicketNFCe(_host, QStringLiteral("Venda Nº 123"), std::nullopt, pdf, contrato, booklet, nada,
+                                    QString(), QString(), QStringLiteral("Cupom_123.pdf"), QString(), QString(),
+                                    QStringLiteral("123"));
+    QPointer<QDialog> dialog = openDialog();
+    QVERIFY(clickButton(dialog, QStringLiteral("Imprimir Crediario Fidelidade")));
+    QTRY_VERIFY_WITH_TIMEOUT(!loadingShown(dialog), 20000);
+    QList<QByteArray> expected;
+    for (const QString &documento : booklet)
+        expected << PrinterService::generatePdfAsEscPosImage(documento);
+    QTRY_VERIFY_WITH_TIMEOUT(printer.clientEnds() == 3 && printer.idle(), 20000);
+    QCOMPARE(printer.links(), expected);
+    QCOMPARE(printer.resets(), 0);
+    QCOMPARE(openDialog(), dialog.data()); // no failure told
     QVERIFY(clickButton(dialog, QStringLiteral("Fechar")));
     TestSupport::await(std::move(task));
 }

@@ -4,6 +4,7 @@
 #include "receipt_pdf.h"
 #include "recording_printer.h"
 #include "services/printer_service.h"
+#include "threaded_printer.h"
 
 #include <QElapsedTimer>
 #include <QTcpSocket>
@@ -66,6 +67,9 @@ private Q_SLOTS:
     void networkDocumentsToAPrinterOfOneLinkAtATime_data();
     void networkDocumentsToAPrinterOfOneLinkAtATime();
     void networkTriesAgainOnlyUntilTheLinkBeforeEnds();
+    void networkDocumentsToAPrinterThatStopsListening_data();
+    void networkDocumentsToAPrinterThatStopsListening();
+    void networkDocumentThrownAwayAndNotTakenFailsThePrint();
     void networkZplConversionFailureSendsNothing();
 
     void usbThroughSpooler();
@@ -456,6 +460,77 @@ void PrinterServicesTest::networkTriesAgainOnlyUntilTheLinkBeforeEnds()
     const qint64 took = clock.elapsed();
     QVERIFY2(took >= 300 && took < 1500, qPrintable(QString::number(took)));
     QCOMPARE(printer.connections, 1);
+}
+
+namespace {
+// Documents of about 60 KB, each of its own bytes, so that what the printer read shows which
+// came, whole, and in which order.
+QList<QByteArray> documentsOf(int count, int size)
+{
+    QList<QByteArray> documents;
+    for (int d = 0; d < count; ++d) {
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (int i = 0; i < size; ++i)
+            bytes[i] = char(d * 31 + i % 251);
+        documents << bytes;
+    }
+    return documents;
+}
+} // namespace
+
+void PrinterServicesTest::networkDocumentsToAPrinterThatStopsListening_data()
+{
+    QTest::addColumn<int>("stopsListening"); // ms after it takes a link
+    QTest::addColumn<int>("listensAgain");   // ms after it ends one
+    QTest::newRow("stops and listens again at once") << 0 << 0;
+    QTest::newRow("listens again 30 ms after a link") << 0 << 30;
+    // The next documents reach its queue while it has taken the one before: thrown away.
+    QTest::newRow("stops listening 20 ms after taking a link") << 20 << 0;
+}
+
+// Three documents in a row, as fast as the client hands them over, to a printer of one link at
+// a time in a thread of its own, which stops listening while it prints: the system resets the
+// links it left in its queue. Every document reaches it whole and in order, over a link of its
+// own, and none is told printed that it did not take.
+void PrinterServicesTest::networkDocumentsToAPrinterThatStopsListening()
+{
+    QFETCH(int, stopsListening);
+    QFETCH(int, listensAgain);
+    ThreadedOneLinkPrinter printer({120 * 1024, std::chrono::milliseconds(stopsListening),
+                                    std::chrono::milliseconds(listensAgain)});
+    const QList<QByteArray> documents = documentsOf(3, 60 * 1024);
+    NetworkPrinterConnection connection(QStringLiteral("127.0.0.1"), printer.port(), std::chrono::seconds(5));
+    QStringList printed;
+    for (const QByteArray &document : documents)
+        printed << failureOf(connection.printTicket(document));
+    QCOMPARE(failureOf(connection.disconnect()), QStringLiteral("(no failure)"));
+    QCOMPARE(printed, QStringList(3, QStringLiteral("(no failure)")));
+
+    QTRY_VERIFY_WITH_TIMEOUT(printer.clientEnds() == 3 && printer.idle(), 20000);
+    QCOMPARE(printer.links(), documents);
+    QCOMPARE(printer.resets(), 0);
+}
+
+// A printer that throws the second document away and does not listen again after the first:
+// the print fails there, saying which document did not reach it, and sends nothing after it.
+void PrinterServicesTest::networkDocumentThrownAwayAndNotTakenFailsThePrint()
+{
+    using ms = std::chrono::milliseconds;
+    ThreadedOneLinkPrinter printer({120 * 1024, ms(200), ms(60000)});
+    const QList<QByteArray> documents = documentsOf(3, 6 * 1024);
+    NetworkPrinterConnection connection(QStringLiteral("127.0.0.1"), printer.port(), ms(400));
+    QCOMPARE(failureOf(connection.printTicket(documents[0])), QStringLiteral("(no failure)"));
+    QCOMPARE(failureOf(connection.printTicket(documents[1])), QStringLiteral("(no failure)"));
+    QTRY_VERIFY(!printer.listening()); // the second document, in its queue, was reset
+    QTest::qWait(50);
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(failureOf(connection.printTicket(documents[2])),
+             QStringLiteral("Erro ao enviar à impressora 127.0.0.1:%1: o 2º documento não chegou à impressora")
+                 .arg(printer.port()));
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QTRY_COMPARE(printer.clientEnds(), 1);
+    QCOMPARE(printer.links(), documents.mid(0, 1));
 }
 
 void PrinterServicesTest::networkNeedsConnect()

@@ -12,26 +12,32 @@
 #include <memory>
 
 class BleTransport;
+class NetworkPrinterLine;
 class QTcpSocket;
 class RawSpooler;
 
-// A raw TCP link to a network receipt printer (port 9100 by default).
+// A raw TCP link to a network receipt printer (port 9100 by default), one for each print: every
+// document goes over a link of its own.
 class NetworkPrinterConnection
 {
 public:
     NetworkPrinterConnection(QString ip, int port, std::chrono::milliseconds timeout);
     ~NetworkPrinterConnection();
 
-    // Opens the link; false when the printer cannot be reached within the time-out. While a link
-    // to the same printer let go of before is still ending (the printer may still be printing
-    // what came over it), a refused or unanswered link is tried again when that one ends, its
-    // time-out counted from then.
+    // Opens the link; false when the printer cannot be reached within the time-out. A printer
+    // that refuses a link, or leaves it unanswered, while a link to it let go of before is still
+    // ending (it may still be printing what came over it) serves one link at a time: it gets no
+    // new link until that one has ended, and is tried again for a time-out from then while it
+    // refuses, as it listens again a moment after.
     QCoro::Task<bool> connect();
     // Writes the ticket, first opening the link again when it is not open, and ends once the
     // system has taken every byte, without waiting for the printer; the link then closes on its
-    // own, after the bytes. What the printer sends is read and dropped. Throws AppError when the
-    // printer cannot be reached, or the link breaks or takes nothing more for the time-out before
-    // every byte was taken.
+    // own, after the bytes. What the printer sends is read and dropped. A ticket sent while a
+    // link before it to the same printer is still ending is kept until its link ends: when the
+    // printer resets it, having thrown it away from its queue, it is sent again in its place.
+    // Throws AppError when the printer cannot be reached, when the link breaks or takes nothing
+    // more for the time-out before every byte was taken, or when a ticket before this one of the
+    // same print was thrown away and not taken when sent again.
     QCoro::Task<> printTicket(QByteArray bytes);
     // Closes the link after what is queued on it, without waiting; nothing when it is not open.
     QCoro::Task<> disconnect();
@@ -40,10 +46,20 @@ public:
     int port() const { return _port; }
 
 private:
+    friend class NetworkPrinterLine;
+    QCoro::Task<bool> open(quint64 order);
+    QCoro::Task<bool> send(QByteArray bytes, int number, int sends);
+    QCoro::Task<bool> sendAgain(QByteArray bytes, quint64 print, int number, quint64 order, int sends);
+    void letGo(const QByteArray *document, int number, int sends);
+
     QString _ip;
     int _port;
     std::chrono::milliseconds _timeout;
     std::unique_ptr<QTcpSocket> _socket;
+    quint64 _print;        // tells this print's documents from those of other prints
+    int _documents = 0;    // tickets printed so far
+    quint64 _order = 0;    // the place of the open link's document among those to its printer
+    bool _beside = false;  // the open link was opened while another to its printer was ending
 };
 
 // The thermal-printer service: one instance for the run, shared by the print services and
