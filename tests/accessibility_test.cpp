@@ -1681,8 +1681,9 @@ void AccessibilityTest::enterPressesTheFocusedButton()
         QCOMPARE(*ended, QString());
         QCOMPARE(qobject_cast<QLineEdit *>(target.data())->text(), typed);
     } else {
-        QTRY_COMPARE(*ended, outcome);
-        QTRY_VERIFY(!openDialog());
+        // Enter acts at once: a case that fails, fails within a second.
+        QTRY_COMPARE_WITH_TIMEOUT(*ended, outcome, 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!openDialog(), 1000);
     }
 }
 
