@@ -62,7 +62,8 @@ bool isEnter(const QKeyEvent *event)
 bool commandButton(const QObject *object)
 {
     const auto *button = qobject_cast<const QAbstractButton *>(object);
-    return button && !button->isCheckable() && (qobject_cast<const QPushButton *>(button) || qobject_cast<const QToolButton *>(button));
+    return button && !button->isCheckable()
+           && (qobject_cast<const QPushButton *>(button) || qobject_cast<const QToolButton *>(button));
 }
 
 // The card itself: a rounded surface; transparent for the waiting dialog.
@@ -427,7 +428,8 @@ bool ModalDialog::restOfOpeningDoubleClick(QObject *watched, QEvent *event)
         return false;
     const quint64 at = static_cast<QInputEvent *>(event)->timestamp();
     const auto interval = quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval());
-    const bool withFirstPress = at != 0 && _pressBeforeShown && at >= *_pressBeforeShown && at - *_pressBeforeShown < interval;
+    const bool withFirstPress =
+        at != 0 && _pressBeforeShown && at >= *_pressBeforeShown && at - *_pressBeforeShown < interval;
     if (type == QEvent::MouseButtonRelease) {
         const bool swallow = _swallowingClick || withFirstPress;
         if (static_cast<QMouseEvent *>(event)->buttons() == Qt::NoButton)

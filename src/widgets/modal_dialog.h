@@ -23,11 +23,12 @@ class QVBoxLayout;
 // closes on a click on the dimmed area or on Esc, without running any callback; the others
 // ignore both. A click that comes within the system's double-click time of the dialog's
 // showing is the rest of the double click that opened it, not a tap on the dimmed area; and a
-// press that makes a double click with the press before the dialog showed (the rest of that
-// double click) reaches none of its buttons or other parts. Enter presses the focused button,
-// as Space does, and, in a field given to confirmOnEnter, the button that confirms; an Enter
-// within the double-click time of the showing presses nothing (a scanner's Enter, a key pressed
-// twice). There is no default button: Enter in any other field presses none. Buttons added with addAction sit at the card's bottom right, in order.
+// press that makes a double click with the last press before the dialog showed (the second
+// click of that double click) reaches none of its buttons or other parts. Enter presses the
+// focused button, as Space does, and in a field given to confirmOnEnter the button that
+// confirms; a form's other fields press no button with it. An Enter within the double-click
+// time of the showing presses nothing (a scanner's Enter, a key pressed twice). Buttons added
+// with addAction sit at the card's bottom right, in order.
 class ModalDialog : public QDialog
 {
     Q_OBJECT

@@ -216,10 +216,12 @@ void sendMouse(QWidget *target, QEvent::Type type, int at, bool throughWindow)
     if (throughWindow) {
         QWindow *window = target->window()->windowHandle();
         QVERIFY(window);
-        qt_handleMouseEvent(window, window->mapFromGlobal(global), global, held, Qt::LeftButton, type, Qt::NoModifier, at);
+        qt_handleMouseEvent(window, window->mapFromGlobal(global), global, held, Qt::LeftButton, type, Qt::NoModifier,
+                            at);
         return;
     }
-    QMouseEvent event(type, local, global, Qt::LeftButton, held, Qt::NoModifier, QPointingDevice::primaryPointingDevice());
+    QMouseEvent event(type, local, global, Qt::LeftButton, held, Qt::NoModifier,
+                      QPointingDevice::primaryPointingDevice());
     event.setTimestamp(ulong(at));
     QSpontaneKeyEvent::setSpontaneous(&event);
     qApp->notify(target, &event);
