@@ -19,6 +19,7 @@
 #include "widgets/message_bar.h"
 #include "widgets/modais.h"
 #include "widgets/modal_dialog.h"
+#include "widgets/modal_ticket_nfce.h"
 #include "widgets/screen_reader.h"
 
 #include <QAbstractItemView>
@@ -32,8 +33,9 @@
 #include <QMenu>
 #include <QSpinBox>
 #include <QStackedWidget>
-#include <QSpontaneKeyEvent>
 #include <QScopeGuard>
+#include <QSpontaneKeyEvent>
+#include <QStyleHints>
 #include <QTimer>
 #include <QToolButton>
 #include <QTextBrowser>
@@ -159,6 +161,29 @@ QCoro::Task<> pickDay(QWidget *context)
 
 QCoro::Task<> askQuestion(QWidget *context, QString question) { co_await askConfirm(context, question, true); }
 
+// Opens one of the dialogs that Enter acts in and writes how it ended: "true" or "false" for a
+// question, "closed" for an error closed by its button, the text given or "none" for a prompt
+// (the e-mail typed, for the share form).
+QCoro::Task<> answerOf(QWidget *context, QString kind, std::shared_ptr<QString> outcome)
+{
+    if (kind == QLatin1String("question")) {
+        const bool yes = co_await askConfirm(context, QStringLiteral("Deseja realmente emitir o cupom fiscal?"));
+        *outcome = yes ? QStringLiteral("true") : QStringLiteral("false");
+    } else if (kind == QLatin1String("error")) {
+        Callback closed = [outcome] { *outcome = QStringLiteral("closed"); };
+        co_await showErrorModal(context, QStringLiteral("Senha de cancelamento de venda incorreta!"), std::move(closed));
+    } else if (kind == QLatin1String("share")) {
+        const auto to = co_await showEmailWppNfce(context, QStringLiteral("Compartilhar cupom"), std::nullopt, std::nullopt);
+        *outcome = to ? to->email : QStringLiteral("none");
+    } else if (kind == QLatin1String("password")) {
+        const auto text = co_await showSenhaModal(context, QStringLiteral("Senha de cancelamento de venda"));
+        *outcome = text.value_or(QStringLiteral("none"));
+    } else {
+        const auto text = co_await showInputModal(context, QStringLiteral("Motivo do cancelamento"));
+        *outcome = text.value_or(QStringLiteral("none"));
+    }
+}
+
 QAccessibleTextInterface *textOf(QWidget *w)
 {
     QAccessibleInterface *i = QAccessible::queryAccessibleInterface(w);
@@ -212,6 +237,8 @@ private Q_SLOTS:
     void fieldEmptiedByProgramTellsNoDeletion();
     void menuOpenedByKeyStartsOnItsFirstEntry();
     void eachLineSaysWhichLine();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
 
 private:
     // Hands the filter the events a line edit sends while `typed` is typed at its end, then
@@ -1872,6 +1899,75 @@ void AccessibilityTest::eachLineSaysWhichLine()
     QTRY_COMPARE(linhas("pagamentoNfce"), QStringList{QStringLiteral("Remover forma de pagamento 1, DINHEIRO")});
     openDialog()->done(0);
     QTRY_VERIFY(!form);
+void AccessibilityTest::enterPressesTheFocusedButton_data()
+{
+    QTest::addColumn<QString>("kind");    // question, error, password, reason, or the share form
+    QTest::addColumn<QString>("focused"); // the button in focus; none: the field the dialog opened in
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("outcome"); // how the dialog ended; none: it stays open
+    QTest::newRow("question: Confirmar") << "question" << "Confirmar" << "" << "true";
+    QTest::newRow("question: Cancelar") << "question" << "Cancelar" << "" << "false";
+    QTest::newRow("error: OK") << "error" << "OK" << "" << "closed";
+    QTest::newRow("password: its field") << "password" << "" << "4321" << "4321";
+    QTest::newRow("password: Fechar") << "password" << "Fechar" << "4321" << "none";
+    QTest::newRow("reason: its field") << "reason" << "" << "  cliente desistiu " << "cliente desistiu";
+    QTest::newRow("share form: a field") << "share" << "" << "ana@demo.com.br" << "";
+    QTest::newRow("share form: Confirmar") << "share" << "Confirmar" << "ana@demo.com.br" << "ana@demo.com.br";
+}
+
+// By keys alone: Enter presses the dialog's button in focus, as Space does, and in a dialog whose
+// one field is its question Enter there confirms. In a field of a form it presses nothing: there is
+// no default button. An Enter within the double-click time of the dialog's showing (a scanner's
+// Enter, a key pressed twice) presses nothing in it.
+void AccessibilityTest::enterPressesTheFocusedButton()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, focused);
+    QFETCH(QString, typed);
+    QFETCH(QString, outcome);
+    QStyleHints *hints = QGuiApplication::styleHints();
+    const int systems = hints->mouseDoubleClickInterval();
+    const auto restore = qScopeGuard([&] { hints->setMouseDoubleClickInterval(systems); });
+    // However slow the machine, the first Enter comes within the double-click time.
+    hints->setMouseDoubleClickInterval(60000);
+    _window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+
+    auto ended = std::make_shared<QString>();
+    launch(answerOf(_window.get(), kind, ended));
+    QTRY_VERIFY(openDialog());
+    QPointer<QDialog> dialog = openDialog();
+    QTRY_VERIFY(QApplication::focusWidget() && dialog->isAncestorOf(QApplication::focusWidget()));
+    if (auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget()); field && !typed.isEmpty())
+        QTest::keyClicks(field, typed);
+    if (!focused.isEmpty()) {
+        QAbstractButton *button = findButton(dialog, focused);
+        QVERIFY(button);
+        button->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(button));
+    }
+    QPointer<QWidget> target = QApplication::focusWidget();
+
+    QTest::keyClick(target, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QVERIFY(dialog && dialog->isVisible());
+    QCOMPARE(openDialog(), dialog.data());
+    QCOMPARE(*ended, QString());
+
+    hints->setMouseDoubleClickInterval(systems);
+    pastDoubleClickTime();
+    QVERIFY(target);
+    QTest::keyClick(target, Qt::Key_Return);
+    if (outcome.isEmpty()) {
+        QCoreApplication::processEvents();
+        QVERIFY(dialog && dialog->isVisible());
+        QCOMPARE(*ended, QString());
+        QCOMPARE(qobject_cast<QLineEdit *>(target.data())->text(), typed);
+    } else {
+        // Enter acts at once: a case that fails, fails within a second.
+        QTRY_COMPARE_WITH_TIMEOUT(*ended, outcome, 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!openDialog(), 1000);
+    }
 }
 
 TARVICO_TEST_MAIN(AccessibilityTest)

@@ -552,14 +552,15 @@ void ContasFormTest::telaDuploCliqueMantemSucesso_data()
 void ContasFormTest::telaDuploCliqueMantemSucesso()
 {
     QFETCH(QString, segundo);
-    // A double-click time long enough for a busy machine to bring the second click within it.
-    QGuiApplication::styleHints()->setMouseDoubleClickInterval(1000);
-    const auto restaurar = qScopeGuard([] { QGuiApplication::styleHints()->setMouseDoubleClickInterval(-1); });
     abrir(new _ContasPagarFormState());
     QSignalSpy fechou(_form.data(), &ContaFormState::fecharSolicitado);
     preencherContaSimples();
     if (QTest::currentTestFailed())
         return;
+    // A double-click time long enough for a busy machine to bring the second click within it
+    // (set once the form is filled: its clicks, close together, would make double clicks).
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(1000);
+    const auto restaurar = qScopeGuard([] { QGuiApplication::styleHints()->setMouseDoubleClickInterval(-1); });
 
     auto *salvar = campo<QPushButton>("salvar");
     QTest::mouseClick(salvar, Qt::LeftButton);

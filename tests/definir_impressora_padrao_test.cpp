@@ -73,6 +73,7 @@ private Q_SLOTS:
     void usbSaveWithoutIdentificationRefused();
     void usbScanFailureShown();
     void networkSaveUsesDefaultPortForBadText();
+    void saveQuestionDoubleClickedShowsTheSuccess();
     void saveThatCannotBeStoredSaysSo_data();
     void saveThatCannotBeStoredSaysSo();
     void networkTestPrintSendsBytes_data();
@@ -305,6 +306,29 @@ void DefinirImpressoraPadraoTest::networkSaveUsesDefaultPortForBadText()
 
     porta->clear();
     QCOMPARE(d->networkPrinter()->porta, 9100);
+}
+
+// "Confirmar" of the save question double clicked: the success message opens where the question
+// was and the second click closes nothing of it; "Fechar" pressed later closes it.
+void DefinirImpressoraPadraoTest::saveQuestionDoubleClickedShowsTheSuccess()
+{
+    auto *d = open();
+    QVERIFY(clickButton(d, QStringLiteral("Salvar")));
+    QTRY_COMPARE(messageOf(openDialog()), QStringLiteral("Deseja salvar essa impressora como padrao?"));
+    const QString sucesso = QStringLiteral("Impressora Padra\u0303o Definida");
+    QWidget *fechar = doubleClickAcross(findButton(openDialog(), QStringLiteral("Confirmar")), [&]() -> QWidget * {
+        return messageOf(openDialog()) == sucesso ? findButton(openDialog(), QStringLiteral("Fechar")) : nullptr;
+    });
+    QVERIFY(fechar);
+    QVERIFY(settle());
+    QCOMPARE(messageOf(openDialog()), sucesso);
+    const WifiImpressora expected(ProtocoloImpressora::escpos, 3, QStringLiteral("192.168.0.100"), 9100);
+    QCOMPARE(_stores.settings->values.value(QStringLiteral("impressoraTermicaPadrao")),
+             QString::fromStdString(expected.toJson().dump()));
+
+    pastDoubleClickTime();
+    QVERIFY(clickButton(openDialog(), QStringLiteral("Fechar")));
+    QTRY_COMPARE(openDialog(), static_cast<QDialog *>(d));
 }
 
 void DefinirImpressoraPadraoTest::saveThatCannotBeStoredSaysSo_data()

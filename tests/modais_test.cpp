@@ -1,4 +1,5 @@
 #include "test_support.h"
+#include "widgets/bottom_sheet.h"
 #include "widgets/message_bar.h"
 #include "widgets/modais.h"
 #include "widgets/modal_dialog.h"
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 using namespace TestSupport;
 
@@ -65,6 +67,8 @@ private Q_SLOTS:
     void motivoOutsideGivesNone();
     void restOfDoubleClickKeepsDialog_data();
     void restOfDoubleClickKeepsDialog();
+    void secondClickPressesNoButton_data();
+    void secondClickPressesNoButton();
     void imageBadBase64ShowsMessageBar();
     void imageOpensAndIsNotDismissable();
     void loadingClosesItsOwnDialog();
@@ -356,6 +360,92 @@ void ModaisTest::restOfDoubleClickKeepsDialog()
     if (motivo)
         QCOMPARE(QCoro::waitFor(*motivo), std::nullopt);
     QCOMPARE(calls, 0);
+    QTRY_VERIFY(openDialog() == nullptr);
+}
+
+void ModaisTest::secondClickPressesNoButton_data()
+{
+    QTest::addColumn<QString>("dialogo"); // what the first click opens
+    QTest::addColumn<QString>("botao");   // where the second click lands
+    QTest::addColumn<SecondClick>("segundo");
+    const QList<QPair<const char *, SecondClick>> modos{{"janela", SecondClick::throughWindow},
+                                                        {"press", SecondClick::press},
+                                                        {"press+duplo", SecondClick::pressAndDouble},
+                                                        {"duplo", SecondClick::doubleOnly}};
+    const QList<QPair<const char *, const char *>> dialogos{
+        {"sucesso", "Fechar"}, {"pergunta", "Confirmar"}, {"senha", "OK"}, {"folha", "Salvar"}};
+    for (const auto &[dialogo, botao] : dialogos)
+        for (const auto &[nome, modo] : modos)
+            QTest::newRow((QByteArray(dialogo) + ' ' + nome).constData())
+                << QString::fromLatin1(dialogo) << QString::fromUtf8(botao) << modo;
+}
+
+// A double click whose first click opened a dialog at once: its second click lands on a button
+// of that dialog, however it arrives. The button does nothing, the dialog stays, and the focus
+// stays where the dialog put it; a deliberate click later presses the button.
+void ModaisTest::secondClickPressesNoButton()
+{
+    QFETCH(QString, dialogo);
+    QFETCH(QString, botao);
+    QFETCH(SecondClick, segundo);
+    int pressionado = 0;
+    std::optional<QCoro::Task<>> pergunta;
+    std::optional<QCoro::Task<std::optional<QString>>> senha;
+    QPointer<BottomSheet> folha;
+    QPushButton abrir(QStringLiteral("Abrir"), _host);
+    abrir.setGeometry(20, 20, 120, 40);
+    abrir.show();
+    connect(&abrir, &QPushButton::clicked, this, [&] {
+        if (dialogo == QLatin1String("sucesso")) {
+            showSuccessModal(_host, QStringLiteral("Responsavel cadastrado com sucesso"), [&] { ++pressionado; });
+        } else if (dialogo == QLatin1String("pergunta")) {
+            pergunta.emplace(showConfirmModal(_host, QStringLiteral("Deseja realmente emitir o cupom fiscal?"), [&] { ++pressionado; }));
+        } else if (dialogo == QLatin1String("senha")) {
+            senha.emplace(showSenhaModal(_host, QStringLiteral("Senha de cancelamento de venda")));
+        } else {
+            folha = new BottomSheet(_host);
+            auto *corpo = new QWidget;
+            new QVBoxLayout(corpo);
+            corpo->layout()->addWidget(new QLineEdit(corpo));
+            folha->setBody(corpo);
+            auto *acoes = new QWidget;
+            auto *salvar = new QPushButton(QStringLiteral("Salvar"), acoes);
+            (new QVBoxLayout(acoes))->addWidget(salvar);
+            connect(salvar, &QPushButton::clicked, folha, [&] { ++pressionado; });
+            folha->setActions(acoes);
+            folha->open();
+        }
+    });
+
+    QPointer<QWidget> alvo = doubleClickAcross(&abrir, [&]() -> QWidget * { return findButton(openDialog(), botao); }, segundo);
+    QVERIFY(alvo);
+    QPointer<QDialog> dialog = openDialog();
+    QVERIFY(dialog && dialog->isVisible());
+    QCoreApplication::processEvents();
+    QCOMPARE(pressionado, 0);
+    QCOMPARE(openDialog(), dialog.data());
+    QVERIFY(!static_cast<QAbstractButton *>(alvo.data())->isDown());
+    auto *campoSenha = dialog->findChild<QLineEdit *>(QStringLiteral("senhaField"));
+    if (senha) {
+        QVERIFY(!senha->isReady());
+        // The system's click reached no widget: the password field keeps the focus, so what the
+        // user types next goes there.
+        if (segundo == SecondClick::throughWindow)
+            QCOMPARE(dialog->focusWidget(), static_cast<QWidget *>(campoSenha));
+        QTest::keyClicks(campoSenha, QStringLiteral("4321"));
+    }
+
+    pastDoubleClickTime();
+    QVERIFY(clickButton(dialog, botao));
+    if (senha) {
+        QCOMPARE(QCoro::waitFor(*senha), std::optional<QString>(QStringLiteral("4321")));
+    } else {
+        QTRY_COMPARE(pressionado, 1);
+        if (pergunta)
+            QCoro::waitFor(*pergunta);
+    }
+    if (folha)
+        folha->finish(QDialog::Accepted);
     QTRY_VERIFY(openDialog() == nullptr);
 }
 

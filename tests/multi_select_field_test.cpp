@@ -277,7 +277,9 @@ void MultiSelectFieldTest::teclado()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), chip(dialogo, QStringLiteral("Rio de Janeiro")));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-    // Enter confirms; it does not toggle the chip in focus.
+    // Enter confirms; it does not toggle the chip in focus. (An Enter sooner after the dialog's
+    // showing is the rest of what opened it and presses nothing.)
+    pastDoubleClickTime();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTRY_COMPARE(confirmado.size(), 1);
     QVERIFY(!openDialog());

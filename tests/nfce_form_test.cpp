@@ -1,7 +1,10 @@
 #include "core/app_error.h"
 #include "pages/erp/nfce_form.h"
+#include "models/impressora.h"
 #include "providers/app_controller.h"
 #include "services/error_guard.h"
+#include "services/printer_service.h"
+#include "widgets/modal_ticket_nfce.h"
 #include "anuncios_ouvidos.h"
 #include "test_support.h"
 
@@ -56,6 +59,24 @@ QString texto(QWidget *raiz, const char *nome)
     return l ? l->text() : QStringLiteral("<ausente>");
 }
 
+// The default printer as the document dialog reaches it: keeps every document it is given.
+class ImpressoraGravada : public PrinterService
+{
+public:
+    explicit ImpressoraGravada(std::shared_ptr<QStringList> impressos) : _impressos(std::move(impressos)) {}
+    QCoro::Task<bool> connect() override { co_return true; }
+    QCoro::Task<> printBase64Pdf(QString base64Pdf) override
+    {
+        _impressos->append(base64Pdf);
+        co_return;
+    }
+    QCoro::Task<> disconnect() override { co_return; }
+    std::shared_ptr<const Impressora> impressora() const override { return nullptr; }
+
+private:
+    std::shared_ptr<QStringList> _impressos;
+};
+
 using Itens = QList<NFCeItem>;
 using Pagamentos = QList<NFCEFormaPagamento>;
 
@@ -91,6 +112,7 @@ private Q_SLOTS:
     void checagens();
     void numerosComoDigitados();
     void emissaoFalha();
+    void duploCliqueNaEmissaoNaoImprime();
     void emissaoIlegivel_data();
     void emissaoIlegivel();
     void cancelar();
@@ -224,6 +246,7 @@ void NfceFormTest::cleanup()
     delete _host;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     _api.reset();
+    ModalTicketNFCe::setPrinterServiceMakerForTesting({});
 }
 
 void NfceFormTest::dinheiro_data()
@@ -628,6 +651,39 @@ void NfceFormTest::emissaoFalha()
     QTRY_COMPARE(erroAberto(), QStringLiteral("Ocorreu um erro ao tentar emitir a NFCe"));
     QCOMPARE(_form->itens.size(), 2);
     QCOMPARE(_form->pagamentos.size(), 1);
+}
+
+// "Confirmar" of the emit question double clicked: the receipt dialog opens where the question
+// was, and its "Imprimir" takes nothing of the second click; the receipt prints only when the
+// user presses it later.
+void NfceFormTest::duploCliqueNaEmissaoNaoImprime()
+{
+    auto impressos = std::make_shared<QStringList>();
+    ModalTicketNFCe::setPrinterServiceMakerForTesting(
+        [impressos](std::shared_ptr<const Impressora>) { return std::make_unique<ImpressoraGravada>(impressos); });
+    AppController::instance().impressoraTermicaPadrao =
+        std::make_shared<WifiImpressora>(ProtocoloImpressora::escpos, 3, QStringLiteral("127.0.0.1"), 9100);
+    QVERIFY(abrir());
+    exemplo();
+    pagar(0, QStringLiteral("18,50"));
+    QTRY_COMPARE(_form->pagamentos.size(), 1);
+    QTest::mouseClick(acao("emitir"), Qt::LeftButton);
+    QTRY_VERIFY(openDialog() && findButton(openDialog(), QStringLiteral("Confirmar")));
+    const auto documento = [] { return openDialog() ? texto(openDialog(), "modalTitle") : QString(); };
+    QWidget *imprimir = doubleClickAcross(findButton(openDialog(), QStringLiteral("Confirmar")), [&]() -> QWidget * {
+        return documento() == QStringLiteral("A NFC-e foi emitida com sucesso") ? findButton(openDialog(), QStringLiteral("Imprimir"))
+                                                                                : nullptr;
+    });
+    QVERIFY(imprimir);
+    QVERIFY(settle());
+    QCOMPARE(posts().size(), 1);
+    QCOMPARE(*impressos, QStringList());
+    QCOMPARE(documento(), QStringLiteral("A NFC-e foi emitida com sucesso"));
+
+    pastDoubleClickTime();
+    QVERIFY(clickButton(openDialog(), QStringLiteral("Imprimir")));
+    QTRY_COMPARE(*impressos, QStringList{QStringLiteral("JVBERi0xLjQK")});
+    QTRY_COMPARE(documento(), QStringLiteral("A NFC-e foi emitida com sucesso"));
 }
 
 void NfceFormTest::emissaoIlegivel_data()

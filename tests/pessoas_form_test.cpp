@@ -573,6 +573,7 @@ void PessoasFormTest::classificacoesNaoOferecidasFicam()
         QVERIFY(clickButton(dialogo, desmarcar));
     if (porEnter) {
         QVERIFY(dialogo->focusWidget());
+        pastDoubleClickTime(); // a deliberate Enter, not the rest of what opened the dialog
         QTest::keyClick(dialogo->focusWidget(), Qt::Key_Return);
     } else {
         QVERIFY(clickButton(dialogo, QStringLiteral("CONFIRMAR")));

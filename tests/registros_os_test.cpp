@@ -69,6 +69,7 @@ private Q_SLOTS:
     void precoRecusadoNaoEnvia_data();
     void precoRecusadoNaoEnvia();
     void nomeDoResponsavel();
+    void duploCliqueNaPerguntaMostraOSucesso();
 
     void falhaDepoisDeFechadoNaoMostraNada();
     void exclusaoCanceladaNaoEnvia();
@@ -742,6 +743,31 @@ void RegistrosOsTest::pessoal()
     QTRY_COMPARE(mensagem(), falhaLista);
     QVERIFY(clickButton(openDialog(), QStringLiteral("OK")));
     QTRY_VERIFY(_fechou);
+}
+
+// "Confirmar" of the add question double clicked, the server answering at once: the success
+// message opens where the question was, and the second click closes nothing of it. One add went;
+// "Fechar" pressed later closes the message.
+void RegistrosOsTest::duploCliqueNaPerguntaMostraOSucesso()
+{
+    abrir(Registro::responsavel);
+    QTRY_COMPARE(linhas().size(), 3);
+    digitar(0, QStringLiteral("Joana Lima"));
+    dialogo()->findChild<QPushButton *>(QStringLiteral("adicionar"))->click();
+    QTRY_COMPARE(mensagem(), QStringLiteral("Deseja realmente cadastrar o responsável Joana Lima ?"));
+    QWidget *fechar = doubleClickAcross(findButton(openDialog(), QStringLiteral("Confirmar")), [this]() -> QWidget * {
+        return mensagem() == QStringLiteral("Responsavel cadastrado com sucesso") ? findButton(openDialog(), QStringLiteral("Fechar"))
+                                                                                 : nullptr;
+    });
+    QVERIFY(fechar);
+    QVERIFY(settle());
+    QCOMPARE(mensagem(), QStringLiteral("Responsavel cadastrado com sucesso"));
+    QCOMPARE(enviados("POST").size(), 1);
+    QCOMPARE(enviados("POST")[0].body, QByteArray(R"({"nome":"JOANA LIMA","idFuncionario":7})"));
+
+    pastDoubleClickTime();
+    QVERIFY(clickButton(openDialog(), QStringLiteral("Fechar")));
+    QTRY_COMPARE(openDialog(), static_cast<QDialog *>(dialogo()));
 }
 
 void RegistrosOsTest::lerPreco_data()

@@ -144,6 +144,7 @@ private Q_SLOTS:
     void cancelStopsBeforeSending_data();
     void cancelStopsBeforeSending();
     void cancelSendsTheSaleAndSearchesAgain();
+    void doubleClickOnTheReasonKeepsThePasswordPrompt();
     void cancelFailures_data();
     void cancelFailures();
     void demoFixturesRead();
@@ -679,6 +680,45 @@ void VendasListTest::cancelSendsTheSaleAndSearchesAgain()
     QTRY_COMPARE(cartoes().size(), 1);
     QVERIFY(clickButton(openDialog(), QStringLiteral("Fechar")));
     QTRY_VERIFY(!openDialog());
+}
+
+// "OK" of the reason double clicked: the password prompt opens where the reason was, and the
+// second click presses nothing of it: no refusal of a password never typed, nothing sent, the
+// focus still in the password field. The password typed then and "OK" pressed cancel the sale.
+void VendasListTest::doubleClickOnTheReasonKeepsThePasswordPrompt()
+{
+    QWidget *cartao = listar(QStringLiteral("15"));
+    QVERIFY(cartao);
+    api->on("DELETE", QStringLiteral("Cupom/Cupom"), FakeApi::Reply::ok(true));
+    api->on("GET", QStringLiteral("Cupom/Cupom"), FakeApi::Reply::ok(tresVendas()));
+    clicar(cartao, QStringLiteral("cancelarCupom"));
+    QTRY_VERIFY(aberto(QStringLiteral("inputModal")));
+    QTest::keyClicks(openDialog()->findChild<QLineEdit *>(QStringLiteral("inputField")), QStringLiteral("cliente desistiu"));
+    QWidget *ok = doubleClickAcross(findButton(openDialog(), QStringLiteral("OK")), []() -> QWidget * {
+        return aberto(QStringLiteral("senhaModal")) ? findButton(openDialog(), QStringLiteral("OK")) : nullptr;
+    });
+    QVERIFY(ok);
+    QVERIFY(settle());
+    QDialog *senha = aberto(QStringLiteral("senhaModal"));
+    QVERIFY(senha);
+    QCOMPARE(tituloDe(senha), QStringLiteral("Senha de cancelamento de venda"));
+    auto *campo = senha->findChild<QLineEdit *>(QStringLiteral("senhaField"));
+    QCOMPARE(senha->focusWidget(), static_cast<QWidget *>(campo));
+    QVERIFY(api->apiRequests().isEmpty());
+    QVERIFY(ipService->requests.isEmpty());
+
+    QTest::keyClicks(campo, QStringLiteral("4321"));
+    pastDoubleClickTime();
+    QVERIFY(clickButton(senha, QStringLiteral("OK")));
+    QTRY_VERIFY(aberto(QStringLiteral("successModal")));
+    QCOMPARE(messageOf(openDialog()), QStringLiteral("Cupom cancelado com sucesso!"));
+    QList<FakeApi::Request> cancelamentos;
+    for (const auto &r : api->requestsTo(QStringLiteral("Cupom/Cupom")))
+        if (r.method == "DELETE")
+            cancelamentos << r;
+    QCOMPARE(cancelamentos.size(), qsizetype(1));
+    QCOMPARE(QString::fromStdString(cancelamentos.first().orderedJson().value("motivoCancelamento", std::string())),
+             QStringLiteral("cliente desistiu"));
 }
 
 void VendasListTest::cancelFailures_data()

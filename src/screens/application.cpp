@@ -4,6 +4,7 @@
 #include "services/error_guard.h"
 #include "widgets/accessibility.h"
 #include "widgets/app_style.h"
+#include "widgets/modal_dialog.h"
 #include "widgets/wheel_guard.h"
 
 #include <QLibraryInfo>
@@ -41,6 +42,7 @@ void Application::configure()
     AppStyle::install();
     WheelGuard::install();
     Accessibility::install();
+    ModalDialog::install();
     setNames();
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
 

@@ -176,7 +176,7 @@ QCoro::Task<std::optional<QString>> showInputModal(QWidget *context, QString tit
 
     auto result = std::make_shared<std::optional<QString>>();
     dialog->addAction(QStringLiteral("Fechar"), [dialog] { dialog->finish(kCancelar); });
-    dialog->addAction(QStringLiteral("OK"), [dialog, field, result, minLength] {
+    auto *ok = dialog->addAction(QStringLiteral("OK"), [dialog, field, result, minLength] {
         const QString text = field->text().trimmed();
         if (text.size() < minLength) {
             // The prompt stays open under the error, with what was typed.
@@ -186,6 +186,7 @@ QCoro::Task<std::optional<QString>> showInputModal(QWidget *context, QString tit
         *result = text;
         dialog->finish(kConfirmar);
     });
+    dialog->confirmOnEnter(field, ok);
     co_await ModalDialog::openAndWait(dialog);
     co_return *result;
 }
@@ -204,10 +205,11 @@ QCoro::Task<std::optional<QString>> showSenhaModal(QWidget *context, QString tit
 
     auto result = std::make_shared<std::optional<QString>>();
     dialog->addAction(QStringLiteral("Fechar"), [dialog] { dialog->finish(kCancelar); });
-    dialog->addAction(QStringLiteral("OK"), [dialog, field, result] {
+    auto *ok = dialog->addAction(QStringLiteral("OK"), [dialog, field, result] {
         *result = field->text();
         dialog->finish(kConfirmar);
     });
+    dialog->confirmOnEnter(field, ok);
     co_await ModalDialog::openAndWait(dialog);
     co_return *result;
 }

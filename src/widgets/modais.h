@@ -58,11 +58,12 @@ private:
 
 LoadingModal showLoadingModal(QWidget *context);
 
-// One line of text with "Fechar"/"OK"; the trimmed text, or none for "Fechar".
+// One line of text with "Fechar"/"OK"; the trimmed text, or none for "Fechar". Enter in the
+// field does what "OK" does.
 QCoro::Task<std::optional<QString>> showInputModal(QWidget *context, QString title, int minLength = 0);
 
 // A password on one line, never shown as typed, with "Fechar"/"OK"; the text exactly as
-// typed (not trimmed), or none for "Fechar".
+// typed (not trimmed), or none for "Fechar". Enter in the field does what "OK" does.
 QCoro::Task<std::optional<QString>> showSenhaModal(QWidget *context, QString title);
 
 // Up to four lines with "Cancelar"/"Confirmar"; the text exactly as typed, or none.

@@ -1,5 +1,6 @@
 #include "widgets/modal_dialog.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -7,6 +8,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -14,9 +16,55 @@
 #include <QScreen>
 #include <QStyleHints>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
+
+// The time of the latest mouse press of the application, on the clock of the input events
+// (the one the system's double clicks are measured with). A dialog takes it as it shows: a press
+// on the dialog that makes a double click with it is the second click of the double click whose
+// first click opened the dialog. Events the program makes itself carry no time (0) and count not.
+class PressClock : public QObject
+{
+public:
+    using QObject::QObject;
+    std::optional<quint64> last;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+            if (const quint64 at = static_cast<QInputEvent *>(event)->timestamp())
+                last = at;
+        return false;
+    }
+};
+
+PressClock *pressClock()
+{
+    static QPointer<PressClock> clock;
+    if (!clock && qApp) {
+        clock = new PressClock(qApp);
+        qApp->installEventFilter(clock);
+    }
+    return clock;
+}
+
+bool isEnter(const QKeyEvent *event)
+{
+    const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    return (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier;
+}
+
+// A button that does one thing when pressed (a command, not a choice that stays pressed).
+bool commandButton(const QObject *object)
+{
+    const auto *button = qobject_cast<const QAbstractButton *>(object);
+    return button && !button->isCheckable()
+           && (qobject_cast<const QPushButton *>(button) || qobject_cast<const QToolButton *>(button));
+}
 
 // The card itself: a rounded surface; transparent for the waiting dialog.
 class Card : public QFrame
@@ -161,6 +209,7 @@ ModalDialog::ModalDialog(QWidget *context, bool dismissable, const QString &titl
         return true;
     }();
     Q_UNUSED(accessible);
+    install();
     setObjectName(QStringLiteral("modalDialog"));
     // Opaque: the dialog paints the dimmed window behind it itself (see paintEvent).
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -261,6 +310,14 @@ QPushButton *ModalDialog::addAction(const QString &text, std::function<void()> o
     return button;
 }
 
+void ModalDialog::install() { pressClock(); }
+
+void ModalDialog::confirmOnEnter(QWidget *field, QAbstractButton *button)
+{
+    _enterField = field;
+    _enterButton = button;
+}
+
 void ModalDialog::finish(int code, const std::function<void()> &callback)
 {
     const auto run = callback; // the dialog may go away with the callback's effects
@@ -303,6 +360,8 @@ void ModalDialog::showEvent(QShowEvent *event)
     refreshBackdrop();
     qApp->installEventFilter(this);
     _shownFor.start();
+    _pressBeforeShown = pressClock() ? pressClock()->last : std::nullopt;
+    _swallowingClick = false;
     _pressedOutside = false;
     QDialog::showEvent(event);
 }
@@ -351,8 +410,72 @@ void ModalDialog::refreshBackdrop()
     grabbing = wasGrabbing;
 }
 
+bool ModalDialog::justShown() const
+{
+    return _shownFor.isValid() && _shownFor.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval();
+}
+
+bool ModalDialog::restOfOpeningDoubleClick(QObject *watched, QEvent *event)
+{
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease)
+        return false;
+    // The system's events reach the dialog's window first, before any of its widgets has moved
+    // the focus or gone down; events sent straight to a widget are taken there.
+    const bool ours = (windowHandle() && watched == windowHandle())
+                      || (watched->isWidgetType() && static_cast<QWidget *>(watched)->window() == this);
+    if (!ours)
+        return false;
+    const quint64 at = static_cast<QInputEvent *>(event)->timestamp();
+    const auto interval = quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    const bool withFirstPress =
+        at != 0 && _pressBeforeShown && at >= *_pressBeforeShown && at - *_pressBeforeShown < interval;
+    if (type == QEvent::MouseButtonRelease) {
+        const bool swallow = _swallowingClick || withFirstPress;
+        if (static_cast<QMouseEvent *>(event)->buttons() == Qt::NoButton)
+            _swallowingClick = false;
+        return swallow;
+    }
+    if (withFirstPress)
+        _swallowingClick = true;
+    return withFirstPress;
+}
+
+bool ModalDialog::enterPressed(QObject *watched, QKeyEvent *event)
+{
+    if (!watched->isWidgetType() || static_cast<QWidget *>(watched)->window() != this || !isEnter(event))
+        return false;
+    QAbstractButton *button = nullptr;
+    if (commandButton(watched))
+        button = static_cast<QAbstractButton *>(watched);
+    else if (_enterField && watched == _enterField)
+        button = _enterButton;
+    if (!button)
+        return false;
+    if (!justShown() && button->isVisible())
+        button->click();
+    event->accept();
+    return true;
+}
+
+void ModalDialog::keyPressEvent(QKeyEvent *event)
+{
+    // An Enter that no button took (a default button's) presses nothing so soon after the showing.
+    if (isEnter(event) && justShown()) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 bool ModalDialog::eventFilter(QObject *watched, QEvent *event)
 {
+    if (isVisible() && restOfOpeningDoubleClick(watched, event)) {
+        event->accept();
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress && isVisible() && enterPressed(watched, static_cast<QKeyEvent *>(event)))
+        return true;
     if (event->type() == QEvent::Paint) {
         // Something behind the dialog was redrawn: take its picture again, a little later, so
         // that a burst of redraws (typing, a spinner) costs one picture.
@@ -385,9 +508,7 @@ void ModalDialog::mousePressEvent(QMouseEvent *event)
     // A double click whose first click opened this dialog (a save that answered at once) ends
     // on it, most often outside its card: that second click is no tap on the dimmed area, or
     // the user would never see what the first one brought.
-    const bool restOfDoubleClick =
-        _shownFor.isValid() && _shownFor.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval();
-    _pressedOutside = !restOfDoubleClick && !_card->geometry().contains(event->position().toPoint());
+    _pressedOutside = !justShown() && !_card->geometry().contains(event->position().toPoint());
     QDialog::mousePressEvent(event);
 }
 

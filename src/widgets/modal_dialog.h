@@ -6,8 +6,11 @@
 #include <QPixmap>
 #include <QPointer>
 #include <functional>
+#include <optional>
 
+class QAbstractButton;
 class QHBoxLayout;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -19,7 +22,13 @@ class QVBoxLayout;
 // which only a compositing window manager blends (without one it turns black). A dismissable dialog
 // closes on a click on the dimmed area or on Esc, without running any callback; the others
 // ignore both. A click that comes within the system's double-click time of the dialog's
-// showing is the rest of the double click that opened it, not a tap on the dimmed area. Buttons added with addAction sit at the card's bottom right, in order.
+// showing is the rest of the double click that opened it, not a tap on the dimmed area; and a
+// press that makes a double click with the last press before the dialog showed (the second
+// click of that double click) reaches none of its buttons or other parts. Enter presses the
+// focused button, as Space does, and in a field given to confirmOnEnter the button that
+// confirms; a form's other fields press no button with it. An Enter within the double-click
+// time of the showing presses nothing (a scanner's Enter, a key pressed twice). Buttons added
+// with addAction sit at the card's bottom right, in order.
 class ModalDialog : public QDialog
 {
     Q_OBJECT
@@ -48,6 +57,14 @@ public:
     // Esc: closes a dismissable dialog; the others stay.
     void reject() override;
 
+    // Enter in this field presses this button: for a dialog whose one field is its question
+    // (a password, a reason), where Enter confirms as its OK does.
+    void confirmOnEnter(QWidget *field, QAbstractButton *button);
+
+    // Starts following the mouse presses of the whole application, so that a dialog knows the
+    // press made just before it showed. Called once at start, before any window is shown.
+    static void install();
+
     // Opens the dialog (open(), never exec()) and finishes when it has closed, with its
     // result code (Dismissed when it was destroyed while open). Deletes the dialog after.
     static QCoro::Task<int> openAndWait(ModalDialog *dialog);
@@ -69,6 +86,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
@@ -78,10 +96,21 @@ private:
     // Takes the picture of what lies behind the dialog again.
     void refreshBackdrop();
     QWidget *backdropSource() const;
+    // Shown less than the system's double-click time ago.
+    bool justShown() const;
+    // A mouse event for this dialog that belongs to the double click whose first press came
+    // before the dialog showed: swallowed.
+    bool restOfOpeningDoubleClick(QObject *watched, QEvent *event);
+    // An Enter for one of this dialog's widgets: presses the button it stands for.
+    bool enterPressed(QObject *watched, QKeyEvent *event);
 
     bool _dismissable;
     bool _pressedOutside = false;
     QElapsedTimer _shownFor; // since the dialog was last shown
+    std::optional<quint64> _pressBeforeShown; // the last press before it, on the input events' clock
+    bool _swallowingClick = false; // a press was swallowed; its release goes too
+    QPointer<QWidget> _enterField;
+    QPointer<QAbstractButton> _enterButton;
     QPointer<QWidget> _covered;
     QPointer<QWidget> _source; // the window whose picture is behind the dialog
     QPixmap _backdrop;

@@ -23,8 +23,11 @@
 #include <QDir>
 #include <QLabel>
 #include <QMutex>
+#include <QPointingDevice>
+#include <QSpontaneKeyEvent>
 #include <QStandardPaths>
 #include <QStyleHints>
+#include <QWindow>
 
 namespace {
 
@@ -195,9 +198,57 @@ bool dismissOpenDialog(bool byEsc)
 void tapOutside(QWidget *dialog, QPoint where)
 {
     QPointer<QWidget> target(dialog);
-    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 20);
+    pastDoubleClickTime();
     QVERIFY2(target, "the dialog closed before the tap");
     QTest::mouseClick(target, Qt::LeftButton, {}, where);
+}
+
+void pastDoubleClickTime() { QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 20); }
+
+namespace {
+
+// A left-button event at the widget's middle, at this time of the input clock.
+void sendMouse(QWidget *target, QEvent::Type type, int at, bool throughWindow)
+{
+    const QPointF local = QPointF(target->rect().center());
+    const QPointF global = target->mapToGlobal(local);
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    if (throughWindow) {
+        QWindow *window = target->window()->windowHandle();
+        QVERIFY(window);
+        qt_handleMouseEvent(window, window->mapFromGlobal(global), global, held, Qt::LeftButton, type, Qt::NoModifier,
+                            at);
+        return;
+    }
+    QMouseEvent event(type, local, global, Qt::LeftButton, held, Qt::NoModifier,
+                      QPointingDevice::primaryPointingDevice());
+    event.setTimestamp(ulong(at));
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    qApp->notify(target, &event);
+}
+
+} // namespace
+
+QWidget *doubleClickAcross(QWidget *first, const std::function<QWidget *()> &second, SecondClick how)
+{
+    const int start = QTest::lastMouseTimestamp + 1000;
+    sendMouse(first, QEvent::MouseButtonPress, start, true);
+    sendMouse(first, QEvent::MouseButtonRelease, start + 60, true);
+    QPointer<QWidget> target;
+    if (!QTest::qWaitFor([&] { return (target = second()) != nullptr; }, 5000))
+        qWarning("doubleClickAcross: what the first click opens never came");
+    if (target) {
+        const bool throughWindow = how == SecondClick::throughWindow;
+        if (how != SecondClick::doubleOnly)
+            sendMouse(target, QEvent::MouseButtonPress, start + 150, throughWindow);
+        if (target && (how == SecondClick::pressAndDouble || how == SecondClick::doubleOnly))
+            sendMouse(target, QEvent::MouseButtonDblClick, start + 150, false);
+        if (target)
+            sendMouse(target, QEvent::MouseButtonRelease, start + 210, throughWindow);
+    }
+    QTest::lastMouseTimestamp = start + 210 + QTest::mouseDoubleClickInterval;
+    QCoreApplication::processEvents();
+    return target;
 }
 
 void dragAcross(QWidget *target, int dx, int steps)

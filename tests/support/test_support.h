@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QCoro/QCoroTask>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <QString>
 #include <QTest>
@@ -100,6 +101,20 @@ bool dismissOpenDialog(bool byEsc);
 // time has passed, as a click sooner after the dialog's showing is the rest of the double click
 // that opened it and closes nothing.
 void tapOutside(QWidget *dialog, QPoint where = QPoint(4, 4));
+// Waits out the system's double-click time: a press or an Enter after it on a dialog shown
+// before the wait is a deliberate one, not the rest of what opened the dialog.
+void pastDoubleClickTime();
+// How the second click of a double click arrives: through its window, as the system sends every
+// click (the toolkit then tells the widgets); or straight to the widget as a press, as a press
+// and its double-click event, or as that event alone.
+enum class SecondClick { throughWindow, press, pressAndDouble, doubleOnly };
+// A double click as a person makes it, each event stamped on the input events' clock: its first
+// click on `first`, through its window; 150 ms after that press, its second click on the widget
+// that `second` gives once it is there (what the first click opened: an answer that came at
+// once), as `how` says. Gives that widget, or null when it never came. QTest's clicks after it
+// come after the double-click time.
+QWidget *doubleClickAcross(QWidget *first, const std::function<QWidget *()> &second,
+                           SecondClick how = SecondClick::throughWindow);
 // A drag across the widget's middle with the left button held, in steps, as a mouse or a finger
 // does it: `dx` logical pixels to the right (to the left when negative).
 void dragAcross(QWidget *target, int dx, int steps = 8);
@@ -125,6 +140,8 @@ public:
 };
 
 } // namespace TestSupport
+
+Q_DECLARE_METATYPE(TestSupport::SecondClick) // a column of data-driven tests
 
 // Test main: an application configured like the product (names, locale), then the test.
 // TARVICO_QTEST_MAIN and TARVICO_QTEST_GUILESS_MAIN are Qt's own test mains (QTEST_MAIN,
