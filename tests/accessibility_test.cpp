@@ -1899,6 +1899,8 @@ void AccessibilityTest::eachLineSaysWhichLine()
     QTRY_COMPARE(linhas("pagamentoNfce"), QStringList{QStringLiteral("Remover forma de pagamento 1, DINHEIRO")});
     openDialog()->done(0);
     QTRY_VERIFY(!form);
+}
+
 void AccessibilityTest::enterPressesTheFocusedButton_data()
 {
     QTest::addColumn<QString>("kind");    // question, error, password, reason, or the share form
