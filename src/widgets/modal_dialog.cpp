@@ -15,6 +15,8 @@
 #include <QStyleHints>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -304,11 +306,53 @@ void ModalDialog::showEvent(QShowEvent *event)
     qApp->installEventFilter(this);
     _shownFor.start();
     _pressedOutside = false;
+    _opener.clear();
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && focus != this && !isAncestorOf(focus))
+        for (QWidget *w = focus; w && !w->isWindow(); w = w->parentWidget())
+            _opener.append(w);
     QDialog::showEvent(event);
+}
+
+void ModalDialog::returnFocus()
+{
+    const auto opener = std::exchange(_opener, {});
+    const auto kept = std::find_if(opener.cbegin(), opener.cend(), [](const QPointer<QWidget> &w) { return !w.isNull(); });
+    if (kept == opener.cend())
+        return;
+    QWidget *window = (*kept)->window();
+    // The window behind takes the keys back once the dialog has gone, where the window system
+    // gives them to none (as it may when a dialog closes).
+    QTimer::singleShot(0, window, [window] {
+        const QWidget *modal = QApplication::activeModalWidget();
+        if (window->isVisible() && !QApplication::activeWindow() && (!modal || modal == window))
+            window->activateWindow();
+    });
+    // What the window will give the focus to once it is active again, if it can still take it.
+    const auto usable = [window](QWidget *w) { return w && w->isVisibleTo(window) && w->isEnabled(); };
+    if (usable(window->focusWidget()))
+        return;
+    for (const auto &w : opener) {
+        if (!usable(w))
+            continue;
+        if (w->focusPolicy() & Qt::TabFocus) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        for (QWidget *child : w->findChildren<QWidget *>())
+            if (usable(child) && (child->focusPolicy() & Qt::TabFocus)) {
+                child->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        // A part with nothing to focus in it (a list still loading) keeps the focus itself.
+        w->setFocus(Qt::OtherFocusReason);
+        return;
+    }
 }
 
 void ModalDialog::hideEvent(QHideEvent *event)
 {
+    returnFocus();
     qApp->removeEventFilter(this);
     _refresh->stop();
     _backdrop = QPixmap();

@@ -20,6 +20,9 @@ class QVBoxLayout;
 // closes on a click on the dimmed area or on Esc, without running any callback; the others
 // ignore both. A click that comes within the system's double-click time of the dialog's
 // showing is the rest of the double click that opened it, not a tap on the dimmed area. Buttons added with addAction sit at the card's bottom right, in order.
+// When it closes, the focus goes back to what had it as the dialog opened (a card's button), or,
+// where that is gone or hidden by then, into the nearest part of the screen around it that is
+// still shown (the list that held the card): never to nothing, never to the window's top.
 class ModalDialog : public QDialog
 {
     Q_OBJECT
@@ -75,6 +78,8 @@ protected:
 
 private:
     void coverParent();
+    // Gives the focus back behind the dialog as it closes (see the class).
+    void returnFocus();
     // Takes the picture of what lies behind the dialog again.
     void refreshBackdrop();
     QWidget *backdropSource() const;
@@ -83,6 +88,7 @@ private:
     bool _pressedOutside = false;
     QElapsedTimer _shownFor; // since the dialog was last shown
     QPointer<QWidget> _covered;
+    QList<QPointer<QWidget>> _opener; // what had the focus as the dialog showed, then its parents
     QPointer<QWidget> _source; // the window whose picture is behind the dialog
     QPixmap _backdrop;
     bool _grabbing = false;
