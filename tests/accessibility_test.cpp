@@ -9,6 +9,7 @@
 #include "services/error_guard.h"
 #include "widgets/accessibility.h"
 #include "widgets/app_bar.h"
+#include "widgets/btn_alterar_ambiente.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/date_picker.h"
 #include "widgets/filter_bar.h"
@@ -28,6 +29,7 @@
 #include <QTimeEdit>
 #include <QDoubleSpinBox>
 #include <QMenu>
+#include <QToolButton>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QSpontaneKeyEvent>
@@ -204,6 +206,8 @@ private Q_SLOTS:
     void fieldEmptiedByProgramTellsNoDeletion_data();
     void fieldEmptiedByProgramTellsNoDeletion();
     void menuOpenedByKeyStartsOnItsFirstEntry();
+    void menuLeftByEscapeTellsItsButton_data();
+    void menuLeftByEscapeTellsItsButton();
 
 private:
     // Hands the filter the events a line edit sends while `typed` is typed at its end, then
@@ -1586,6 +1590,56 @@ void AccessibilityTest::menuOpenedByKeyStartsOnItsFirstEntry()
     QTest::mouseRelease(button, Qt::LeftButton);
     QTRY_VERIFY(!menu->isVisible());
     QVERIFY(!chosen);
+}
+
+void AccessibilityTest::menuLeftByEscapeTellsItsButton_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("side menu") << "Menu";
+    QTest::newRow("environment menu") << "Alterar ambiente";
+}
+
+// A shell menu left by Escape gives the focus back to its button, and a reader is told so
+// (once): the toolkit gives it back silently, and a reader stayed on the closed menu's entry.
+void AccessibilityTest::menuLeftByEscapeTellsItsButton()
+{
+    QFETCH(QString, button);
+    QToolButton *b = nullptr;
+    if (button == QLatin1String("Menu")) {
+        auto *menu = makeShellMenu(_window.get());
+        menu->addAction(QStringLiteral("Home"));
+        b = makeAppBarButton(QIcon(), QStringLiteral("Menu"), _window.get(), menu);
+    } else {
+        b = new BtnAlterarAmbiente([](int) {}, std::nullopt, _window.get());
+    }
+    _window->layout()->addWidget(b);
+    _window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+    b->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(b->hasFocus());
+    QMenu *menu = b->menu();
+    bool opened = false;
+    qsizetype closedAt = -1;
+    QTimer::singleShot(0, menu, [&] {
+        QTRY_VERIFY(menu->isVisible());
+        QTRY_VERIFY(menu->activeAction());
+        opened = true;
+        closedAt = heard().size();
+        QTest::keyClick(menu, Qt::Key_Escape);
+    });
+    heard().clear();
+    QTest::keyClick(b, Qt::Key_Space);
+    QTRY_VERIFY(!menu->isVisible());
+    QVERIFY(opened);
+    QTRY_COMPARE(QApplication::focusWidget(), b);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    if (QAccessible::isActive()) {
+        int told = 0;
+        for (qsizetype k = closedAt; k < heard().size(); ++k)
+            told += heard().at(k).type == QAccessible::Focus && heard().at(k).object == b;
+        QCOMPARE(told, 1);
+    }
 }
 
 TARVICO_TEST_MAIN(AccessibilityTest)
