@@ -199,6 +199,7 @@ private Q_SLOTS:
     void dialogIsToldOnce_data();
     void dialogIsToldOnce();
     void dialogAfterWaitingDialogIsToldOnce();
+    void dialogReturnedToTellsItsFocusOnly();
     void refilledDropDownTellsNothing();
     void placeholderDescribesOnlyAnEmptyField();
     void stacksAreNoLayeredPanes();
@@ -1342,6 +1343,95 @@ void AccessibilityTest::dialogAfterWaitingDialogIsToldOnce()
     QCOMPARE(told(_window.get()), QString());
     QVERIFY2(bridge.seen.isEmpty(), qPrintable(bridge.seen.join(u' ')));
     qApp->removeEventFilter(&bridge);
+}
+
+// A form in a dialog (the NFC-e sheet) with a question over it: as the question closes and the
+// keys come back to the form, a reader is told of the field that has the focus again, not of
+// the form's activation (announced with every text of the form once more). The form's own
+// opening is told, as the question's is.
+void AccessibilityTest::dialogReturnedToTellsItsFocusOnly()
+{
+    struct Bridge : QObject
+    {
+        QStringList seen;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            auto *w = qobject_cast<QWidget *>(watched);
+            if (w && w->isWindow() && w->windowType() != Qt::Popup && event->spontaneous()
+                && (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate))
+                seen << (event->type() == QEvent::WindowActivate ? u'+' : u'-') + w->windowTitle();
+            return false;
+        }
+    } bridge;
+    qApp->installEventFilter(&bridge);
+    Accessibility::install();
+    const auto windowSystem = [](QWidget *window, QEvent::Type type) {
+        QEvent event(type);
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        qApp->notify(window, &event);
+    };
+    const auto moved = [this](QWidget *window) {
+        if (QAccessible::isActive())
+            return;
+        QAccessible::State active;
+        active.active = true;
+        QAccessibleStateChangeEvent changed(window, active);
+        _filter(&changed);
+    };
+    const auto told = [](QWidget *window) {
+        QString out;
+        for (const auto &h : heard())
+            if (h.type == QAccessible::StateChanged && h.object == window)
+                out += (QAccessible::queryAccessibleInterface(window)->state().active ? u'+' : u'-') + window->windowTitle();
+        return out;
+    };
+    _window->setWindowTitle(QStringLiteral("TARVICO"));
+    _window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+    moved(_window.get());
+    QCoreApplication::processEvents();
+
+    auto *form = new ModalDialog(_window.get(), false, QStringLiteral("NFC-e"));
+    auto *codigo = new QLineEdit(form->card());
+    codigo->setAccessibleName(QStringLiteral("Código do Produto"));
+    form->contentLayout()->addWidget(codigo);
+    heard().clear();
+    bridge.seen.clear();
+    launch(openSheet(form));
+    QTRY_VERIFY(form->isVisible());
+    form->activateWindow();
+    QTRY_VERIFY(form->isActiveWindow());
+    moved(form);
+    codigo->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(codigo->hasFocus());
+    QTest::qWait(50);
+    QCOMPARE(told(form) + bridge.seen.join(QString()), QStringLiteral("+NFC-e"));
+
+    launch(askQuestion(form, QStringLiteral("Deseja realmente remover o item?")));
+    QTRY_VERIFY(openDialog() && openDialog() != form);
+    QPointer<QDialog> question = openDialog();
+    question->activateWindow();
+    QTRY_VERIFY(question->isActiveWindow());
+    moved(question);
+    QTest::qWait(50);
+    heard().clear();
+    bridge.seen.clear();
+    question->done(0);
+    windowSystem(form, QEvent::WindowActivate);
+    form->activateWindow();
+    QTRY_VERIFY(form->isActiveWindow());
+    moved(form);
+    QTRY_COMPARE(QApplication::focusWidget(), codigo);
+    QTest::qWait(700);
+    QCOMPARE(told(form) + bridge.seen.join(QString()), QString());
+    if (QAccessible::isActive()) {
+        int focused = 0;
+        for (const auto &h : heard())
+            focused += h.type == QAccessible::Focus && h.object == codigo;
+        QCOMPARE(focused, 1);
+    }
+    qApp->removeEventFilter(&bridge);
+    form->done(0);
 }
 
 // The person form's UF drop-down with a UF chosen, refilled as the form redraws (emptied, the
