@@ -4,6 +4,7 @@
 // attribute run, the message bar as a notification, sheets that open in their first field.
 #include "test_support.h"
 
+#include "pages/Balco/pagamentos_cupom_pane.h"
 #include "pages/erp/empresa_senha_tab.h"
 #include "screens/login_screen.h"
 #include "services/error_guard.h"
@@ -207,6 +208,8 @@ private Q_SLOTS:
     void fieldEmptiedByProgramTellsNoDeletion_data();
     void fieldEmptiedByProgramTellsNoDeletion();
     void menuOpenedByKeyStartsOnItsFirstEntry();
+    void methodChosenFromTheListTellsNoDeletion();
+    void focusedFieldFilledByProgramIsToldOnce();
     void menuLeftByEscapeTellsItsButton_data();
     void menuLeftByEscapeTellsItsButton();
 
@@ -376,7 +379,11 @@ void AccessibilityTest::eventsFollowEchoMode()
     auto *edit = new QLineEdit(_window.get());
     edit->setEchoMode(QLineEdit::EchoMode(mode));
     _window->layout()->addWidget(edit);
+    QCoreApplication::processEvents();
+    heard().clear();
     sendTypingEvents(edit, QStringLiteral("ab1"));
+    // A field's changes go on at the end of the turn.
+    QCoreApplication::processEvents();
     QStringList texts;
     for (const auto &h : heardFrom(edit))
         texts << h.texts;
@@ -1680,6 +1687,117 @@ void AccessibilityTest::menuOpenedByKeyStartsOnItsFirstEntry()
     QTest::mouseRelease(button, Qt::LeftButton);
     QTRY_VERIFY(!menu->isVisible());
     QVERIFY(!chosen);
+}
+
+// The payment method chosen from its opened list (Alt+Down, Down, Enter): the amount left is
+// written into "Valor", which takes the focus with it selected. A reader hears the field with its
+// amount, and no change of it after ("selection deleted", the amount again).
+void AccessibilityTest::methodChosenFromTheListTellsNoDeletion()
+{
+    EstadoCaixa estado;
+    ItemCupomBalco item;
+    item.produto.nomeProduto = QStringLiteral("Café");
+    item.sequencia = 1;
+    item.preco = 4.5;
+    item.qtd = 1;
+    estado.itens = {item};
+    for (const auto &[id, nome] : {std::pair{1, QStringLiteral("DINHEIRO")}, std::pair{2, QStringLiteral("PIX")}}) {
+        FormasPagamentos f;
+        f.idFormaPagamento = id;
+        f.idFormaPagamentoFilal = 10 + id;
+        f.formaPagamento = nome;
+        estado.formasPagamentos.append(f);
+    }
+    auto *pane = new PagamentosCupomPane(estado, _window.get());
+    _window->layout()->addWidget(pane);
+    QObject::connect(pane, &PagamentosCupomPane::mudou, pane, [pane] { pane->redesenhar(); });
+    pane->preencherFormasPagamento();
+    pane->redesenhar();
+    _window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+    QComboBox *forma = pane->formaPagamento();
+    forma->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(forma->hasFocus());
+    QCoreApplication::processEvents();
+    heard().clear();
+    QTest::keyClick(forma, Qt::Key_Down, Qt::AltModifier);
+    QTRY_VERIFY(forma->view()->isVisible());
+    QTest::keyClick(forma->view(), Qt::Key_Down);
+    QTest::keyClick(forma->view(), Qt::Key_Return);
+    QTRY_VERIFY(!forma->view()->isVisible());
+    QLineEdit *valor = pane->valorPagamento();
+    QTRY_COMPARE(QApplication::focusWidget(), valor);
+    QCOMPARE(valor->text(), QStringLiteral("4,50"));
+    QTest::qWait(300);
+    if (!QAccessible::isActive()) {
+        // Offscreen nothing is dispatched: what the toolkit sends as the method is chosen is
+        // handed over in its order, the amount written, then the focus.
+        QAccessibleTextUpdateEvent written(valor, 0, QString(), QStringLiteral("4,50"));
+        _filter(&written);
+        QAccessibleEvent focus(valor, QAccessible::Focus);
+        _filter(&focus);
+        QCoreApplication::processEvents();
+    }
+    qsizetype focusAt = -1;
+    for (qsizetype k = 0; k < heard().size(); ++k) {
+        const auto &h = heard().at(k);
+        if (h.object != valor)
+            continue;
+        if (h.type == QAccessible::Focus && focusAt < 0)
+            focusAt = k;
+        QVERIFY2(h.type != QAccessible::TextInserted && h.type != QAccessible::TextRemoved && h.type != QAccessible::TextUpdated,
+                 qPrintable(QStringLiteral("the amount was told as a change: \"%1\"").arg(h.texts.join(u'|'))));
+    }
+    QVERIFY(focusAt >= 0);
+}
+
+// The register's number written into the focused "Caixa:" once the operators have come: a
+// reader hears the new text once (not the text at the caret the program moved, then the text
+// inserted).
+void AccessibilityTest::focusedFieldFilledByProgramIsToldOnce()
+{
+    auto *caixa = new QLineEdit();
+    _window->layout()->addWidget(new FormKit::LabelledField(QStringLiteral("Caixa:"), caixa, _window.get()));
+    _window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+    caixa->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(caixa->hasFocus());
+    if (!QAccessible::isActive()) {
+        QAccessibleEvent focus(caixa, QAccessible::Focus);
+        _filter(&focus);
+    }
+    QTest::qWait(50);
+    heard().clear();
+    caixa->setText(QStringLiteral("101"));
+    if (!QAccessible::isActive()) {
+        // Offscreen nothing is dispatched: the toolkit's events, in its order.
+        QAccessibleTextCursorEvent caret(caixa, 3);
+        _filter(&caret);
+        QAccessibleTextUpdateEvent update(caixa, 0, QString(), QStringLiteral("101"));
+        _filter(&update);
+    }
+    QTest::qWait(50);
+    QStringList told;
+    for (const auto &h : heardFrom(caixa))
+        told << QString::number(int(h.type)) + QLatin1Char(':') + h.texts.join(u'|');
+    // One text change carrying "101", nothing else about the field.
+    QCOMPARE(told.size(), qsizetype(1));
+    QVERIFY2(told.first().endsWith(QStringLiteral("101")), qPrintable(told.join(u' ')));
+    // Typed by the user, the caret still goes with each key.
+    heard().clear();
+    caixa->selectAll();
+    QCoreApplication::processEvents();
+    heard().clear();
+    QTest::keyClick(caixa, Qt::Key_Home);
+    if (!QAccessible::isActive()) {
+        QAccessibleTextCursorEvent caret(caixa, 0);
+        _filter(&caret);
+    }
+    QCoreApplication::processEvents();
+    bool caretTold = false;
+    for (const auto &h : heardFrom(caixa))
+        caretTold = caretTold || h.type == QAccessible::TextCaretMoved;
+    QVERIFY(caretTold);
 }
 
 void AccessibilityTest::menuLeftByEscapeTellsItsButton_data()
