@@ -317,17 +317,19 @@ void ModalDialog::showEvent(QShowEvent *event)
 void ModalDialog::returnFocus()
 {
     const auto opener = std::exchange(_opener, {});
+    // The window behind takes the keys back once the dialog has gone, where the window system
+    // gives them to none (as it may when a dialog closes).
+    if (QWidget *behind = _covered) {
+        QTimer::singleShot(0, behind, [behind] {
+            const QWidget *modal = QApplication::activeModalWidget();
+            if (behind->isVisible() && !QApplication::activeWindow() && (!modal || modal == behind))
+                behind->activateWindow();
+        });
+    }
     const auto kept = std::find_if(opener.cbegin(), opener.cend(), [](const QPointer<QWidget> &w) { return !w.isNull(); });
     if (kept == opener.cend())
         return;
     QWidget *window = (*kept)->window();
-    // The window behind takes the keys back once the dialog has gone, where the window system
-    // gives them to none (as it may when a dialog closes).
-    QTimer::singleShot(0, window, [window] {
-        const QWidget *modal = QApplication::activeModalWidget();
-        if (window->isVisible() && !QApplication::activeWindow() && (!modal || modal == window))
-            window->activateWindow();
-    });
     // What the window will give the focus to once it is active again, if it can still take it.
     const auto usable = [window](QWidget *w) { return w && w->isVisibleTo(window) && w->isEnabled(); };
     if (usable(window->focusWidget()))
