@@ -229,6 +229,7 @@ void HomeScreenTest::shownPageTakesTheFocusAndTellsItsTitle_data()
     QTest::addColumn<QString>("titulo");
     QTest::newRow("chosen in the side menu") << "menu" << "Pessoas";
     QTest::newRow("back from the point of sale") << "ambiente" << "TARVICO - Home";
+    QTest::newRow("a login after a logout") << "login" << "TARVICO - Home";
 }
 
 // A page shown has the focus in it (not on the menu's button, not on nothing) and its title
@@ -237,6 +238,29 @@ void HomeScreenTest::shownPageTakesTheFocusAndTellsItsTitle()
 {
     QFETCH(QString, como);
     QFETCH(QString, titulo);
+    if (como == QLatin1String("login")) {
+        auto &app = AppController::instance();
+        app.inicializando = false;
+        MyApp root;
+        root.resize(1000, 700);
+        root.show();
+        QApplication::setActiveWindow(&root);
+        QVERIFY(QTest::qWaitForWindowActive(&root));
+        QCOMPARE(root.currentPageName(), QStringLiteral("home"));
+        app.deslogar();
+        QTRY_COMPARE(root.currentPageName(), QStringLiteral("login"));
+        QTest::qWait(600);
+        AnunciosOuvidos ouvidos;
+        setLoggedIn();
+        QTRY_COMPARE(root.currentPageName(), QStringLiteral("home"));
+        auto *erp = qobject_cast<HomeErpScreen *>(root.findChild<HomeScreen *>()->shell());
+        QVERIFY(erp);
+        QTRY_COMPARE(QApplication::focusWidget(), erp->guard()->currentPage());
+        QTRY_COMPARE(ouvidos.textos(), QStringList{titulo});
+        QTest::qWait(800);
+        QCOMPARE(ouvidos.textos(), QStringList{titulo});
+        return;
+    }
     HomeScreen home;
     home.resize(1000, 700);
     home.show();
