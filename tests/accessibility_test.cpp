@@ -5,12 +5,14 @@
 #include "anuncios_ouvidos.h"
 #include "test_support.h"
 
+#include "pages/Balco/pagamentos_cupom_pane.h"
 #include "pages/erp/empresa_senha_tab.h"
 #include "pages/erp/nfce_form.h"
 #include "screens/login_screen.h"
 #include "services/error_guard.h"
 #include "widgets/accessibility.h"
 #include "widgets/app_bar.h"
+#include "widgets/btn_alterar_ambiente.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/date_picker.h"
 #include "widgets/filter_bar.h"
@@ -31,6 +33,7 @@
 #include <QTimeEdit>
 #include <QDoubleSpinBox>
 #include <QMenu>
+#include <QToolButton>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QScopeGuard>
@@ -229,6 +232,7 @@ private Q_SLOTS:
     void dialogIsToldOnce_data();
     void dialogIsToldOnce();
     void dialogAfterWaitingDialogIsToldOnce();
+    void dialogReturnedToTellsItsFocusOnly();
     void refilledDropDownTellsNothing();
     void placeholderDescribesOnlyAnEmptyField();
     void stacksAreNoLayeredPanes();
@@ -239,6 +243,10 @@ private Q_SLOTS:
     void eachLineSaysWhichLine();
     void enterPressesTheFocusedButton_data();
     void enterPressesTheFocusedButton();
+    void methodChosenFromTheListTellsNoDeletion();
+    void focusedFieldFilledByProgramIsToldOnce();
+    void menuLeftByEscapeTellsItsButton_data();
+    void menuLeftByEscapeTellsItsButton();
 
 private:
     // Hands the filter the events a line edit sends while `typed` is typed at its end, then
@@ -406,7 +414,11 @@ void AccessibilityTest::eventsFollowEchoMode()
     auto *edit = new QLineEdit(_window.get());
     edit->setEchoMode(QLineEdit::EchoMode(mode));
     _window->layout()->addWidget(edit);
+    QCoreApplication::processEvents();
+    heard().clear();
     sendTypingEvents(edit, QStringLiteral("ab1"));
+    // A field's changes go on at the end of the turn.
+    QCoreApplication::processEvents();
     QStringList texts;
     for (const auto &h : heardFrom(edit))
         texts << h.texts;
@@ -1521,6 +1533,95 @@ void AccessibilityTest::dialogAfterWaitingDialogIsToldOnce()
     qApp->removeEventFilter(&bridge);
 }
 
+// A form in a dialog (the NFC-e sheet) with a question over it: as the question closes and the
+// keys come back to the form, a reader is told of the field that has the focus again, not of
+// the form's activation (announced with every text of the form once more). The form's own
+// opening is told, as the question's is.
+void AccessibilityTest::dialogReturnedToTellsItsFocusOnly()
+{
+    struct Bridge : QObject
+    {
+        QStringList seen;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            auto *w = qobject_cast<QWidget *>(watched);
+            if (w && w->isWindow() && w->windowType() != Qt::Popup && event->spontaneous()
+                && (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate))
+                seen << (event->type() == QEvent::WindowActivate ? u'+' : u'-') + w->windowTitle();
+            return false;
+        }
+    } bridge;
+    qApp->installEventFilter(&bridge);
+    Accessibility::install();
+    const auto windowSystem = [](QWidget *window, QEvent::Type type) {
+        QEvent event(type);
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        qApp->notify(window, &event);
+    };
+    const auto moved = [this](QWidget *window) {
+        if (QAccessible::isActive())
+            return;
+        QAccessible::State active;
+        active.active = true;
+        QAccessibleStateChangeEvent changed(window, active);
+        _filter(&changed);
+    };
+    const auto told = [](QWidget *window) {
+        QString out;
+        for (const auto &h : heard())
+            if (h.type == QAccessible::StateChanged && h.object == window)
+                out += (QAccessible::queryAccessibleInterface(window)->state().active ? u'+' : u'-') + window->windowTitle();
+        return out;
+    };
+    _window->setWindowTitle(QStringLiteral("TARVICO"));
+    _window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+    moved(_window.get());
+    QCoreApplication::processEvents();
+
+    auto *form = new ModalDialog(_window.get(), false, QStringLiteral("NFC-e"));
+    auto *codigo = new QLineEdit(form->card());
+    codigo->setAccessibleName(QStringLiteral("Código do Produto"));
+    form->contentLayout()->addWidget(codigo);
+    heard().clear();
+    bridge.seen.clear();
+    launch(openSheet(form));
+    QTRY_VERIFY(form->isVisible());
+    form->activateWindow();
+    QTRY_VERIFY(form->isActiveWindow());
+    moved(form);
+    codigo->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(codigo->hasFocus());
+    QTest::qWait(50);
+    QCOMPARE(told(form) + bridge.seen.join(QString()), QStringLiteral("+NFC-e"));
+
+    launch(askQuestion(form, QStringLiteral("Deseja realmente remover o item?")));
+    QTRY_VERIFY(openDialog() && openDialog() != form);
+    QPointer<QDialog> question = openDialog();
+    question->activateWindow();
+    QTRY_VERIFY(question->isActiveWindow());
+    moved(question);
+    QTest::qWait(50);
+    heard().clear();
+    bridge.seen.clear();
+    question->done(0);
+    windowSystem(form, QEvent::WindowActivate);
+    form->activateWindow();
+    QTRY_VERIFY(form->isActiveWindow());
+    moved(form);
+    QTRY_COMPARE(QApplication::focusWidget(), codigo);
+    QTest::qWait(700);
+    QCOMPARE(told(form) + bridge.seen.join(QString()), QString());
+    if (QAccessible::isActive()) {
+        int focused = 0;
+        for (const auto &h : heard())
+            focused += h.type == QAccessible::Focus && h.object == codigo;
+        QCOMPARE(focused, 1);
+    }
+    qApp->removeEventFilter(&bridge);
+    form->done(0);
+}
+
 // The person form's UF drop-down with a UF chosen, refilled as the form redraws (emptied, the
 // UF chosen again, and once more when the cities arrive): nothing is told, the value it shows
 // is the one it showed. A new value chosen after is told once.
@@ -1969,6 +2070,167 @@ void AccessibilityTest::enterPressesTheFocusedButton()
         // Enter acts at once: a case that fails, fails within a second.
         QTRY_COMPARE_WITH_TIMEOUT(*ended, outcome, 1000);
         QTRY_VERIFY_WITH_TIMEOUT(!openDialog(), 1000);
+    }
+}
+
+// The payment method chosen from its opened list (Alt+Down, Down, Enter): the amount left is
+// written into "Valor", which takes the focus with it selected. A reader hears the field with its
+// amount, and no change of it after ("selection deleted", the amount again).
+void AccessibilityTest::methodChosenFromTheListTellsNoDeletion()
+{
+    EstadoCaixa estado;
+    ItemCupomBalco item;
+    item.produto.nomeProduto = QStringLiteral("Café");
+    item.sequencia = 1;
+    item.preco = 4.5;
+    item.qtd = 1;
+    estado.itens = {item};
+    for (const auto &[id, nome] : {std::pair{1, QStringLiteral("DINHEIRO")}, std::pair{2, QStringLiteral("PIX")}}) {
+        FormasPagamentos f;
+        f.idFormaPagamento = id;
+        f.idFormaPagamentoFilal = 10 + id;
+        f.formaPagamento = nome;
+        estado.formasPagamentos.append(f);
+    }
+    auto *pane = new PagamentosCupomPane(estado, _window.get());
+    _window->layout()->addWidget(pane);
+    QObject::connect(pane, &PagamentosCupomPane::mudou, pane, [pane] { pane->redesenhar(); });
+    pane->preencherFormasPagamento();
+    pane->redesenhar();
+    _window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+    QComboBox *forma = pane->formaPagamento();
+    forma->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(forma->hasFocus());
+    QCoreApplication::processEvents();
+    heard().clear();
+    QTest::keyClick(forma, Qt::Key_Down, Qt::AltModifier);
+    QTRY_VERIFY(forma->view()->isVisible());
+    QTest::keyClick(forma->view(), Qt::Key_Down);
+    QTest::keyClick(forma->view(), Qt::Key_Return);
+    QTRY_VERIFY(!forma->view()->isVisible());
+    QLineEdit *valor = pane->valorPagamento();
+    QTRY_COMPARE(QApplication::focusWidget(), valor);
+    QCOMPARE(valor->text(), QStringLiteral("4,50"));
+    QTest::qWait(300);
+    if (!QAccessible::isActive()) {
+        // Offscreen nothing is dispatched: what the toolkit sends as the method is chosen is
+        // handed over in its order, the amount written, then the focus.
+        QAccessibleTextUpdateEvent written(valor, 0, QString(), QStringLiteral("4,50"));
+        _filter(&written);
+        QAccessibleEvent focus(valor, QAccessible::Focus);
+        _filter(&focus);
+        QCoreApplication::processEvents();
+    }
+    qsizetype focusAt = -1;
+    for (qsizetype k = 0; k < heard().size(); ++k) {
+        const auto &h = heard().at(k);
+        if (h.object != valor)
+            continue;
+        if (h.type == QAccessible::Focus && focusAt < 0)
+            focusAt = k;
+        QVERIFY2(h.type != QAccessible::TextInserted && h.type != QAccessible::TextRemoved && h.type != QAccessible::TextUpdated,
+                 qPrintable(QStringLiteral("the amount was told as a change: \"%1\"").arg(h.texts.join(u'|'))));
+    }
+    QVERIFY(focusAt >= 0);
+}
+
+// The register's number written into the focused "Caixa:" once the operators have come: a
+// reader hears the new text once (not the text at the caret the program moved, then the text
+// inserted).
+void AccessibilityTest::focusedFieldFilledByProgramIsToldOnce()
+{
+    auto *caixa = new QLineEdit();
+    _window->layout()->addWidget(new FormKit::LabelledField(QStringLiteral("Caixa:"), caixa, _window.get()));
+    _window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+    caixa->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(caixa->hasFocus());
+    if (!QAccessible::isActive()) {
+        QAccessibleEvent focus(caixa, QAccessible::Focus);
+        _filter(&focus);
+    }
+    QTest::qWait(50);
+    heard().clear();
+    caixa->setText(QStringLiteral("101"));
+    if (!QAccessible::isActive()) {
+        // Offscreen nothing is dispatched: the toolkit's events, in its order.
+        QAccessibleTextCursorEvent caret(caixa, 3);
+        _filter(&caret);
+        QAccessibleTextUpdateEvent update(caixa, 0, QString(), QStringLiteral("101"));
+        _filter(&update);
+    }
+    QTest::qWait(50);
+    QStringList told;
+    for (const auto &h : heardFrom(caixa))
+        told << QString::number(int(h.type)) + QLatin1Char(':') + h.texts.join(u'|');
+    // One text change carrying "101", nothing else about the field.
+    QCOMPARE(told.size(), qsizetype(1));
+    QVERIFY2(told.first().endsWith(QStringLiteral("101")), qPrintable(told.join(u' ')));
+    // Typed by the user, the caret still goes with each key.
+    heard().clear();
+    caixa->selectAll();
+    QCoreApplication::processEvents();
+    heard().clear();
+    QTest::keyClick(caixa, Qt::Key_Home);
+    if (!QAccessible::isActive()) {
+        QAccessibleTextCursorEvent caret(caixa, 0);
+        _filter(&caret);
+    }
+    QCoreApplication::processEvents();
+    bool caretTold = false;
+    for (const auto &h : heardFrom(caixa))
+        caretTold = caretTold || h.type == QAccessible::TextCaretMoved;
+    QVERIFY(caretTold);
+}
+
+void AccessibilityTest::menuLeftByEscapeTellsItsButton_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("side menu") << "Menu";
+    QTest::newRow("environment menu") << "Alterar ambiente";
+}
+
+// A shell menu left by Escape gives the focus back to its button, and a reader is told so
+// (once): the toolkit gives it back silently, and a reader stayed on the closed menu's entry.
+void AccessibilityTest::menuLeftByEscapeTellsItsButton()
+{
+    QFETCH(QString, button);
+    QToolButton *b = nullptr;
+    if (button == QLatin1String("Menu")) {
+        auto *menu = makeShellMenu(_window.get());
+        menu->addAction(QStringLiteral("Home"));
+        b = makeAppBarButton(QIcon(), QStringLiteral("Menu"), _window.get(), menu);
+    } else {
+        b = new BtnAlterarAmbiente([](int) {}, std::nullopt, _window.get());
+    }
+    _window->layout()->addWidget(b);
+    _window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+    b->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(b->hasFocus());
+    QMenu *menu = b->menu();
+    bool opened = false;
+    qsizetype closedAt = -1;
+    QTimer::singleShot(0, menu, [&] {
+        QTRY_VERIFY(menu->isVisible());
+        QTRY_VERIFY(menu->activeAction());
+        opened = true;
+        closedAt = heard().size();
+        QTest::keyClick(menu, Qt::Key_Escape);
+    });
+    heard().clear();
+    QTest::keyClick(b, Qt::Key_Space);
+    QTRY_VERIFY(!menu->isVisible());
+    QVERIFY(opened);
+    QTRY_COMPARE(QApplication::focusWidget(), b);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    if (QAccessible::isActive()) {
+        int told = 0;
+        for (qsizetype k = closedAt; k < heard().size(); ++k)
+            told += heard().at(k).type == QAccessible::Focus && heard().at(k).object == b;
+        QCOMPARE(told, 1);
     }
 }
 

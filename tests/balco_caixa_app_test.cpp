@@ -212,6 +212,8 @@ private Q_SLOTS:
     void everyTabStopIsNamed();
     void paymentBodiesAndRemoval();
     void cashLinesStayOnTheScreen();
+    void removedPaymentKeepsTheFocusInTheSale_data();
+    void removedPaymentKeepsTheFocusInTheSale();
     void restoredPaymentsAreRemovedOnTheServer();
     void loyaltyPayment();
     void finishingInOrder_data();
@@ -1173,6 +1175,43 @@ void BalcoCaixaAppTest::cashLinesStayOnTheScreen()
     QTRY_COMPARE(app->state().pagamentos.size(), qsizetype(1));
     QVERIFY(api->apiRequests().isEmpty());
     QVERIFY(!openDialog());
+}
+
+void BalcoCaixaAppTest::removedPaymentKeepsTheFocusInTheSale_data()
+{
+    QTest::addColumn<int>("linha");
+    QTest::addColumn<QString>("foco");
+    QTest::addColumn<QString>("daLinha");
+    QTest::newRow("sent, removed on the server: the next line") << 0 << "removerPagamento" << "Dinheiro";
+    QTest::newRow("cash never sent: the method") << 1 << "formaPagamento" << "";
+}
+
+// A payment removed by its button (Space) leaves the focus in the sale: on the next line's
+// button, or, with no line after it, on the method that adds the next payment.
+void BalcoCaixaAppTest::removedPaymentKeepsTheFocusInTheSale()
+{
+    QFETCH(int, linha);
+    QFETCH(QString, foco);
+    QFETCH(QString, daLinha);
+    auto app = telaCom30();
+    QVERIFY(app);
+    QCOMPARE(pagar(*app, QStringLiteral("Cartão=1")), QString());
+    QCOMPARE(pagar(*app, QStringLiteral("Dinheiro=10")), QString());
+    app->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(app->window()));
+    auto botoes = app->findChildren<QToolButton *>(QStringLiteral("removerPagamento"));
+    std::sort(botoes.begin(), botoes.end(), [](auto *a, auto *b) { return a->mapToGlobal(QPoint()).y() < b->mapToGlobal(QPoint()).y(); });
+    QCOMPARE(botoes.size(), qsizetype(2));
+    botoes.at(linha)->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), botoes.at(linha));
+    QTest::keyClick(botoes.at(linha), Qt::Key_Space);
+    QTRY_COMPARE(app->state().pagamentos.size(), qsizetype(1));
+    QTRY_VERIFY(!esperaAberta());
+    QTRY_VERIFY(QApplication::activeWindow() == app->window());
+    QTRY_VERIFY(QApplication::focusWidget());
+    QTRY_COMPARE(QApplication::focusWidget()->objectName(), foco);
+    if (!daLinha.isEmpty())
+        QCOMPARE(QApplication::focusWidget()->parentWidget()->findChild<QLabel *>(QStringLiteral("nomePagamento"))->text(), daLinha);
 }
 
 void BalcoCaixaAppTest::restoredPaymentsAreRemovedOnTheServer()

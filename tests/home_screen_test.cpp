@@ -141,6 +141,8 @@ private Q_SLOTS:
     void erpMenuSwitchesPages_data();
     void erpMenuSwitchesPages();
     void choosingTheShownPageKeepsIt();
+    void shownPageTakesTheFocusAndTellsItsTitle_data();
+    void shownPageTakesTheFocusAndTellsItsTitle();
     void pointOfSaleOpensInItsFirstFieldAndWelcomes_data();
     void pointOfSaleOpensInItsFirstFieldAndWelcomes();
     void environmentSwitch();
@@ -219,6 +221,84 @@ void HomeScreenTest::choosingTheShownPageKeepsIt()
     escolher(&erp, QStringLiteral("Pessoas"));
     escolher(&erp, QStringLiteral("Produtos"));
     QVERIFY(!page); // another visit starts the page anew
+}
+
+void HomeScreenTest::shownPageTakesTheFocusAndTellsItsTitle_data()
+{
+    QTest::addColumn<QString>("como");
+    QTest::addColumn<QString>("titulo");
+    QTest::newRow("chosen in the side menu") << "menu" << "Pessoas";
+    QTest::newRow("back from the point of sale") << "ambiente" << "TARVICO - Home";
+    QTest::newRow("a login after a logout") << "login" << "TARVICO - Home";
+}
+
+// A page shown has the focus in it (not on the menu's button, not on nothing) and its title
+// is told once.
+void HomeScreenTest::shownPageTakesTheFocusAndTellsItsTitle()
+{
+    QFETCH(QString, como);
+    QFETCH(QString, titulo);
+    if (como == QLatin1String("login")) {
+        auto &app = AppController::instance();
+        app.inicializando = false;
+        MyApp root;
+        root.resize(1000, 700);
+        root.show();
+        QApplication::setActiveWindow(&root);
+        QVERIFY(QTest::qWaitForWindowActive(&root));
+        QCOMPARE(root.currentPageName(), QStringLiteral("home"));
+        app.deslogar();
+        QTRY_COMPARE(root.currentPageName(), QStringLiteral("login"));
+        QTest::qWait(600);
+        AnunciosOuvidos ouvidos;
+        setLoggedIn();
+        QTRY_COMPARE(root.currentPageName(), QStringLiteral("home"));
+        auto *erp = qobject_cast<HomeErpScreen *>(root.findChild<HomeScreen *>()->shell());
+        QVERIFY(erp);
+        QTRY_COMPARE(QApplication::focusWidget(), erp->guard()->currentPage());
+        QTRY_COMPARE(ouvidos.textos(), QStringList{titulo});
+        QTest::qWait(800);
+        QCOMPARE(ouvidos.textos(), QStringList{titulo});
+        return;
+    }
+    HomeScreen home;
+    home.resize(1000, 700);
+    home.show();
+    QApplication::setActiveWindow(&home);
+    QVERIFY(QTest::qWaitForWindowActive(&home));
+    QPointer<QWidget> erp = home.shell();
+    if (como == QLatin1String("ambiente")) {
+        auto *alterar = erp->findChild<BtnAlterarAmbiente *>();
+        alterar->setFocus();
+        escolherAmbiente(erp, QStringLiteral("Frente de Caixa - PDV"));
+        auto *balco = qobject_cast<HomeBalcoScreen *>(home.shell());
+        QVERIFY(balco);
+        QTRY_VERIFY(QApplication::focusWidget() && balco->isAncestorOf(QApplication::focusWidget()));
+        QTest::qWait(600);
+        auto *deVolta = balco->findChild<BtnAlterarAmbiente *>();
+        deVolta->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), deVolta);
+        AnunciosOuvidos ouvidos;
+        escolherAmbiente(balco, QStringLiteral("TARVICO"));
+        auto *again = qobject_cast<HomeErpScreen *>(home.shell());
+        QVERIFY(again);
+        // The dashboard has no control of its own: the page itself holds the focus.
+        QTRY_COMPARE(QApplication::focusWidget(), again->guard()->currentPage());
+        QTRY_COMPARE(ouvidos.textos(), QStringList{titulo});
+        QTest::qWait(800);
+        QCOMPARE(ouvidos.textos(), QStringList{titulo});
+        return;
+    }
+    auto *menu = erp->findChild<QToolButton *>(QStringLiteral("menuButton"));
+    menu->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), menu);
+    AnunciosOuvidos ouvidos;
+    escolher(erp, QStringLiteral("Pessoas"));
+    auto *erpShell = qobject_cast<HomeErpScreen *>(erp);
+    QTRY_VERIFY(QApplication::focusWidget() && erpShell->guard()->currentPage()->isAncestorOf(QApplication::focusWidget()));
+    QTRY_COMPARE(ouvidos.textos(), QStringList{titulo});
+    QTest::qWait(800);
+    QCOMPARE(ouvidos.textos(), QStringList{titulo});
 }
 
 void HomeScreenTest::environmentSwitch()

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 using namespace TestSupport;
@@ -72,6 +73,8 @@ private Q_SLOTS:
     void imageBadBase64ShowsMessageBar();
     void imageOpensAndIsNotDismissable();
     void loadingClosesItsOwnDialog();
+    void closedDialogGivesTheFocusBack_data();
+    void closedDialogGivesTheFocusBack();
     void backdropShowsPageDimmed_data();
     void backdropShowsPageDimmed();
 
@@ -95,6 +98,55 @@ void ModaisTest::cleanup()
     while (auto *d = openDialog())
         d->done(0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void ModaisTest::closedDialogGivesTheFocusBack_data()
+{
+    QTest::addColumn<bool>("openerGone");
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("to what opened it") << false << "editar";
+    QTest::newRow("opener gone: to what is left around it") << true << "outro";
+}
+
+// A dialog closed by Esc: the window behind has the keys again, and the focus is on the button
+// that opened the dialog, or, when that went meanwhile, in the part of the screen that held it
+// (never on the window's first button).
+void ModaisTest::closedDialogGivesTheFocusBack()
+{
+    QFETCH(bool, openerGone);
+    QFETCH(QString, focus);
+    QWidget window;
+    auto *v = new QVBoxLayout(&window);
+    auto *primeiro = new QPushButton(QStringLiteral("Menu de navegação"), &window);
+    primeiro->setObjectName(QStringLiteral("primeiro"));
+    v->addWidget(primeiro);
+    auto *secao = new QWidget(&window);
+    auto *h = new QHBoxLayout(secao);
+    auto *outro = new QPushButton(QStringLiteral("Outro"), secao);
+    outro->setObjectName(QStringLiteral("outro"));
+    QPointer<QPushButton> editar = new QPushButton(QStringLiteral("Editar"), secao);
+    editar->setObjectName(QStringLiteral("editar"));
+    h->addWidget(outro);
+    h->addWidget(editar);
+    v->addWidget(secao);
+    window.resize(600, 400);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    editar->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), editar.data());
+
+    auto *dialog = new ModalDialog(editar, true, QStringLiteral("Editar"));
+    dialog->addAction(QStringLiteral("Fechar"), [dialog] { dialog->finish(0); });
+    auto task = ModalDialog::openAndWait(dialog);
+    QTRY_VERIFY(dialog->isActiveWindow());
+    if (openerGone)
+        delete editar;
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QTRY_VERIFY(task.isReady());
+    QTRY_VERIFY(QApplication::activeWindow() == &window);
+    QTRY_VERIFY(QApplication::focusWidget());
+    QCOMPARE(QApplication::focusWidget()->objectName(), focus);
 }
 
 void ModaisTest::confirmButtons_data()

@@ -116,6 +116,8 @@ private Q_SLOTS:
     void emissaoIlegivel_data();
     void emissaoIlegivel();
     void cancelar();
+    void focoFicaNaListaAoRemover_data();
+    void focoFicaNaListaAoRemover();
 
 private:
     // Opens the sheet as the list does and gives its state.
@@ -743,6 +745,60 @@ void NfceFormTest::cancelar()
     QTest::mouseClick(acao("cancelar"), Qt::LeftButton);
     QTRY_VERIFY(!_form);
     QVERIFY(!openDialog());
+}
+
+void NfceFormTest::focoFicaNaListaAoRemover_data()
+{
+    QTest::addColumn<QString>("botao");  // the remove button pressed
+    QTest::addColumn<int>("linha");       // of this line
+    QTest::addColumn<QString>("foco");    // where the focus lands: a line's control by the
+    QTest::addColumn<QString>("daLinha"); // text on that line, or a field of the sheet
+    QTest::newRow("first item: the next one") << "removerItem" << 0 << "removerItem" << "Açúcar";
+    QTest::newRow("last item: the code") << "removerItem" << 1 << "codigoProduto" << "";
+    QTest::newRow("first payment: the next one") << "removerPagamento" << 0 << "removerPagamento" << "DINHEIRO";
+    QTest::newRow("last payment: the method") << "removerPagamento" << 1 << "formaPagamento" << "";
+}
+
+// A line removed by its button (Space), the focus stays in the list: on the same button of the
+// line now in its place, or, with none there, on the field that adds lines.
+void NfceFormTest::focoFicaNaListaAoRemover()
+{
+    QFETCH(QString, botao);
+    QFETCH(int, linha);
+    QFETCH(QString, foco);
+    QFETCH(QString, daLinha);
+    QVERIFY(abrir());
+    escolherFilial();
+    adicionarPorCodigo(QStringLiteral("111"));
+    adicionarPorCodigo(QStringLiteral("222"));
+    pagar(1, QStringLiteral("5,00"));
+    QTRY_COMPARE(_form->pagamentos.size(), 1);
+    pagar(0, QStringLiteral("20,00"));
+    QTRY_COMPARE(_form->pagamentos.size(), 2);
+    QWidget *sheet = _form->window();
+    sheet->activateWindow();
+    QTRY_VERIFY(sheet->isActiveWindow());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto botoes = _form->findChildren<QToolButton *>(botao);
+    std::sort(botoes.begin(), botoes.end(), [](auto *a, auto *b) { return a->mapToGlobal(QPoint()).y() < b->mapToGlobal(QPoint()).y(); });
+    QCOMPARE(botoes.size(), qsizetype(2));
+    botoes.at(linha)->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), botoes.at(linha));
+    QTest::keyClick(botoes.at(linha), Qt::Key_Space);
+    if (botao == QLatin1String("removerItem")) {
+        QTRY_VERIFY(openDialog() && texto(openDialog(), "modalTitle") == QStringLiteral("Deseja realmente remover o item?"));
+        QTRY_VERIFY(openDialog()->isActiveWindow());
+        QVERIFY(clickButton(openDialog(), QStringLiteral("Confirmar")));
+        QTRY_COMPARE(_form->itens.size(), 1);
+    } else {
+        QTRY_COMPARE(_form->pagamentos.size(), 1);
+    }
+    QTRY_COMPARE(openDialog(), sheet);
+    QTRY_VERIFY(QApplication::focusWidget());
+    QTRY_COMPARE(QApplication::focusWidget()->objectName(), foco);
+    if (!daLinha.isEmpty())
+        QCOMPARE(texto(QApplication::focusWidget()->parentWidget(), botao == QLatin1String("removerItem") ? "nomeProduto" : "nomeForma"),
+                 daLinha);
 }
 
 TARVICO_TEST_MAIN(NfceFormTest)

@@ -4,6 +4,7 @@
 #include "providers/app_controller.h"
 #include "services/error_guard.h"
 #include "test_support.h"
+#include "anuncios_ouvidos.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -122,6 +123,8 @@ private Q_SLOTS:
     void loadsAndBranchLock();
     void noBranches();
     void navigationWrapsAndKeepsValues();
+    void navigationByKeysKeepsTheButtonAndTellsTheSection_data();
+    void navigationByKeysKeepsTheButtonAndTellsTheSection();
     void failedLoadKeepsTypedForm_data();
     void failedLoadKeepsTypedForm();
     void headerDefaultsAndDates();
@@ -534,6 +537,37 @@ void NfeFormTest::navigationWrapsAndKeepsValues()
     QTest::mouseClick(in<QToolButton>("proximaAba", page()), Qt::LeftButton);
     QCOMPARE(_form->natOpController->text(), QStringLiteral("Venda de mercadoria"));
     QCOMPARE(in<QToolButton>("proximaAba", page())->accessibleName(), NfeTextosEsperados::proximaAba());
+}
+
+void NfeFormTest::navigationByKeysKeepsTheButtonAndTellsTheSection_data()
+{
+    QTest::addColumn<QString>("botao");
+    QTest::addColumn<QString>("secao");
+    QTest::newRow("next") << "proximaAba" << NfeTextosEsperados::abaDestinatario();
+    QTest::newRow("previous") << "abaAnterior" << NfeTextosEsperados::abaTotais();
+}
+
+// Space on a section's arrow: the same arrow of the section shown has the focus, and the
+// section's name is told once.
+void NfeFormTest::navigationByKeysKeepsTheButtonAndTellsTheSection()
+{
+    QFETCH(QString, botao);
+    QFETCH(QString, secao);
+    openSheet();
+    chooseBranch();
+    QWidget *sheet = _form->window();
+    sheet->activateWindow();
+    QTRY_VERIFY(sheet->isActiveWindow());
+    auto *seta = in<QToolButton>(qPrintable(botao), page());
+    seta->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), seta);
+    AnunciosOuvidos ouvidos;
+    QTest::keyClick(seta, Qt::Key_Space);
+    QCOMPARE(in<QLabel>("tituloAba", page())->text(), secao);
+    QCOMPARE(QApplication::focusWidget(), in<QToolButton>(qPrintable(botao), page()));
+    QTRY_COMPARE(ouvidos.textos(), QStringList{secao});
+    QTest::qWait(600);
+    QCOMPARE(ouvidos.textos(), QStringList{secao});
 }
 
 void NfeFormTest::failedLoadKeepsTypedForm_data()

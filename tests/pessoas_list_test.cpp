@@ -70,6 +70,7 @@ private Q_SLOTS:
     void deletarComConfirmacao();
     void deletarDuasVezesEnviaUmDelete();
     void adicionarBuscaDeNovoAoFechar();
+    void focoVoltaAoCartaoQueAbriuOForm();
     void olharLista();
 
     void fixturesDaDemoLidas();
@@ -358,6 +359,38 @@ void PessoasListTest::adicionarBuscaDeNovoAoFechar()
     QTRY_VERIFY(!_list->carregando());
     QCOMPARE(gets().size(), 1);
     QCOMPARE(parametro(gets().at(0), QStringLiteral("pagina")), QStringLiteral("1"));
+}
+
+// The form opened by the second card's "Editar" and closed by "Cancelar": the list searches
+// again, and the focus, kept by the list while its cards are made anew, lands on that card's
+// "Editar" (never on nothing, never on the window's first button).
+void PessoasListTest::focoVoltaAoCartaoQueAbriuOForm()
+{
+    _api->on("GET", QStringLiteral("pessoas/Pessoas"), FakeApi::Reply::ok(json::array({pessoa(1, "Ana"), pessoa(2, "Bruno")})));
+    abrirLista();
+    _list->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(_list));
+    QTRY_COMPARE(_list->pessoas().size(), 2);
+    const auto editar = [this](int cartao) {
+        const auto botoes = _list->findChildren<QPushButton *>(QStringLiteral("editar"));
+        for (auto *b : botoes)
+            if (b->parentWidget()->findChild<QLabel *>(QStringLiteral("nome"))->text()
+                == (cartao == 1 ? QStringLiteral("Ana") : QStringLiteral("Bruno")))
+                return b;
+        return static_cast<QPushButton *>(nullptr);
+    };
+    QPointer<QPushButton> aberto = editar(2);
+    aberto->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(aberto, Qt::Key_Space);
+    QTRY_VERIFY(openDialog() && openDialog()->findChild<PessoasForm *>());
+    QTRY_VERIFY(openDialog()->isActiveWindow());
+    _api->clear();
+    QVERIFY(clickButton(openDialog(), QStringLiteral("Cancelar")));
+    QTRY_COMPARE(gets().size(), 1);
+    QTRY_VERIFY(!_list->carregando());
+    QTRY_VERIFY(QApplication::activeWindow() == _list);
+    QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() == editar(2));
+    QVERIFY(aberto.isNull()); // a card made anew
 }
 
 void PessoasListTest::olharLista()

@@ -145,6 +145,7 @@ private Q_SLOTS:
     void cancelStopsBeforeSending();
     void cancelSendsTheSaleAndSearchesAgain();
     void doubleClickOnTheReasonKeepsThePasswordPrompt();
+    void cancelledSaleLeavesTheFocusInTheList();
     void cancelFailures_data();
     void cancelFailures();
     void demoFixturesRead();
@@ -778,6 +779,39 @@ void VendasListTest::demoFixturesRead()
     QVERIFY(std::any_of(vendas.begin(), vendas.end(), [](const Cupom &c) { return !c.nfces.isEmpty() && c.nfces[0].pdfbase64; }));
     const auto ticket = TicketVenda::fromJson(ler(QStringLiteral("GerarTicketPdf.GET.json")));
     QVERIFY(FileOutput::fromBase64(ticket.ticket).value_or(QByteArray()).startsWith("%PDF-"));
+}
+
+// A sale cancelled from its card's button by the keys: once its dialogs have closed and the
+// page is searched again, the focus is on the same button of the card now in its place, not on
+// the window's first button.
+void VendasListTest::cancelledSaleLeavesTheFocusInTheList()
+{
+    QWidget *cartao = listar(QStringLiteral("15"));
+    QVERIFY(cartao);
+    api->on("DELETE", QStringLiteral("Cupom/Cupom"), FakeApi::Reply::ok(true));
+    api->on("GET", QStringLiteral("Cupom/Cupom"), FakeApi::Reply::ok(Json::array({venda("16", Json::object())})));
+    QWidget *janela = pagina->window();
+    janela->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(janela));
+    auto *cancelar = cartao->findChild<QToolButton *>(QStringLiteral("cancelarCupom"));
+    cancelar->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), cancelar);
+    QTest::keyClick(cancelar, Qt::Key_Space);
+    QTRY_VERIFY(aberto(QStringLiteral("inputModal")));
+    QTest::keyClicks(openDialog()->findChild<QLineEdit *>(QStringLiteral("inputField")), QStringLiteral("cliente desistiu"));
+    QVERIFY(clickButton(openDialog(), QStringLiteral("OK")));
+    QTRY_VERIFY(aberto(QStringLiteral("senhaModal")));
+    QTest::keyClicks(openDialog()->findChild<QLineEdit *>(QStringLiteral("senhaField")), QStringLiteral("4321"));
+    QVERIFY(clickButton(openDialog(), QStringLiteral("OK")));
+    QTRY_VERIFY(aberto(QStringLiteral("successModal")));
+    QTRY_COMPARE(cartoes().size(), 1);
+    QTRY_VERIFY(openDialog()->isActiveWindow());
+    QVERIFY(clickButton(openDialog(), QStringLiteral("Fechar")));
+    QTRY_VERIFY(!openDialog());
+    QTRY_VERIFY(QApplication::activeWindow() == janela);
+    QTRY_VERIFY(QApplication::focusWidget());
+    QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("cancelarCupom"));
+    QVERIFY(cartoes().first()->isAncestorOf(QApplication::focusWidget()));
 }
 
 TARVICO_TEST_MAIN(VendasListTest)

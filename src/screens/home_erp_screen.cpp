@@ -17,9 +17,12 @@
 #include "widgets/app_bar.h"
 #include "widgets/btn_alterar_ambiente.h"
 #include "widgets/btn_logout.h"
+#include "widgets/screen_reader.h"
 
 #include <QLabel>
 #include <QMenu>
+#include <QShowEvent>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -106,6 +109,40 @@ void HomeErpScreen::mostrar(const Entrada &destino)
     _pagina = destino.pageKey;
     _guard->setPage(destino.pagina);
     rebuild();
+    entrarNaPagina(true);
+}
+
+void HomeErpScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    entrarNaPagina(false);
+    // The title once the shell has stayed a moment: one left at once (the point of sale chosen
+    // right after the login) says nothing, and its title would come stale after the next one's;
+    // a page chosen meanwhile tells its own.
+    const int entrada = _entradas;
+    QTimer::singleShot(400, this, [this, entrada] {
+        if (isVisible() && entrada == _entradas)
+            ScreenReader::announce(this, _pagina);
+    });
+}
+
+void HomeErpScreen::entrarNaPagina(bool dizerTitulo)
+{
+    // The menu's button, or nothing when the shell has just come, would leave the user to Tab
+    // down to the page and never say which page opened: its first control takes the focus (the
+    // page itself while it has none), and its title is told after it.
+    ++_entradas;
+    QWidget *alvo = _guard->currentPage() ? _guard->currentPage() : _guard;
+    for (QWidget *w = _guard->nextInFocusChain(); w && w != _guard; w = w->nextInFocusChain())
+        if (_guard->isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            alvo = w;
+            break;
+        }
+    alvo->setFocus(Qt::OtherFocusReason);
+    if (dizerTitulo)
+        ScreenReader::announce(this, _pagina);
 }
 
 void HomeErpScreen::rebuild() { _titulo->setText(_pagina); }

@@ -38,12 +38,19 @@ public:
     QString paginaAtual() const { return _pagina; }
     ConnectionWrapper *guard() const { return _guard; }
 
+protected:
+    // Shown (after the login, back from the point of sale): the focus goes into the page.
+    void showEvent(QShowEvent *event) override;
+
 private:
     void mostrar(const Entrada &entrada);
     void rebuild();
+    // The focus into the page shown, and its title told.
+    void entrarNaPagina(bool dizerTitulo);
 
     QString _pagina = QStringLiteral("TARVICO - Home");
     AppBar *_appBar;
     QLabel *_titulo;
     ConnectionWrapper *_guard;
+    int _entradas = 0; // pages entered, to tell the title of the last one only
 };

@@ -136,13 +136,19 @@ void filterEvent(QAccessibleEvent *event)
         // a reader listens): the gate goes before it again.
         leadActivationGateLater();
         toldFocus = event->object();
+        // The program filled the field as it gave it the focus (the amount left, written in
+        // "Valor" as a method is chosen): a reader hears the text with the focus, and a change
+        // told besides was heard after it, the amount again or as "selection deleted".
+        dropChanges(event->object());
         pass(event);
         flushHeld();
         return;
     case QAccessible::TextInserted:
     case QAccessible::TextRemoved:
     case QAccessible::TextUpdated:
-        if (auto *edit = qobject_cast<QLineEdit *>(event->object()); edit && withinFocus(edit) && !spinBoxOf(edit)) {
+        // A field's own change waits until the turn is over: the focused one's until it is
+        // known who made it, another one's until it is known whether it takes the focus.
+        if (auto *edit = qobject_cast<QLineEdit *>(event->object()); edit && !spinBoxOf(edit)) {
             holdChange(edit, event);
             return;
         }
@@ -171,6 +177,13 @@ void filterEvent(QAccessibleEvent *event)
             return;
         if (changeHeld(event->object())) {
             holdChange(static_cast<QLineEdit *>(event->object()), event);
+            return;
+        }
+        // The caret of a focused field waits with the changes of its text: a change the
+        // program makes moves the caret before it tells the text (see flushChanges).
+        if (auto *edit = qobject_cast<QLineEdit *>(event->object());
+            edit && event->type() == QAccessible::TextCaretMoved && toldFocus == edit && !spinBoxOf(edit)) {
+            holdChange(edit, event);
             return;
         }
         if (toldFocus != QApplication::focusWidget()) {

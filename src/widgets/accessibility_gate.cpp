@@ -25,6 +25,8 @@ namespace {
 // window behind an open modal dialog), and it is told once; the end of an activation is told
 // by the next one, or, when the application has no active window for a while, as such.
 QPointer<QWidget> toldActive; // the window a reader was last told active
+// The windows under the one told active (those it was opened over), nearest first.
+QList<QPointer<QWidget>> ownersOfTold;
 bool activationQueued = false;
 bool deactivationQueued = false;
 
@@ -66,13 +68,22 @@ bool behindModal(const QWidget *window)
 }
 
 // Whether a reader is to be told that the window became active: it is another than the one
-// told before and it can take the keys. Takes it as told.
+// told before and it can take the keys. Takes it as told. A dialog that the keys come back to
+// as a dialog opened over it closes (a question, a search, a waiting dialog over a form) is not
+// told again: a reader announces a dialog by its name and every text in it, and the whole form
+// was heard once more after each inner dialog; what comes back is its focus, which the
+// toolkit tells as the dialog takes the keys.
 bool newlyActive(QWidget *window)
 {
     if (!activatable(window) || window == toldActive || behindModal(window))
         return false;
+    const bool back = window->windowType() == Qt::Dialog && ownersOfTold.contains(window);
     toldActive = window;
-    return true;
+    ownersOfTold.clear();
+    for (QWidget *p = window->parentWidget(); p; p = p->parentWidget())
+        if (p->isWindow())
+            ownersOfTold.append(p);
+    return !back;
 }
 
 void tellActivation(QWidget *window)
@@ -101,6 +112,7 @@ void settleActivation()
             return;
         // Told as the window's state reads now: not active.
         const QPointer<QWidget> ended = std::exchange(toldActive, nullptr);
+        ownersOfTold.clear();
         if (ended)
             tellActivation(ended);
     });

@@ -188,13 +188,27 @@ void flushChanges(const QLineEdit *edit)
     for (auto &c : heldChanges())
         (edit && c.object != edit ? kept : now).append(c);
     heldChanges() = kept;
-    for (const auto &c : now)
-        replay(c);
+    // At the end of the turn, what the program changed: a field it filled moved its caret to
+    // the end before it told its new text (a reader said the text at the caret, then the text
+    // inserted: "101" twice). The new text tells it; the caret that went with it is no news.
+    QList<const QObject *> changed;
+    if (!edit)
+        for (const auto &c : std::as_const(now))
+            if (c.type == QAccessible::TextInserted || c.type == QAccessible::TextRemoved || c.type == QAccessible::TextUpdated)
+                changed.append(c.object.data());
+    for (const auto &c : std::as_const(now))
+        if (!(c.type == QAccessible::TextCaretMoved && changed.contains(c.object.data())))
+            replay(c);
 }
 
 const char *const kEditWatched = "_accessibilityEditWatched";
 
 } // namespace
+
+void dropChanges(const QObject *object)
+{
+    heldChanges().removeIf([object](const HeldEvent &c) { return c.object == object; });
+}
 
 bool changeHeld(const QObject *object)
 {

@@ -147,8 +147,11 @@ void hold(QAccessibleEvent *event);
 void flushHeld();
 // Whether a change of the field's text is held.
 bool changeHeld(const QObject *object);
-// Holds a change of a focused line edit's text, and what follows it, until it is known who made it.
+// Holds a change of a line edit's text, and what follows it, until it is known who made it (a
+// focused one) or whether the field takes the focus within the turn (one without it).
 void holdChange(QLineEdit *edit, QAccessibleEvent *event);
+// Drops the changes held of a field that takes the focus: the focus tells its text as it is.
+void dropChanges(const QObject *object);
 
 // accessibility_gate.cpp
 

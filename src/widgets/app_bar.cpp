@@ -1,5 +1,7 @@
 #include "widgets/app_bar.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -98,6 +100,17 @@ QMenu *makeShellMenu(QWidget *parent)
                     break;
                 }
             }
+        });
+    });
+    // Closed without a choice (Escape, a click beside it), the menu gives the keys back to its
+    // button silently: a reader stayed on the entry of a menu no longer there. It is told.
+    QObject::connect(menu, &QMenu::aboutToHide, menu, [menu] {
+        QTimer::singleShot(0, menu, [menu] {
+            auto *button = qobject_cast<QToolButton *>(QApplication::focusWidget());
+            if (menu->isVisible() || !button || button->menu() != menu)
+                return;
+            QAccessibleEvent focus(button, QAccessible::Focus);
+            QAccessible::updateAccessibility(&focus);
         });
     });
     return menu;

@@ -19,6 +19,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -363,11 +365,55 @@ void ModalDialog::showEvent(QShowEvent *event)
     _pressBeforeShown = pressClock() ? pressClock()->last : std::nullopt;
     _swallowingClick = false;
     _pressedOutside = false;
+    _opener.clear();
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && focus != this && !isAncestorOf(focus))
+        for (QWidget *w = focus; w && !w->isWindow(); w = w->parentWidget())
+            _opener.append(w);
     QDialog::showEvent(event);
+}
+
+void ModalDialog::returnFocus()
+{
+    const auto opener = std::exchange(_opener, {});
+    // The window behind takes the keys back once the dialog has gone, where the window system
+    // gives them to none (as it may when a dialog closes).
+    if (QWidget *behind = _covered) {
+        QTimer::singleShot(0, behind, [behind] {
+            const QWidget *modal = QApplication::activeModalWidget();
+            if (behind->isVisible() && !QApplication::activeWindow() && (!modal || modal == behind))
+                behind->activateWindow();
+        });
+    }
+    const auto kept = std::find_if(opener.cbegin(), opener.cend(), [](const QPointer<QWidget> &w) { return !w.isNull(); });
+    if (kept == opener.cend())
+        return;
+    QWidget *window = (*kept)->window();
+    // What the window will give the focus to once it is active again, if it can still take it.
+    const auto usable = [window](QWidget *w) { return w && w->isVisibleTo(window) && w->isEnabled(); };
+    if (usable(window->focusWidget()))
+        return;
+    for (const auto &w : opener) {
+        if (!usable(w))
+            continue;
+        if (w->focusPolicy() & Qt::TabFocus) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        for (QWidget *child : w->findChildren<QWidget *>())
+            if (usable(child) && (child->focusPolicy() & Qt::TabFocus)) {
+                child->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        // A part with nothing to focus in it (a list still loading) keeps the focus itself.
+        w->setFocus(Qt::OtherFocusReason);
+        return;
+    }
 }
 
 void ModalDialog::hideEvent(QHideEvent *event)
 {
+    returnFocus();
     qApp->removeEventFilter(this);
     _refresh->stop();
     _backdrop = QPixmap();

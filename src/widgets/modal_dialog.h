@@ -29,6 +29,9 @@ class QVBoxLayout;
 // confirms; a form's other fields press no button with it. An Enter within the double-click
 // time of the showing presses nothing (a scanner's Enter, a key pressed twice). Buttons added
 // with addAction sit at the card's bottom right, in order.
+// When it closes, the focus goes back to what had it as the dialog opened (a card's button), or,
+// where that is gone or hidden by then, into the nearest part of the screen around it that is
+// still shown (the list that held the card): never to nothing, never to the window's top.
 class ModalDialog : public QDialog
 {
     Q_OBJECT
@@ -93,6 +96,8 @@ protected:
 
 private:
     void coverParent();
+    // Gives the focus back behind the dialog as it closes (see the class).
+    void returnFocus();
     // Takes the picture of what lies behind the dialog again.
     void refreshBackdrop();
     QWidget *backdropSource() const;
@@ -112,6 +117,7 @@ private:
     QPointer<QWidget> _enterField;
     QPointer<QAbstractButton> _enterButton;
     QPointer<QWidget> _covered;
+    QList<QPointer<QWidget>> _opener; // what had the focus as the dialog showed, then its parents
     QPointer<QWidget> _source; // the window whose picture is behind the dialog
     QPixmap _backdrop;
     bool _grabbing = false;

@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 PagedCardList::PagedCardList(Modo modo, Grade grade, QWidget *parent) : QWidget(parent), _modo(modo), _grade(grade)
@@ -262,8 +263,47 @@ QCoro::Task<> PagedCardList::carregar(int pagina)
     redesenhar();
 }
 
+void PagedCardList::guardarFoco()
+{
+    QWidget *foco = window()->focusWidget();
+    if (!foco || foco == this)
+        return;
+    for (qsizetype i = 0; i < _cartoes.size(); ++i) {
+        QWidget *cartao = _cartoes.at(i);
+        if (cartao != foco && !cartao->isAncestorOf(foco))
+            continue;
+        _focoGuardado = std::pair{i, foco == cartao ? QString() : foco->objectName()};
+        // Programmatic only: the list is no Tab stop.
+        setFocus(Qt::OtherFocusReason);
+        return;
+    }
+}
+
+void PagedCardList::devolverFoco()
+{
+    if (!_focoGuardado || _cartoes.isEmpty() || !_cartoes.first()->isVisible())
+        return;
+    const auto [lugar, nome] = *std::exchange(_focoGuardado, std::nullopt);
+    // The user took the focus elsewhere meanwhile: it stays there.
+    if (window()->focusWidget() != this)
+        return;
+    QWidget *cartao = _cartoes.at(std::min(lugar, _cartoes.size() - 1));
+    QWidget *alvo = nome.isEmpty() ? cartao : cartao->findChild<QWidget *>(nome);
+    if (!alvo || !alvo->isVisibleTo(window()) || !alvo->isEnabled() || alvo->focusPolicy() == Qt::NoFocus) {
+        alvo = nullptr;
+        for (QWidget *w : cartao->findChildren<QWidget *>())
+            if (w->isVisibleTo(window()) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+                alvo = w;
+                break;
+            }
+    }
+    if (alvo)
+        alvo->setFocus(Qt::OtherFocusReason);
+}
+
 void PagedCardList::removerCartoes()
 {
+    guardarFoco();
     qDeleteAll(_cartoes);
     _cartoes.clear();
 }
@@ -281,6 +321,8 @@ void PagedCardList::redesenhar()
 {
     const bool comErro = !_erro.isEmpty() && !carregando();
     const bool mostraCartoes = !(_modo == Modo::PorPagina && carregando());
+    if (!mostraCartoes)
+        guardarFoco();
     for (QWidget *cartao : std::as_const(_cartoes))
         cartao->setVisible(mostraCartoes);
     _spinner->setVisible(carregando());
@@ -300,6 +342,8 @@ void PagedCardList::redesenhar()
         setVisible(carregando() || temPagina || comErro || vazio);
     }
     reposicionar();
+    if (mostraCartoes)
+        devolverFoco();
     Q_EMIT mudou();
 }
 

@@ -7,6 +7,8 @@
 #include <any>
 #include <exception>
 #include <functional>
+#include <optional>
+#include <utility>
 
 class QLabel;
 class QPushButton;
@@ -26,6 +28,11 @@ class Spinner;
 // - Modo::PorPagina: one page is shown at a time, with "<", "Página x de y" and ">" under it;
 //   while a page loads only the spinner shows, and with nothing to show the list hides. A list
 //   that is one page (a search with no paging) hides the pager (`setMostrarPaginador`).
+//
+// The focus is never dropped with the cards: when a card that holds it (say, the "Editar"
+// that opened a form) goes or hides for a new search or page, the list itself keeps it, and
+// once cards show again it goes to the same control of the card in that place (the last
+// card when there are fewer now); with none to show it stays on the list.
 //
 // Every new search (`recomecar`, `irPara`, `limpar`) raises a generation number: a reply that
 // arrives for an earlier one changes nothing. A failed page shows its error and a button that
@@ -148,6 +155,10 @@ private:
     void criarCartoesQueFaltam();
     void redesenhar();
     void aoRolar(int valor);
+    // Before cards go or hide: the card that holds its window's focus hands it to the list.
+    void guardarFoco();
+    // Once cards show: the focus the list kept goes back into the card in its place.
+    void devolverFoco();
 
     Modo _modo;
     Grade _grade;
@@ -173,6 +184,9 @@ private:
     int _paginaComFalha = 0;
     QString _erro;
     QString _textoVazio;
+    // The place of the card that had the focus and the name of its control, while the list
+    // keeps the focus for it.
+    std::optional<std::pair<qsizetype, QString>> _focoGuardado;
 
     QScrollArea *_scroll = nullptr;
     QWidget *_conteudo = nullptr;

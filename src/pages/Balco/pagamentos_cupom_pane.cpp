@@ -3,6 +3,7 @@
 #include "core/money.h"
 #include "pages/form_save.h"
 #include "services/error_guard.h"
+#include "widgets/focus_rows.h"
 #include "widgets/form_kit.h"
 #include "widgets/labelled_field.h"
 #include "widgets/icons.h"
@@ -125,7 +126,9 @@ void PagamentosCupomPane::redesenhar()
     }
     _adicionarPagamento->setEnabled(!_pagando);
 
-    esvaziarLista(_listaPagamentos);
+    // The lines are made before the old ones go, so that the focus on a line goes straight to
+    // its place in the new ones (see FocusRows), never along the window as the old ones hide.
+    const auto foco = FocusRows::withFocus(_listaPagamentos);
     for (int i = 0; i < _estado.pagamentos.size(); ++i) {
         const auto &p = _estado.pagamentos.at(i);
         auto *card = new QFrame(_listaPagamentos->parentWidget());
@@ -148,6 +151,8 @@ void PagamentosCupomPane::redesenhar()
         connect(remover, &QToolButton::clicked, this, [this, i] { launch(removerPagamento(i)); });
         _listaPagamentos->insertWidget(i, card);
     }
+    FocusRows::giveBack(_listaPagamentos, int(_estado.pagamentos.size()), foco, _formaPagamento);
+    esvaziarLista(_listaPagamentos, int(_estado.pagamentos.size()));
 }
 
 void PagamentosCupomPane::escolherFormaPagamento(int index)

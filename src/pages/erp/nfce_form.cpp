@@ -11,6 +11,7 @@
 #include "services/http_services.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/buscar_produto_modal.h"
+#include "widgets/focus_rows.h"
 #include "widgets/form_kit.h"
 #include "widgets/labelled_field.h"
 #include "widgets/plain_controls.h"
@@ -230,6 +231,8 @@ void _NFCeFormState::redesenharTotais()
 
 void _NFCeFormState::redesenharItens()
 {
+    // The focus on a line goes to the line now in its place, or to the code that adds lines.
+    const auto foco = FocusRows::withFocus(_itens);
     while (auto *item = _itens->takeAt(0)) {
         if (auto *w = item->widget()) {
             // A quantity's total not yet told is that of a line now drawn anew.
@@ -295,10 +298,12 @@ void _NFCeFormState::redesenharItens()
         connect(remover, &QToolButton::clicked, this, [this, i] { launch(removerItem(i)); });
         _itens->addWidget(cartao);
     }
+    FocusRows::giveBack(_itens, int(itens.size()), foco, codigoProdutoController);
 }
 
 void _NFCeFormState::redesenharPagamentos()
 {
+    const auto foco = FocusRows::withFocus(_pagamentos);
     while (auto *item = _pagamentos->takeAt(0)) {
         if (auto *w = item->widget())
             w->deleteLater();
@@ -322,6 +327,7 @@ void _NFCeFormState::redesenharPagamentos()
         connect(remover, &QToolButton::clicked, this, [this, i] { removerPagamento(i); });
         _pagamentos->addWidget(cartao);
     }
+    FocusRows::giveBack(_pagamentos, int(pagamentos.size()), foco, _forma);
 }
 
 // --- Operations --------------------------------------------------------------------------

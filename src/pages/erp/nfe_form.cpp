@@ -23,6 +23,7 @@
 #include "widgets/icons.h"
 #include "widgets/modais.h"
 #include "widgets/modal_dialog.h"
+#include "widgets/screen_reader.h"
 
 #include <QComboBox>
 #include <QDebug>
@@ -308,7 +309,17 @@ void NfeForm::escolherFilial(int idFilial)
 void NfeForm::_alterarForms(const QString &aba, bool proxima)
 {
     _estado.abaAtual = NfeRegras::abaVizinha(aba, proxima);
+    // Pressed from the keys, the button keeps the focus: the same button of the section shown
+    // takes it before the section left hides (hidden, it would send the focus along the window,
+    // to "Aba anterior" of the next section). The section's name is told as it shows.
+    const QString botao = proxima ? QStringLiteral("proximaAba") : QStringLiteral("abaAnterior");
+    QWidget *foco = window()->focusWidget();
+    if (foco && foco->objectName() == botao && _abas->currentWidget() && _abas->currentWidget()->isAncestorOf(foco))
+        if (QWidget *secao = _abas->widget(int(NfeRegras::abas().indexOf(_estado.abaAtual))))
+            if (auto *mesmo = secao->findChild<QToolButton *>(botao))
+                mesmo->setFocus(Qt::OtherFocusReason);
     redesenhar();
+    ScreenReader::announce(this, _estado.abaAtual);
 }
 
 // --- Registration ------------------------------------------------------------------------
