@@ -238,6 +238,9 @@ void HomeScreenTest::shownPageTakesTheFocusAndTellsItsTitle()
 {
     QFETCH(QString, como);
     QFETCH(QString, titulo);
+    // The dashboard answers, so that no error dialog takes the focus from the page.
+    api->on("GET", QStringLiteral("Tarvico/Dashboard"), FakeApi::Reply::ok(nlohmann::json::parse(
+        R"({"numNfce": 0, "numNfe": 0, "numNfse": 0, "vendas": []})")));
     if (como == QLatin1String("login")) {
         auto &app = AppController::instance();
         app.inicializando = false;
@@ -255,7 +258,9 @@ void HomeScreenTest::shownPageTakesTheFocusAndTellsItsTitle()
         QTRY_COMPARE(root.currentPageName(), QStringLiteral("home"));
         auto *erp = qobject_cast<HomeErpScreen *>(root.findChild<HomeScreen *>()->shell());
         QVERIFY(erp);
-        QTRY_COMPARE(QApplication::focusWidget(), erp->guard()->currentPage());
+        QTRY_VERIFY(QApplication::focusWidget()
+                    && (QApplication::focusWidget() == erp->guard()->currentPage()
+                        || erp->guard()->currentPage()->isAncestorOf(QApplication::focusWidget())));
         QTRY_COMPARE(ouvidos.textos(), QStringList{titulo});
         QTest::qWait(800);
         QCOMPARE(ouvidos.textos(), QStringList{titulo});
@@ -282,8 +287,10 @@ void HomeScreenTest::shownPageTakesTheFocusAndTellsItsTitle()
         escolherAmbiente(balco, QStringLiteral("TARVICO"));
         auto *again = qobject_cast<HomeErpScreen *>(home.shell());
         QVERIFY(again);
-        // The dashboard has no control of its own: the page itself holds the focus.
-        QTRY_COMPARE(QApplication::focusWidget(), again->guard()->currentPage());
+        // The dashboard's one stop is its scrolling area, where the keys scroll it.
+        QTRY_VERIFY(QApplication::focusWidget()
+                    && (QApplication::focusWidget() == again->guard()->currentPage()
+                        || again->guard()->currentPage()->isAncestorOf(QApplication::focusWidget())));
         QTRY_COMPARE(ouvidos.textos(), QStringList{titulo});
         QTest::qWait(800);
         QCOMPARE(ouvidos.textos(), QStringList{titulo});
