@@ -247,7 +247,7 @@ void HomeScreenTest::shownPageTakesTheFocusAndTellsItsTitle()
         MyApp root;
         root.resize(1000, 700);
         root.show();
-        QApplication::setActiveWindow(&root);
+        root.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&root));
         QCOMPARE(root.currentPageName(), QStringLiteral("home"));
         app.deslogar();
@@ -269,7 +269,7 @@ void HomeScreenTest::shownPageTakesTheFocusAndTellsItsTitle()
     HomeScreen home;
     home.resize(1000, 700);
     home.show();
-    QApplication::setActiveWindow(&home);
+    home.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&home));
     QPointer<QWidget> erp = home.shell();
     if (como == QLatin1String("ambiente")) {
@@ -362,7 +362,7 @@ void HomeScreenTest::pointOfSaleOpensInItsFirstFieldAndWelcomes()
         api->on("GET", QStringLiteral("Cupom/AberturaFechamentoCaixa"), FakeApi::Reply::ok(77));
     HomeScreen home;
     home.show();
-    QApplication::setActiveWindow(&home);
+    home.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&home));
     QPointer<QWidget> erp = home.shell();
     auto *alterar = erp->findChild<BtnAlterarAmbiente *>();

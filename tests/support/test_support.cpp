@@ -45,6 +45,11 @@ void configureApplication()
 {
     Application::configure();
     resetState();
+    // Under the accessibility bus (support/with_accessibility_bus.sh) the toolkit's bridge turns
+    // on only once it has reached the bus: a case run there runs with the bridge on, or not at all.
+    if (qEnvironmentVariableIsSet("TARVICO_ACCESSIBILITY_BUS")
+        && !QTest::qWaitFor([] { return QAccessible::isActive(); }, 10000))
+        qFatal("The accessibility bridge did not turn on");
 }
 
 Stores resetState()
