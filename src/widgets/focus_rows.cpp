@@ -17,12 +17,29 @@ QWidget *lineAt(const QBoxLayout *rows, int index)
     return nullptr;
 }
 
+} // namespace
+
 bool takesFocus(const QWidget *w)
 {
     return w->isEnabled() && w->isVisibleTo(w->window()) && (w->focusPolicy() & Qt::TabFocus);
 }
 
-} // namespace
+QWidget *firstTakingFocus(const QWidget *within)
+{
+    for (QWidget *w : within->findChildren<QWidget *>())
+        if (takesFocus(w))
+            return w;
+    return nullptr;
+}
+
+QWidget *sameOrFirst(QWidget *line, const QString &control)
+{
+    QWidget *same = control.isEmpty() ? line : line->findChild<QWidget *>(control);
+    // The part had the focus: any policy that let it have it lets it have it again.
+    if (same && same->isEnabled() && same->isVisibleTo(same->window()) && same->focusPolicy() != Qt::NoFocus)
+        return same;
+    return firstTakingFocus(line);
+}
 
 std::optional<Row> withFocus(const QBoxLayout *rows)
 {
@@ -54,14 +71,7 @@ void giveBack(const QBoxLayout *rows, int count, const std::optional<Row> &row, 
             if (!line->testAttribute(Qt::WA_WState_ExplicitShowHide) && line->parentWidget()
                 && line->parentWidget()->isVisible())
                 line->show();
-            if (auto *same = line->findChild<QWidget *>(row->control); same && takesFocus(same))
-                target = same;
-            else
-                for (QWidget *w : line->findChildren<QWidget *>())
-                    if (takesFocus(w)) {
-                        target = w;
-                        break;
-                    }
+            target = sameOrFirst(line, row->control);
         }
     if (!target)
         target = fallback;

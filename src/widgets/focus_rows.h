@@ -18,6 +18,17 @@ struct Row
     QString control; // the object name of the control that had the focus in it
 };
 
+// A widget the keys can reach now: enabled, shown in its window, a Tab stop.
+bool takesFocus(const QWidget *w);
+
+// The first part of `within` that takes the focus now (see takesFocus), if any.
+QWidget *firstTakingFocus(const QWidget *within);
+
+// Where the focus that a part of `line` had goes once `line` is made anew or another line is
+// in its place: the part of that object name (the line itself for an empty name) while it can
+// still hold the focus, else the first part of the line that takes it; null when none does.
+QWidget *sameOrFirst(QWidget *line, const QString &control);
+
 // The line of `rows` that holds its window's focus (the focus a dialog over the window will
 // give back), if one does.
 std::optional<Row> withFocus(const QBoxLayout *rows);

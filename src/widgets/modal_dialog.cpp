@@ -1,5 +1,7 @@
 #include "widgets/modal_dialog.h"
 
+#include "widgets/focus_rows.h"
+
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -396,17 +398,9 @@ void ModalDialog::returnFocus()
     for (const auto &w : opener) {
         if (!usable(w))
             continue;
-        if (w->focusPolicy() & Qt::TabFocus) {
-            w->setFocus(Qt::OtherFocusReason);
-            return;
-        }
-        for (QWidget *child : w->findChildren<QWidget *>())
-            if (usable(child) && (child->focusPolicy() & Qt::TabFocus)) {
-                child->setFocus(Qt::OtherFocusReason);
-                return;
-            }
         // A part with nothing to focus in it (a list still loading) keeps the focus itself.
-        w->setFocus(Qt::OtherFocusReason);
+        QWidget *target = w->focusPolicy() & Qt::TabFocus ? w.data() : FocusRows::firstTakingFocus(w);
+        (target ? target : w.data())->setFocus(Qt::OtherFocusReason);
         return;
     }
 }

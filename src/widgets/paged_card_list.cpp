@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 #include "services/error_guard.h"
+#include "widgets/focus_rows.h"
 #include "widgets/spinner.h"
 
 #include <QEvent>
@@ -287,16 +288,7 @@ void PagedCardList::devolverFoco()
     // The user took the focus elsewhere meanwhile: it stays there.
     if (window()->focusWidget() != this)
         return;
-    QWidget *cartao = _cartoes.at(std::min(lugar, _cartoes.size() - 1));
-    QWidget *alvo = nome.isEmpty() ? cartao : cartao->findChild<QWidget *>(nome);
-    if (!alvo || !alvo->isVisibleTo(window()) || !alvo->isEnabled() || alvo->focusPolicy() == Qt::NoFocus) {
-        alvo = nullptr;
-        for (QWidget *w : cartao->findChildren<QWidget *>())
-            if (w->isVisibleTo(window()) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
-                alvo = w;
-                break;
-            }
-    }
+    QWidget *alvo = FocusRows::sameOrFirst(_cartoes.at(std::min(lugar, _cartoes.size() - 1)), nome);
     if (alvo)
         alvo->setFocus(Qt::OtherFocusReason);
 }
