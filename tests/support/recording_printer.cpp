@@ -175,22 +175,28 @@ OneLinkPrinter::~OneLinkPrinter()
 }
 
 // Listens at its port (any free one the first time, the same one again after a link).
-void OneLinkPrinter::listen()
+int listenOnLoopback(int &port, int backlog, int flags)
 {
-    _listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int listener = ::socket(AF_INET, SOCK_STREAM | flags, 0);
     const int yes = 1;
-    ::setsockopt(_listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(quint16(_port));
-    ::bind(_listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    address.sin_port = htons(quint16(port));
+    ::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
     socklen_t length = sizeof address;
-    ::getsockname(_listener, reinterpret_cast<sockaddr *>(&address), &length);
-    _port = ntohs(address.sin_port);
+    ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
+    port = ntohs(address.sin_port);
+    ::listen(listener, backlog);
+    return listener;
+}
+
+void OneLinkPrinter::listen()
+{
     // A backlog of 0 is the smallest queue: one link waits in it, the system drops the next
     // requests unanswered.
-    ::listen(_listener, _whileBusy == WhileBusy::queues ? 0 : 8);
+    _listener = listenOnLoopback(_port, _whileBusy == WhileBusy::queues ? 0 : 8, SOCK_NONBLOCK | SOCK_CLOEXEC);
     _acceptor = std::make_unique<QSocketNotifier>(_listener, QSocketNotifier::Read);
     QObject::connect(_acceptor.get(), &QSocketNotifier::activated, this, [this] { accept(); });
 }

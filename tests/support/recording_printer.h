@@ -59,6 +59,10 @@ private:
 
 Q_DECLARE_METATYPE(RecordingPrinter::Kind) // a column of data-driven tests
 
+// A listening socket on 127.0.0.1 at `port` (any free one for 0, which `port` is then set to),
+// with `backlog` places in its accept queue; `flags` go to socket() beside SOCK_STREAM.
+int listenOnLoopback(int &port, int backlog, int flags);
+
 // A receipt printer that serves one link at a time and prints at its own pace: it reads the link
 // it took until the client's end, then ends it and takes the next. While it prints it either
 // refuses every other link, or leaves them in the smallest accept queue the system has (one

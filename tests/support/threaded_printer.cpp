@@ -1,7 +1,8 @@
 #include "threaded_printer.h"
 
+#include "recording_printer.h"
+
 #include <QElapsedTimer>
-#include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -29,21 +30,7 @@ ThreadedOneLinkPrinter::~ThreadedOneLinkPrinter()
 }
 
 // Listens at its port (any free one the first time, the same one again after a link).
-void ThreadedOneLinkPrinter::listen()
-{
-    _listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int yes = 1;
-    ::setsockopt(_listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(quint16(_port));
-    ::bind(_listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(_listener, reinterpret_cast<sockaddr *>(&address), &length);
-    _port = ntohs(address.sin_port);
-    ::listen(_listener, 8);
-}
+void ThreadedOneLinkPrinter::listen() { _listener = listenOnLoopback(_port, 8, SOCK_CLOEXEC); }
 
 bool ThreadedOneLinkPrinter::pause(std::chrono::milliseconds duration)
 {
