@@ -355,11 +355,7 @@ QCoro::Task<std::optional<QDate>> showDatePicker(QWidget *context, QString title
         *escolhido = calendario->selectedDate();
         dialog->finish(QDialog::Accepted);
     });
-    // "OK" is off while no day is chosen and while a typed day is half typed or refused, and
-    // looks so: the dialog's buttons are drawn without a frame, in its one colour.
-    ok->setStyleSheet(ok->styleSheet()
-                      + (ModalDialog::darkTheme() ? QStringLiteral(" QPushButton:disabled { color: rgba(230,224,233,0.38); }")
-                                                  : QStringLiteral(" QPushButton:disabled { color: rgba(29,27,32,0.38); }")));
+    // "OK" is off while no day is chosen and while a typed day is half typed or refused.
     auto atualizar = [ok, digitado, dia] { ok->setEnabled(*dia && !digitado->pending()); };
     auto escolher = [dia, atualizar] {
         *dia = true;

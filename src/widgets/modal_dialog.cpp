@@ -302,10 +302,13 @@ QPushButton *ModalDialog::addAction(const QString &text, std::function<void()> o
     button->setCursor(Qt::PointingHandCursor);
     const QString primary = darkTheme() ? QStringLiteral("#D0BCFF") : QStringLiteral("#6750A4");
     const QString hover = darkTheme() ? QStringLiteral("rgba(208,188,255,0.12)") : QStringLiteral("rgba(103,80,164,0.10)");
+    // Drawn without a frame, in one colour: an action that is off is told by its colour alone.
+    const QString off = darkTheme() ? QStringLiteral("rgba(230,224,233,0.38)") : QStringLiteral("rgba(29,27,32,0.38)");
     button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; border-radius: 18px;"
                                          " padding: 9px 14px; font-size: 14px; font-weight: 600; }"
-                                         " QPushButton:hover, QPushButton:focus { background: %2; }")
-                              .arg(primary, hover));
+                                         " QPushButton:hover, QPushButton:focus { background: %2; }"
+                                         " QPushButton:disabled { color: %3; }")
+                              .arg(primary, hover, off));
     connect(button, &QPushButton::clicked, this, [onClick = std::move(onClick)] {
         if (onClick)
             onClick();
